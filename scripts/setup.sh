@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Installs what the project needs and builds the source dependencies into
+# build/deps. Safe to run again: it only does what is missing or out of date.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps=${KB_DEPS_DIR:-$root/build/deps}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+say() { printf 'setup: %s\n' "$*" >&2; }
+fail() { printf 'setup: FAILED: %s\n' "$*" >&2; exit 1; }
+
+packages=(
+  # toolchain and source unpacking
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config dpkg-dev
+  # libraries
+  libarchive-dev libminizip-dev libpng-dev libjpeg-dev zlib1g-dev libmpg123-dev
+  libcjson-dev libssl-dev android-libetc1-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null; then sudo "$@"
+  else fail "installing packages needs root or sudo: $*"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  mkdir -p "$deps"
+  local log=$deps/apt-install.log
+  { as_root apt-get update -q && as_root apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 \
+    || { tail -n 20 "$log" >&2; fail "installing ${missing[*]} (see $log)"; }
+}
+
+# A locale with a decimal comma, for the tests of locale-independent number text.
+install_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  say "generating the de_DE.UTF-8 locale"
+  as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen >/dev/null || fail "locale-gen"
+}
+
+# --- private apt configuration for source packages -------------------------
+apt_dir=$deps/apt
+apt_opts=()
+
+# Every "deb" entry of the system's own configuration, written as "deb-src".
+derive_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && uris != "") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites
+          if (comps != "") print "Components: " comps
+          if (signed != "") print "Signed-By: " signed
+          print ""
+        }
+        types = uris = suites = comps = signed = ""
+      }
+      /^[[:space:]]*#/ { next }
+      /^[[:space:]]*$/ { flush(); next }
+      /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
+      /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
+      /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
+      /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
+      /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); signed = $0 }
+      END { flush() }' "$f" > "$apt_dir/parts/$(basename "$f")"
+  done
+}
+
+prepare_apt() {
+  [ ${#apt_opts[@]} -gt 0 ] && return 0
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  rm -f "$apt_dir/parts/"*
+  derive_sources > "$apt_dir/sources.list"
+  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+            -o "APT::Sandbox::User=$(id -un)" -q)
+  say "reading source package lists"
+  apt-get "${apt_opts[@]}" update >"$apt_dir/update.log" 2>&1 || say "apt-get update reported problems (see $apt_dir/update.log)"
+}
+
+# fetch_source <package>: unpacks it under build/deps/src once; sets $source_dir.
+fetch_source() {
+  local pkg=$1
+  source_dir=$(ls -d "$deps/src/$pkg"-[0-9]* 2>/dev/null | head -n 1 || true)
+  [ -n "$source_dir" ] && return 0
+  prepare_apt
+  mkdir -p "$deps/src"
+  say "fetching the source package $pkg"
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" source "$pkg" >"$deps/src/$pkg.log" 2>&1) \
+    || fail "apt-get source $pkg (see $deps/src/$pkg.log)"
+  source_dir=$(ls -d "$deps/src/$pkg"-[0-9]* | head -n 1)
+}
+
+# compile_static <lib> <obj-dir> <compiler and flags...> -- <sources...>
+compile_static() {
+  local lib=$1 out=$2; shift 2
+  local cmd=()
+  while [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+  shift
+  rm -rf "$out"; mkdir -p "$out" "$deps/prefix/lib"
+  local s pids=()
+  for s in "$@"; do
+    "${cmd[@]}" -c "$s" -o "$out/$(basename "${s%.*}").o" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}" || fail "compiling $lib"; pids=("${pids[@]:1}"); fi
+  done
+  for s in "${pids[@]}"; do wait "$s" || fail "compiling $lib"; done
+  rm -f "$deps/prefix/lib/lib$lib.a"
+  ar rcs "$deps/prefix/lib/lib$lib.a" "$out"/*.o
+}
+
+# edit <file> <sed expression> <text that must then be present>
+edit() {
+  sed -i "$2" "$1"
+  grep -qF -- "$3" "$1" || fail "could not apply '$2' to $1"
+}
+
+# Lua 5.1 compiled as C++ (errors unwind as exceptions) with float numbers.
+build_lua() {
+  local src work
+  fetch_source lua5.1; src=$source_dir
+  work=$deps/build/lua
+  rm -rf "$work"; mkdir -p "$work"; cp -r "$src/src" "$work/src"
+  local conf=$work/src/luaconf.h
+  # Debian's luaconf.h expects this header from its own build rules.
+  printf '#define DEB_HOST_MULTIARCH "%s"\n' "$(gcc -print-multiarch)" > "$work/src/lua5.1-deb-multiarch.h"
+  edit "$conf" 's/^#define LUA_NUMBER_DOUBLE$/\/* numbers are single precision *\//' 'numbers are single precision'
+  edit "$conf" 's/^#define LUA_NUMBER\tdouble$/#define LUA_NUMBER\tfloat/' "$(printf '#define LUA_NUMBER\tfloat')"
+  edit "$conf" 's/^#define LUA_NUMBER_SCAN\t\t"%lf"$/#define LUA_NUMBER_SCAN\t\t"%f"/' '"%f"'
+  edit "$conf" 's/^#define LUA_NUMBER_FMT\t\t"%.14g"$/#define LUA_NUMBER_FMT\t\t"%.7g"/' '"%.7g"'
+  local files=()
+  for f in "$work"/src/*.c; do
+    case $(basename "$f") in lua.c|luac.c|print.c) ;; *) files+=("$f") ;; esac
+  done
+  compile_static lua "$work/obj" g++ -x c++ -O2 -g -fPIC -DLUA_USE_POSIX -w -- "${files[@]}"
+  rm -rf "$deps/prefix/include/lua"; mkdir -p "$deps/prefix/include/lua"
+  cp "$work"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h,lua5.1-deb-multiarch.h} "$deps/prefix/include/lua/"
+}
+
+# Box2D 2.4.1 with the game's settings; the translation cap becomes two
+# variables that the game layer defines and changes at run time.
+build_box2d() {
+  local src work
+  fetch_source box2d; src=$source_dir
+  work=$deps/build/box2d
+  rm -rf "$work"; mkdir -p "$work"; cp -r "$src/include" "$src/src" "$work/"
+  local common=$work/include/box2d/b2_common.h
+  edit "$common" 's/^#define b2_linearSlop\t\t\t(0.005f \* b2_lengthUnitsPerMeter)$/#define b2_linearSlop\t\t\t0.05f/' "$(printf 'b2_linearSlop\t\t\t0.05f')"
+  edit "$common" 's/^#define b2_timeToSleep\t\t\t\t0.5f$/#define b2_timeToSleep\t\t\t\t0.25f/' "$(printf 'b2_timeToSleep\t\t\t\t0.25f')"
+  edit "$common" 's/^#define b2_linearSleepTolerance\t\t(0.01f \* b2_lengthUnitsPerMeter)$/#define b2_linearSleepTolerance\t\t0.1f/' "$(printf 'b2_linearSleepTolerance\t\t0.1f')"
+  edit "$common" 's/^#define b2_maxTranslation\t\t\t(2.0f \* b2_lengthUnitsPerMeter)$/extern float b2_maxTranslation; \/\/ set at run time by the game/' 'extern float b2_maxTranslation;'
+  edit "$common" 's/^#define b2_maxTranslationSquared\t(b2_maxTranslation \* b2_maxTranslation)$/extern float b2_maxTranslationSquared;/' 'extern float b2_maxTranslationSquared;'
+  local files
+  mapfile -t files < <(find "$work/src" -name '*.cpp' | sort)
+  compile_static box2d "$work/obj" g++ -std=c++17 -O2 -g -fPIC -DNDEBUG -I "$work/include" -I "$work/src" -w -- "${files[@]}"
+  rm -rf "$deps/prefix/include/box2d"; mkdir -p "$deps/prefix/include"
+  cp -r "$work/include/box2d" "$deps/prefix/include/"
+}
+
+# The 7z decoder of the LZMA SDK (the C folder of the 7zip sources).
+build_lzmasdk() {
+  local src work
+  fetch_source 7zip; src=$source_dir
+  work=$deps/build/lzmasdk
+  rm -rf "$work"; mkdir -p "$work"
+  local names=(7zAlloc 7zArcIn 7zBuf 7zBuf2 7zCrc 7zCrcOpt 7zDec 7zStream Alloc Bcj2 Bra Bra86 BraIA64 CpuArch Delta Lzma2Dec LzmaDec)
+  local files=() n
+  for n in "${names[@]}"; do files+=("$src/C/$n.c"); done
+  compile_static lzmasdk "$work/obj" gcc -O2 -g -fPIC -DZ7_ST -D_7ZIP_ST -w -- "${files[@]}"
+  rm -rf "$deps/prefix/include/lzma"; mkdir -p "$deps/prefix/include/lzma"
+  cp "$src"/C/*.h "$deps/prefix/include/lzma/"
+}
+
+# Rebuilds a dependency only when its recipe changed or its library is gone.
+ensure() {
+  local name=$1 lib=$deps/prefix/lib/lib$1.a stamp=$deps/prefix/$1.stamp recipe
+  recipe=$(declare -f "build_$name" compile_static edit | sha256sum | cut -d' ' -f1)
+  if [ -f "$lib" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then return 0; fi
+  say "building $name"
+  "build_$name"
+  echo "$recipe" > "$stamp"
+}
+
+install_packages
+install_locale
+ensure lua
+ensure box2d
+ensure lzmasdk
