@@ -21,7 +21,7 @@ function(kb_test name)
   target_compile_definitions(${name} PRIVATE
     KB_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     KB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -1,0 +1,7 @@
+#include <lang/Object.h>
+
+namespace lang {
+
+Object::~Object() {}
+
+}  // namespace lang

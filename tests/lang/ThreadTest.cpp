@@ -1,0 +1,251 @@
+#include <lang/Exception.h>
+#include <lang/Functor.h>
+#include <lang/Mutex.h>
+#include <lang/Ptr.h>
+#include <lang/System.h>
+#include <lang/Thread.h>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A value that knows how many copies of it are alive.
+struct Tracked {
+    static std::atomic<int> s_alive;
+    explicit Tracked(int v) : value(v) { ++s_alive; }
+    Tracked(const Tracked& o) : value(o.value) { ++s_alive; }
+    ~Tracked() { --s_alive; }
+    int value;
+};
+std::atomic<int> Tracked::s_alive{0};
+
+struct Base {
+    virtual ~Base() = default;
+    virtual void hit() { calls.push_back("base"); }
+    std::vector<std::string> calls;
+};
+struct Override : Base {
+    void hit() override { calls.push_back("override"); }
+};
+
+struct Worker {
+    void byRef(const std::string& s) {
+        addresses.push_back(&s);
+        seen.push_back(s);
+    }
+    void byValue(std::string s) {
+        seen.push_back(s);
+        s += "!";  // must not reach the stored argument
+    }
+    int constant() const { return 7; }
+    void tracked(Tracked t) { seen.push_back(std::to_string(t.value)); }
+    void throwsLang() { throw lang::Exception(lang::Format("worker failed")); }
+    void throwsStd() { throw std::runtime_error("worker failed"); }
+    void throwsInt() { throw 42; }
+    void waitForGate(Tracked) {
+        started = true;
+        while (!gate) lang::Thread::yield();
+    }
+    void slowFinish() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+    }
+
+    std::vector<const std::string*> addresses;
+    std::vector<std::string> seen;
+    std::atomic<bool> started{false};
+    std::atomic<bool> gate{false};
+    std::atomic<bool> done{false};
+};
+
+TEST(Functor, CallsThroughTheVirtualTable) {
+    Override o;
+    lang::Functor f(&Base::hit, static_cast<Base*>(&o));
+    f();
+    EXPECT_EQ(o.calls, std::vector<std::string>{"override"});
+    Worker w;
+    EXPECT_EQ(lang::callFunc(&Worker::constant, &w), 7);
+}
+
+TEST(Functor, ArgumentPassing) {
+    Worker w;
+    std::string text = "abc";
+    lang::Functor byRef(&Worker::byRef, &w, text);
+    text = "changed";  // the functor holds its own copy
+    byRef();
+    byRef();
+    ASSERT_EQ(w.addresses.size(), 2u);
+    EXPECT_EQ(w.addresses[0], w.addresses[1]);  // the stored argument itself
+    EXPECT_NE(w.addresses[0], &text);
+
+    lang::Functor byValue(&Worker::byValue, &w, std::string("v"));
+    byValue();
+    byValue();
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"abc", "abc", "v", "v"}));
+
+    lang::Functor copy = byValue;  // a clone, independent of its source
+    copy = byRef;
+    copy();
+    EXPECT_EQ(w.seen.back(), "abc");
+    EXPECT_NE(w.addresses.back(), w.addresses[0]);
+}
+
+TEST(Thread, JoinWaitsForTheFunction) {
+    Worker w;
+    { lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&Worker::slowFinish, &w), true); }
+    EXPECT_TRUE(w.done);
+}
+
+TEST(Thread, ThrowingFunctionEndsItsThreadAndFreesTheCall) {
+    Worker w;
+    void (Worker::*throwers[])() = {&Worker::throwsLang, &Worker::throwsStd, &Worker::throwsInt};
+    for (auto thrower : throwers) {
+        lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(thrower, &w), true);
+        t = nullptr;  // joins
+    }
+    {
+        lang::Functor f(&Worker::tracked, &w, Tracked(5));
+        lang::Ptr<lang::Thread> t = new lang::Thread(f, true);
+    }
+    EXPECT_EQ(w.seen.back(), "5");
+    EXPECT_EQ(Tracked::s_alive, 0);
+}
+
+TEST(Thread, DetachedThreadFreesItsCall) {
+    Worker w;
+    {
+        lang::Ptr<lang::Thread> t =
+            new lang::Thread(lang::Functor(&Worker::waitForGate, &w, Tracked(1)), false);
+        while (!w.started) lang::Thread::yield();
+    }
+    EXPECT_EQ(Tracked::s_alive, 2);  // the running thread's own call and its parameter
+    w.gate = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Tracked::s_alive != 0 && std::chrono::steady_clock::now() < deadline)
+        lang::Thread::yield();
+    EXPECT_EQ(Tracked::s_alive, 0);
+}
+
+struct PriorityProbe {
+    void run() {
+        pthread_getschedparam(pthread_self(), &policyBefore, &paramBefore);
+        ready = true;
+        while (!release) lang::Thread::yield();
+        sched_param param;
+        pthread_getschedparam(pthread_self(), &policyAfter, &param);
+    }
+    int policyBefore = -1, policyAfter = -1;
+    sched_param paramBefore{};
+    std::atomic<bool> ready{false}, release{false};
+};
+
+TEST(Thread, SetPriorityKeepsThePolicyWithoutFailing) {
+    PriorityProbe probe;
+    lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&PriorityProbe::run, &probe), true);
+    while (!probe.ready) lang::Thread::yield();
+    int before = t->priority();
+    EXPECT_EQ(before, probe.paramBefore.sched_priority);
+    EXPECT_NO_THROW(t->setPriority(before + 5));
+    int after = t->priority();
+    EXPECT_GE(after, before);
+    EXPECT_LE(after, sched_get_priority_max(probe.policyBefore));
+    probe.release = true;
+    t = nullptr;
+    EXPECT_EQ(probe.policyAfter, probe.policyBefore);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Starts threads in an address space too small for many stacks; exits with 3
+// when the failure arrives as the expected exception.
+void startUntilFailure() {
+    Worker w;
+    std::vector<lang::Ptr<lang::Thread>> threads;
+    rlimit limit{64 << 20, 64 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        for (int i = 0; i < 1000; ++i)
+            threads.push_back(
+                new lang::Thread(lang::Functor(&Worker::waitForGate, &w, Tracked(0)), false));
+    } catch (const lang::Exception& e) {
+        std::_Exit(std::string(e.what()) == "Creating thread failed" ? 3 : 4);
+    }
+    std::_Exit(5);
+}
+
+TEST(ThreadDeathTest, CreationFailureThrows) {
+    EXPECT_EXIT(startUntilFailure(), ::testing::ExitedWithCode(3), "");
+}
+#endif
+
+// Increments one shared value under its own copy of a shared lock.
+struct Incrementer {
+    void run() {
+        for (int i = 0; i < 20000; ++i) {
+            std::lock_guard<lang::Mutex> outer(lock);
+            std::lock_guard<lang::Mutex> inner(lock);  // recursive
+            ++*value;
+        }
+    }
+    lang::Mutex lock;
+    int* value;
+};
+
+TEST(Mutex, CopiesShareOneLock) {
+    lang::Mutex shared;
+    int value = 0;
+    std::vector<Incrementer> users(4);
+    for (Incrementer& u : users) {
+        u.lock = shared;  // copies made on this thread: the sharing count is not atomic
+        u.value = &value;
+    }
+    {
+        std::vector<lang::Ptr<lang::Thread>> threads;
+        for (Incrementer& u : users)
+            threads.push_back(new lang::Thread(lang::Functor(&Incrementer::run, &u), true));
+    }
+    EXPECT_EQ(value, 4 * 20000);
+}
+
+TEST(Mutex, LockedTwiceUnlockedTwiceIsFree) {
+    lang::Mutex m;
+    m.lock();
+    m.lock();
+    m.unlock();
+    m.unlock();
+    std::promise<void> acquired;
+    std::thread other([&] {
+        m.lock();
+        m.unlock();
+        acquired.set_value();
+    });
+    bool ok = acquired.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ok);
+    if (ok)
+        other.join();
+    else
+        other.detach();
+}
+
+TEST(System, ClocksAgreeWithTheWallClock) {
+    int64_t millis = lang::System::currentTimeMillis();
+    int64_t micros = lang::System::currentTimeMicros();
+    int64_t reference = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    EXPECT_LE(millis, micros / 1000);
+    EXPECT_LT(micros / 1000 - millis, 5000);
+    EXPECT_LE(micros / 1000, reference);
+    EXPECT_LT(reference - millis, 5000);
+}
+
+}  // namespace
