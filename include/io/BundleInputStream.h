@@ -1,0 +1,29 @@
+#pragma once
+
+#include <io/InputStream.h>
+
+#include <string>
+
+namespace io {
+
+// Reads a file of the application bundle. The name is relative to the bundle
+// root (one leading slash ignored) and may not lead outside it.
+class BundleInputStream : public InputStream {
+public:
+    class Impl;
+
+    explicit BundleInputStream(const std::string& name);
+    ~BundleInputStream() override;
+
+    int read(void* buffer, int n) override;
+    int skip(int n) override;
+    bool seek(int offset, SeekMode mode) override;
+    int available() const override;
+    // The full path under the root.
+    std::string toString() const override;
+
+private:
+    lang::Ptr<Impl> m_impl;
+};
+
+}  // namespace io

@@ -1,0 +1,152 @@
+#include "FileImpl.h"
+
+#include <io/IOException.h>
+#include <io/PathName.h>
+
+#include <lang/log.h>
+
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace io {
+
+namespace detail {
+
+std::string messagePath(const std::string& path) {
+    if (path.size() <= 128) return path;
+    return "... " + path.substr(path.size() - 124);
+}
+
+}  // namespace detail
+
+namespace {
+
+static_assert(SEEK_SET == InputStream::SEEKMODE_BEGIN &&
+                  SEEK_CUR == InputStream::SEEKMODE_CURRENT &&
+                  SEEK_END == InputStream::SEEKMODE_END,
+              "seek modes are handed to fseek as they are");
+
+void logError(const char* function, int line, const std::string& message) {
+    lang::log::log("io", __FILE__, function, line, lang::log::ERROR, "%s", message.c_str());
+}
+
+}  // namespace
+
+FileInputStream::Impl::Impl(const std::string& path) : m_path(PathName(path).path()) {
+    m_file = std::fopen(m_path.c_str(), "rb");
+    const int error = errno;
+    if (!m_file)
+        throw IOException(
+            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(m_path), error));
+}
+
+FileInputStream::Impl::~Impl() {
+    std::fclose(m_file);
+}
+
+int FileInputStream::Impl::read(void* buffer, int n) {
+    if (n <= 0) return 0;
+    const size_t count = std::fread(buffer, 1, n, m_file);
+    if (count < size_t(n) && std::ferror(m_file)) {
+        std::clearerr(m_file);
+        throw IOException(
+            lang::Format("Failed to read {0} bytes from {1}", n, detail::messagePath(m_path)));
+    }
+    return static_cast<int>(count);
+}
+
+int FileInputStream::Impl::skip(int n) {
+    if (std::fseek(m_file, n, SEEK_CUR) != 0)
+        throw IOException(
+            lang::Format("Failed to skip {0} bytes from {1}", n, detail::messagePath(m_path)));
+    return n;
+}
+
+bool FileInputStream::Impl::seek(int offset, int origin) {
+    return std::fseek(m_file, offset, origin) == 0;
+}
+
+int FileInputStream::Impl::available() const {
+    const long position = std::ftell(m_file);
+    long end = -1;
+    if (position >= 0 && std::fseek(m_file, 0, SEEK_END) == 0) end = std::ftell(m_file);
+    const bool restored = position >= 0 && std::fseek(m_file, position, SEEK_SET) == 0;
+    if (end < 0 || !restored || std::ferror(m_file))
+        throw IOException(lang::Format("Failed to seek {0}", detail::messagePath(m_path)));
+    // Past the end (after a skip) nothing is left.
+    const long left = end > position ? end - position : 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+FileOutputStream::Impl::Impl(const std::string& path) : m_path(PathName(path).path()) {
+    m_file = std::fopen(m_path.c_str(), "wb");
+    const int error = errno;
+    if (!m_file)
+        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
+                                       detail::messagePath(m_path), error));
+}
+
+FileOutputStream::Impl::~Impl() {
+    // Nothing may be thrown from here; a failed close loses data, so say so.
+    if (std::fclose(m_file) != 0)
+        logError(__func__, __LINE__, "Failed to close " + m_path + ": " + std::strerror(errno));
+}
+
+void FileOutputStream::Impl::write(const void* data, int n) {
+    if (n <= 0) return;
+    if (std::fwrite(data, 1, n, m_file) < size_t(n))
+        throw IOException(
+            lang::Format("Failed to write {0} bytes to {1}", n, detail::messagePath(m_path)));
+}
+
+AppDataOutputStream::Impl::Impl(const std::string& path)
+    : m_path(path), m_tempPath(path + ".tmp"), m_failed(false) {
+    m_file = std::fopen(m_tempPath.c_str(), "wb");
+    const int error = errno;
+    if (!m_file)
+        throw IOException(
+            lang::Format("Failed to open {0} for writing, with errno {1}", m_path, error));
+}
+
+void AppDataOutputStream::Impl::write(const void* data, int n) {
+    if (n <= 0) return;
+    if (m_failed || std::fwrite(data, 1, n, m_file) < size_t(n)) {
+        m_failed = true;
+        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_path, n));
+    }
+}
+
+// Flushes, syncs and closes; true when the file on disk is whole.
+bool AppDataOutputStream::Impl::finish() {
+    bool whole = !m_failed;
+    if (std::fflush(m_file) != 0) {
+        logError(__func__, __LINE__, "Failed to flush " + m_tempPath + ": " + std::strerror(errno));
+        whole = false;
+    }
+    if (whole && ::fsync(fileno(m_file)) != 0) {
+        logError(__func__, __LINE__, "Failed to sync " + m_tempPath + ": " + std::strerror(errno));
+        whole = false;
+    }
+    if (std::fclose(m_file) != 0) {
+        logError(__func__, __LINE__, "Failed to close " + m_tempPath + ": " + std::strerror(errno));
+        whole = false;
+    }
+    return whole;
+}
+
+AppDataOutputStream::Impl::~Impl() {
+    // The old file is replaced only by a whole new one; a broken save is
+    // dropped so that it can never stand in for the last good one.
+    if (!finish()) {
+        std::remove(m_tempPath.c_str());
+        logError(__func__, __LINE__, "Save to " + m_path + " failed; the previous file stays");
+        return;
+    }
+    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        logError(__func__, __LINE__,
+                 "Failed to rename " + m_tempPath + " to " + m_path + ": " + std::strerror(errno));
+}
+
+}  // namespace io

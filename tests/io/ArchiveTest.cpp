@@ -1,0 +1,260 @@
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <io/ZipFileInputStream.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string s_dir = KB_IO_ARCHIVES;
+
+Bytes slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes bytesOf(io::InputStream& in) {
+    io::ByteArrayInputStream copy(in);
+    return Bytes(copy.data(), copy.data() + copy.size());
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const io::IOException& e) {
+        return e.what();
+    }
+    return "(no io::IOException)";
+}
+
+const char* const s_entries[] = {"a.bin", "c.txt", "dir/b.bin", "empty.dat"};
+
+std::vector<std::string> sortedNames(const io::ZipFileInputStream& zip) {
+    std::vector<std::string> names;
+    for (int i = 0; i < zip.getEntryCount(); ++i) names.push_back(zip.getEntryName(i));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class EveryMethodTest : public ::testing::TestWithParam<const char*> {};
+
+// Every entry of every method comes back whole, in forward, backward and
+// repeated order (the solid-block cache must never hand out stale bytes).
+TEST_P(EveryMethodTest, ExtractsEveryEntryWhole) {
+    const std::string archive = s_dir + "/" + GetParam();
+    const bool zip = archive.size() > 4 && archive.compare(archive.size() - 4, 4, ".zip") == 0;
+    io::FileInputStream source(archive);
+    io::ZipFileInputStream in(
+        source, zip ? io::ZipFileInputStream::FORMAT_ZIP : io::ZipFileInputStream::FORMAT_7ZIP);
+    std::vector<std::string> names = sortedNames(in);
+    if (zip) names.erase(std::remove(names.begin(), names.end(), "dir/"), names.end());
+    ASSERT_EQ(names, std::vector<std::string>(std::begin(s_entries), std::end(s_entries)));
+
+    std::vector<int> order;
+    for (int i = 0; i < in.getEntryCount(); ++i) order.push_back(i);
+    for (int i = in.getEntryCount() - 1; i >= 0; --i) order.push_back(i);
+    order.push_back(0);
+    order.push_back(0);
+    for (int index : order) {
+        const std::string name = in.getEntryName(index);
+        lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(index));
+        EXPECT_EQ(entry->getEntryName(), name);
+        EXPECT_EQ(entry->toString(), "ByteArrayInputStream");
+        if (name == "dir/") {
+            EXPECT_EQ(entry->available(), 0);
+            continue;
+        }
+        EXPECT_EQ(bytesOf(*entry), slurp(s_dir + "/src/" + name)) << name << " at " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, EveryMethodTest,
+                         ::testing::Values("copy-on.7z", "copy-off.7z", "lzma-on.7z", "lzma-off.7z",
+                                           "lzma2-on.7z", "lzma2-off.7z", "bcj-lzma-on.7z",
+                                           "bcj-lzma-off.7z", "bcj-lzma2-on.7z", "bcj-lzma2-off.7z",
+                                           "arm-lzma-on.7z", "arm-lzma-off.7z", "arm-lzma2-on.7z",
+                                           "arm-lzma2-off.7z", "bcj2-on.7z", "bcj2-off.7z",
+                                           "deflate.zip", "store.zip"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+                             return name;
+                         });
+
+TEST(ArchiveTest, ArmLzmaOfAnOddSize) {
+    io::FileInputStream source(s_dir + "/odd.7z");
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    ASSERT_EQ(in.getEntryCount(), 1);
+    lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(0));
+    const Bytes expected = slurp(s_dir + "/src/dir/b.bin");
+    ASSERT_EQ(expected.size() % 4, 1u);
+    EXPECT_EQ(bytesOf(*entry), expected);
+}
+
+TEST(ArchiveTest, FolderAndUtf8Name) {
+    io::FileInputStream source(s_dir + "/folder.7z");
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    ASSERT_EQ(in.getEntryCount(), 1);
+    EXPECT_EQ(in.getEntryName(0), "sous/\xC3\xA9.txt");
+    lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(0));
+    EXPECT_EQ(bytesOf(*entry), Bytes({'b', 'o', 'n', 'j', 'o', 'u', 'r'}));
+}
+
+TEST(ArchiveTest, IndexOutOfBounds) {
+    io::FileInputStream source(s_dir + "/folder.7z");
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    const std::string where = " in " + s_dir + "/folder.7z";
+    EXPECT_EQ(errorOf([&] { in.getEntryStream(1); }),
+              "Entry index out of bounds! (index: 1, size: 1)" + where);
+    EXPECT_EQ(errorOf([&] { in.getEntryStream(-1); }),
+              "Entry index out of bounds! (index: -1, size: 1)" + where);
+    EXPECT_EQ(errorOf([&] { in.getEntryName(1); }),
+              "Entry index out of bounds! (index: 1, size: 1)" + where);
+
+    io::FileInputStream none(s_dir + "/nofiles.7z");
+    io::ZipFileInputStream empty(none, io::ZipFileInputStream::FORMAT_7ZIP);
+    EXPECT_EQ(empty.getEntryCount(), 0);
+    EXPECT_THROW(empty.getEntryStream(0), io::IOException);
+}
+
+TEST(ArchiveTest, TwoExtractionsAreIndependent) {
+    io::FileInputStream source(s_dir + "/lzma2-on.7z");
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    lang::Ptr<io::ZipEntryInputStream> first(in.getEntryStream(1));
+    lang::Ptr<io::ZipEntryInputStream> second(in.getEntryStream(1));
+    EXPECT_NE(first.ptr(), second.ptr());
+    uint8_t b;
+    ASSERT_EQ(first->read(&b, 1), 1);
+    EXPECT_EQ(second->available(), first->available() + 1);
+    EXPECT_EQ(bytesOf(*second), slurp(s_dir + "/src/" + in.getEntryName(1)));
+}
+
+std::string openError(const Bytes& data, io::ZipFileInputStream::FileFormat format) {
+    io::ByteArrayInputStream source(data.data(), int(data.size()));
+    return errorOf([&] { io::ZipFileInputStream in(source, format); });
+}
+
+TEST(ArchiveTest, ForeignAndTruncatedArchivesFailToOpen) {
+    const Bytes text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+    const auto z7 = io::ZipFileInputStream::FORMAT_7ZIP;
+    const auto zip = io::ZipFileInputStream::FORMAT_ZIP;
+    EXPECT_EQ(openError(text, z7),
+              "Error opening 7zip file. Error 17: not a 7z archive in ByteArrayInputStream");
+    EXPECT_EQ(openError(Bytes(), z7),
+              "Error opening 7zip file. Error 17: not a 7z archive in ByteArrayInputStream");
+    EXPECT_EQ(openError(Bytes(200, 0), z7).rfind("Error opening 7zip file. Error 17", 0), 0u);
+    EXPECT_EQ(openError(text, zip).rfind("Error opening 7zip file. Error 1: ", 0), 0u);
+    EXPECT_EQ(openError(Bytes(), zip).rfind("Error opening 7zip file. Error 1: ", 0), 0u);
+
+    // The 7z header sits at the end and the zip directory too: every cut fails.
+    for (const char* name : {"lzma-on.7z", "bcj2-off.7z", "deflate.zip"}) {
+        const Bytes whole = slurp(s_dir + "/" + name);
+        const auto format = std::strstr(name, ".zip") ? zip : z7;
+        for (size_t cut : {size_t(1), size_t(31), size_t(33), whole.size() / 2, whole.size() - 1}) {
+            const Bytes part(whole.begin(), whole.begin() + cut);
+            EXPECT_EQ(openError(part, format).rfind("Error opening 7zip file. Error ", 0), 0u)
+                << name << " cut to " << cut;
+        }
+    }
+
+    // The error names the archive.
+    io::FileInputStream file(s_dir + "/src/c.txt");
+    EXPECT_EQ(errorOf([&] { io::ZipFileInputStream in(file, z7); }),
+              "Error opening 7zip file. Error 17: not a 7z archive in " + s_dir + "/src/c.txt");
+}
+
+// Flips one byte in the packed data of a.bin: the entry must fail, never come
+// back short, empty or wrong.
+void expectDamageDetected(const char* archive, io::ZipFileInputStream::FileFormat format) {
+    Bytes data = slurp(s_dir + "/" + archive);
+    const Bytes original = slurp(s_dir + "/src/a.bin");
+    // The first 32 bytes of a 7z hold its start header; the packed data follows.
+    const size_t at = format == io::ZipFileInputStream::FORMAT_ZIP ? 0 : 32;
+    auto hit =
+        std::search(data.begin() + at, data.end(), original.begin() + 100, original.begin() + 108);
+    const size_t position = hit != data.end() ? size_t(hit - data.begin()) + 3 : at + 200;
+    data[position] ^= 0x55;
+    io::ByteArrayInputStream source(data.data(), int(data.size()));
+    io::ZipFileInputStream in(source, format);
+    int damaged = -1;
+    for (int i = 0; i < in.getEntryCount(); ++i)
+        if (in.getEntryName(i) == "a.bin") damaged = i;
+    ASSERT_GE(damaged, 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string error = errorOf([&] { in.getEntryStream(damaged); });
+        EXPECT_EQ(error.rfind("Error extracting 7zip entry a.bin. Error ", 0), 0u)
+            << archive << ": " << error;
+        EXPECT_NE(error.find(" in ByteArrayInputStream"), std::string::npos) << error;
+    }
+}
+
+TEST(ArchiveTest, DamagedEntriesFail) {
+    const auto z7 = io::ZipFileInputStream::FORMAT_7ZIP;
+    expectDamageDetected("copy-off.7z", z7);
+    expectDamageDetected("lzma-off.7z", z7);
+    expectDamageDetected("lzma2-on.7z", z7);
+    expectDamageDetected("bcj2-on.7z", z7);
+    expectDamageDetected("store.zip", io::ZipFileInputStream::FORMAT_ZIP);
+    expectDamageDetected("deflate.zip", io::ZipFileInputStream::FORMAT_ZIP);
+}
+
+TEST(ArchiveTest, CrcFailureNamesTheReason) {
+    // In a Copy archive the bytes stand as they are: a flipped one only shows
+    // in the entry's CRC.
+    Bytes data = slurp(s_dir + "/copy-off.7z");
+    const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    auto hit = std::search(data.begin() + 32, data.end(), text.begin(), text.end());
+    ASSERT_NE(hit, data.end());
+    hit[1] = 'a';
+    io::ByteArrayInputStream source(data.data(), int(data.size()));
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    for (int i = 0; i < in.getEntryCount(); ++i) {
+        if (in.getEntryName(i) != "c.txt") continue;
+        EXPECT_EQ(errorOf([&] { in.getEntryStream(i); }),
+                  "Error extracting 7zip entry c.txt. Error 3: CRC mismatch in "
+                  "ByteArrayInputStream");
+        return;
+    }
+    FAIL() << "no c.txt";
+}
+
+TEST(ArchiveTest, DamageInOneSolidBlockDoesNotLeakIntoTheNextExtraction) {
+    // A damaged block fails each time it is asked for; the cache must not
+    // hand its bytes out for a sibling entry afterwards.
+    Bytes data = slurp(s_dir + "/lzma-on.7z");
+    data[40] ^= 0x10;
+    io::ByteArrayInputStream source(data.data(), int(data.size()));
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+    int failures = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < in.getEntryCount(); ++i) {
+            const std::string name = in.getEntryName(i);
+            if (name == "empty.dat") continue;
+            try {
+                lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(i));
+                EXPECT_EQ(bytesOf(*entry), slurp(s_dir + "/src/" + name))
+                    << name << " came back wrong";
+            } catch (const io::IOException&) {
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+}  // namespace
