@@ -1,0 +1,142 @@
+#include <lua/JSONExporter.h>
+
+#include "NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace lua {
+
+namespace {
+
+std::string quoted(const char* text) {
+    std::string out = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        switch (*p) {
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (*p < 32) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof(escape), "\\u%04x", *p);
+                    out += escape;
+                } else {
+                    out += static_cast<char>(*p);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string numberText(double value) {
+    // Lua's numbers are floats: the shortest text that reads back as the same
+    // float. JSON has no words for infinity and NaN.
+    float f = static_cast<float>(value);
+    if (!std::isfinite(f)) return "null";
+    char text[NUMBER_TEXT_SIZE];
+    return std::string(text, static_cast<size_t>(formatNumber(f, text)));
+}
+
+}  // namespace
+
+JSONExporter::JSONExporter() {}
+
+void JSONExporter::addNamed(const char* name, const std::string& value) {
+    State& table = m_stack.back();
+    if (!table.members.empty()) table.members += ",";
+    table.members += quoted(name) + ":" + value;
+    table.hasNamed = true;
+}
+
+void JSONExporter::addIndexed(const std::string& value) {
+    State& table = m_stack.back();
+    ++table.indexed;
+    if (!table.hasNamed) {
+        if (!table.elements.empty()) table.elements += ",";
+        table.elements += value;
+    }
+    // In a table that turns out to have names too, indexed values keep their
+    // place in the walk as their key ("1", "2", ...), as the array form would.
+    if (!table.members.empty()) table.members += ",";
+    table.members += quoted(std::to_string(table.indexed).c_str()) + ":" + value;
+}
+
+std::string JSONExporter::close(const State& table) const {
+    if (table.hasNamed) return "{" + table.members + "}";
+    if (table.indexed > 0) return "[" + table.elements + "]";
+    return "{}";
+}
+
+void JSONExporter::visit(const char* name, const char* value) {
+    addNamed(name, quoted(value));
+}
+void JSONExporter::visit(const char* name, double value) {
+    addNamed(name, numberText(value));
+}
+void JSONExporter::visit(const char* name, bool value) {
+    addNamed(name, value ? "true" : "false");
+}
+void JSONExporter::visit(const char*) {}
+void JSONExporter::visit(int, const char* value) {
+    addIndexed(quoted(value));
+}
+void JSONExporter::visit(int, double value) {
+    addIndexed(numberText(value));
+}
+void JSONExporter::visit(int, bool value) {
+    addIndexed(value ? "true" : "false");
+}
+void JSONExporter::visit(int) {}
+
+void JSONExporter::openTable(const char* name) {
+    State table;
+    table.named = name != nullptr;
+    if (name) table.name = name;
+    m_stack.push_back(std::move(table));
+}
+
+void JSONExporter::closeTable() {
+    State table = std::move(m_stack.back());
+    m_stack.pop_back();
+    std::string text = close(table);
+    if (table.named)
+        addNamed(table.name.c_str(), text);
+    else
+        addIndexed(text);
+}
+
+void JSONExporter::start() {
+    m_json.clear();
+    m_stack.clear();
+    m_stack.emplace_back();
+}
+
+void JSONExporter::end() {
+    m_json = close(m_stack.back());
+    m_stack.clear();
+}
+
+}  // namespace lua

@@ -1,0 +1,36 @@
+#include <lua/LuaKeywordChecker.h>
+
+namespace lua {
+
+LuaKeywordChecker::LuaKeywordChecker()
+    : m_keywords{"and", "break",    "do",     "else", "elseif", "end",   "false",
+                 "for", "function", "if",     "in",   "local",  "nil",   "not",
+                 "or",  "repeat",   "return", "then", "true",   "until", "while"} {}
+
+const LuaKeywordChecker& LuaKeywordChecker::instance() {
+    static const LuaKeywordChecker s_instance;
+    return s_instance;
+}
+
+namespace {
+
+bool isLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool LuaKeywordChecker::isValidKeyName(const char* name) {
+    if (!name || !isLetter(static_cast<unsigned char>(name[0]))) return false;
+    for (const char* p = name + 1; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!isLetter(c) && !isDigit(c)) return false;
+    }
+    const auto& keywords = instance().m_keywords;
+    return keywords.find(name) == keywords.end();
+}
+
+}  // namespace lua

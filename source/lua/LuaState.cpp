@@ -1,0 +1,402 @@
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
+#include <io/InputStream.h>
+
+#include <lauxlib.h>
+#include <lualib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace lua {
+
+namespace {
+
+// Its address keys the registry entry through which natives find their state
+// from any interpreter thread (coroutines included).
+char s_stateKey;
+
+const int MAX_TRACE_LEVELS = 10;
+const int TRACE_LINE_SIZE = 512;
+const size_t MAX_TRACE_SOURCE = 480;
+const int BLOCK_SIZE = 2048;
+
+const char* const CALL_STACK_HEADER = "\nCall stack:\n";
+const char* const NO_CALL_STACK = " (call stack not available)";
+
+bool hasCallStack(const std::string& message) {
+    return message.find(CALL_STACK_HEADER) != std::string::npos ||
+           message.find(NO_CALL_STACK) != std::string::npos;
+}
+
+// Feeds a stream to the compiler block by block. Exceptions of the stream are
+// kept and thrown again once the compiler has returned: none may cross it.
+struct ChunkReader {
+    io::InputStream& stream;
+    int remaining;
+    bool first = true;
+    bool binary = false;
+    std::exception_ptr failure;
+    char buffer[BLOCK_SIZE];
+
+    ChunkReader(io::InputStream& in) : stream(in), remaining(in.available()) {}
+
+    static const char* read(lua_State*, void* data, size_t* size) {
+        ChunkReader* reader = static_cast<ChunkReader*>(data);
+        *size = 0;
+        if (reader->remaining == 0 || reader->binary || reader->failure) return nullptr;
+        int wanted = reader->remaining > 0 ? std::min(reader->remaining, BLOCK_SIZE) : BLOCK_SIZE;
+        int count = 0;
+        try {
+            count = reader->stream.read(reader->buffer, wanted);
+        } catch (...) {
+            reader->failure = std::current_exception();
+            return nullptr;
+        }
+        if (count <= 0) {
+            reader->remaining = 0;
+            return nullptr;
+        }
+        if (reader->remaining > 0) reader->remaining -= std::min(count, reader->remaining);
+        // Precompiled chunks bypass the compiler's checks; the interpreter
+        // trusts them blindly. Only text is run.
+        if (reader->first && reader->buffer[0] == LUA_SIGNATURE[0]) {
+            reader->binary = true;
+            return nullptr;
+        }
+        reader->first = false;
+        *size = static_cast<size_t>(count);
+        return reader->buffer;
+    }
+};
+
+void stopEndlessRun(lua_State* lua, lua_Debug*) {
+    char message[96];
+    std::snprintf(message, sizeof(message),
+                  "the run did not end within %d instructions and was stopped",
+                  lua_gethookcount(lua));
+    luaL_where(lua, 0);
+    lua_pushstring(lua, message);
+    lua_concat(lua, 2);
+    lua_error(lua);
+}
+
+// Installs the instruction-count hook for one run and puts the previous hook
+// back afterwards.
+class InstructionLimit {
+public:
+    InstructionLimit(lua_State* lua, int limit)
+        : m_lua(lua),
+          m_hook(lua_gethook(lua)),
+          m_mask(lua_gethookmask(lua)),
+          m_count(lua_gethookcount(lua)),
+          m_active(limit > 0) {
+        if (m_active) lua_sethook(lua, stopEndlessRun, LUA_MASKCOUNT, limit);
+    }
+    InstructionLimit(const InstructionLimit&) = delete;
+    InstructionLimit& operator=(const InstructionLimit&) = delete;
+    ~InstructionLimit() {
+        if (m_active) lua_sethook(m_lua, m_hook, m_mask, m_count);
+    }
+
+private:
+    lua_State* m_lua;
+    lua_Hook m_hook;
+    int m_mask;
+    int m_count;
+    bool m_active;
+};
+
+}  // namespace
+
+// Opened in this order; the debug library is left out.
+static const luaL_Reg libsToOpen[] = {
+    {"", luaopen_base},
+    {LUA_LOADLIBNAME, luaopen_package},
+    {LUA_TABLIBNAME, luaopen_table},
+    {LUA_IOLIBNAME, luaopen_io},
+    {LUA_OSLIBNAME, luaopen_os},
+    {LUA_STRLIBNAME, luaopen_string},
+    {LUA_MATHLIBNAME, luaopen_math},
+};
+
+LuaState::LuaState() : m_luaState(nullptr), m_main(nullptr) {
+    lua_State* lua = luaL_newstate();
+    if (!lua) throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
+    m_luaState = m_main = lua;
+    try {
+        lua_atpanic(lua, handleError);
+        for (const luaL_Reg& lib : libsToOpen) {
+            lua_pushcfunction(lua, lib.func);
+            lua_pushstring(lua, lib.name);
+            lua_call(lua, 1, 0);
+        }
+        // Modules come from nowhere but what the game sets: not from the
+        // working folder, nor from LUA_PATH / LUA_CPATH.
+        lua_getglobal(lua, LUA_LOADLIBNAME);
+        if (lua_istable(lua, -1)) {
+            lua_pushstring(lua, "");
+            lua_setfield(lua, -2, "path");
+            lua_pushstring(lua, "");
+            lua_setfield(lua, -2, "cpath");
+        }
+        lua_pop(lua, 1);
+
+        lua_pushlightuserdata(lua, this);
+        lua_pushcclosure(lua, scriptError, 1);
+        lua_setfield(lua, LUA_GLOBALSINDEX, "error");
+
+        lua_pushlightuserdata(lua, lua);
+        lua_pushlightuserdata(lua, this);
+        lua_rawset(lua, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(lua, &s_stateKey);
+        lua_pushlightuserdata(lua, this);
+        lua_rawset(lua, LUA_REGISTRYINDEX);
+
+        checkType(LUA_GLOBALSINDEX, TABLE);
+        lua_pushvalue(lua, LUA_GLOBALSINDEX);
+        m_globals.m_state = this;
+        m_globals.m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    } catch (...) {
+        // Not inside the interpreter here: only our own exceptions pass.
+        m_globals.m_state = nullptr;
+        m_globals.m_ref = -1;
+        lua_close(lua);
+        throw;
+    }
+}
+
+LuaState::~LuaState() {
+    m_globals.release();
+    lua_close(m_main);
+}
+
+const char* LuaState::toString(Type type) {
+    switch (type) {
+        case NIL:
+            return "NIL";
+        case BOOLEAN:
+            return "BOOLEAN";
+        case LIGHTUSERDATA:
+            return "LIGHTUSERDATA";
+        case NUMBER:
+            return "NUMBER";
+        case STRING:
+            return "STRING";
+        case TABLE:
+            return "TABLE";
+        case FUNCTION:
+            return "FUNCTION";
+        case USERDATA:
+            return "USERDATA";
+        case THREAD:
+            return "THREAD";
+        default:
+            return "INVALID";
+    }
+}
+
+bool LuaState::isNumber(int index) const {
+    return type(index) != INVALID && lua_isnumber(m_luaState, index);
+}
+
+bool LuaState::isString(int index) const {
+    return type(index) != INVALID && lua_isstring(m_luaState, index);
+}
+
+void LuaState::throwTypeError(lua_State* lua, int index, Type expected) {
+    int found = type(lua, index);
+    throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
+                                    toString(expected), index, toString(static_cast<Type>(found)),
+                                    getStackTrace(lua)));
+}
+
+LuaTable LuaState::toTable(int index) {
+    checkType(index, TABLE);
+    LuaTable table;
+    lua_pushvalue(m_luaState, index);
+    table.m_state = this;
+    table.m_ref = luaL_ref(m_luaState, LUA_REGISTRYINDEX);
+    return table;
+}
+
+void LuaState::pushTable(lua_State* lua, const LuaTable* table) {
+    if (!table || table->isEmpty())
+        lua_pushnil(lua);
+    else
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, table->m_ref);
+}
+
+void LuaState::setTable(int index) {
+    checkType(index, TABLE);
+    lua_settable(m_luaState, index);
+}
+
+void LuaState::rawSet(int index) {
+    checkType(index, TABLE);
+    lua_rawset(m_luaState, index);
+}
+
+void LuaState::rawSetI(int index, int n) {
+    checkType(index, TABLE);
+    lua_rawseti(m_luaState, index, n);
+}
+
+bool LuaState::next(int index) {
+    checkType(index, TABLE);
+    return lua_next(m_luaState, index) != 0;
+}
+
+void LuaState::call(int arguments, int results) {
+    lua_State* lua = m_luaState;
+    int base = lua_gettop(lua) - arguments;
+    lua_pushcfunction(lua, messageHandler);
+    lua_insert(lua, base);
+    int status = lua_pcall(lua, arguments, results, base);
+    if (status == 0) {
+        lua_remove(lua, base);
+        return;
+    }
+    // The handler's result is {message, call stack}; failures of the handler
+    // itself (memory, error in error handling) leave a plain message.
+    std::string message;
+    std::string trace;
+    if (lua_istable(lua, -1)) {
+        lua_rawgeti(lua, -1, 1);
+        message = errorValueText(lua, -1);
+        lua_rawgeti(lua, -2, 2);
+        if (lua_isstring(lua, -1)) trace = lua_tostring(lua, -1);
+    } else {
+        message = errorValueText(lua, -1);
+    }
+    lua_settop(lua, base - 1);
+    throw LuaException(lang::Format("{0}{1}", message, trace));
+}
+
+void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTable* environment,
+                       int instructionLimit) {
+    LuaStackRestore restore(this);
+    ChunkReader reader(stream);
+    int status = lua_load(m_luaState, ChunkReader::read, &reader, name.c_str());
+    if (reader.failure) std::rethrow_exception(reader.failure);
+    if (reader.binary)
+        throw LuaException(lang::Format(
+            "Error while compiling Lua: {0}: precompiled chunks are not accepted", name));
+    InstructionLimit limit(m_luaState, instructionLimit);
+    handleLoadResult(status, name, environment);
+}
+
+void LuaState::handleLoadResult(int status, const std::string&, LuaTable* environment) {
+    if (status != 0) {
+        checkType(-1, STRING);
+        throw LuaException(
+            lang::Format("Error while compiling Lua: {0}", errorValueText(m_luaState, -1)));
+    }
+    if (environment) {
+        pushTable(m_luaState, environment);
+        checkType(-2, FUNCTION);
+        checkType(-1, TABLE);
+        lua_setfenv(m_luaState, -2);
+    }
+    call(0, 0);
+}
+
+std::string LuaState::errorValueText(lua_State* lua, int index) {
+    switch (lua_type(lua, index)) {
+        case LUA_TSTRING:
+        case LUA_TNUMBER: {
+            size_t length = 0;
+            const char* text = lua_tolstring(lua, index, &length);
+            return std::string(text, length);
+        }
+        case LUA_TNIL:
+        case LUA_TNONE:
+            return "nil";
+        default:
+            return std::string("(error object is a ") + luaL_typename(lua, index) + " value)";
+    }
+}
+
+std::string LuaState::stackTrace(lua_State* lua, int firstLevel) {
+    std::string text;
+    int listed = 0;
+    for (int level = firstLevel; listed < MAX_TRACE_LEVELS; ++level) {
+        lua_Debug ar;
+        if (!lua_getstack(lua, level, &ar)) break;
+        lua_getinfo(lua, "Snl", &ar);
+        std::string source = ar.source ? ar.source : "?";
+        if (source.size() > MAX_TRACE_SOURCE)
+            source = source.substr(0, MAX_TRACE_SOURCE - 3) + "...";
+        char line[TRACE_LINE_SIZE];
+        std::snprintf(line, sizeof(line), "%s(%i)\n", source.c_str(), ar.currentline);
+        if (listed == 0) text += CALL_STACK_HEADER;
+        text += line;
+        ++listed;
+    }
+    if (listed == 0) return NO_CALL_STACK;
+    return text + "(end)\n";
+}
+
+std::string LuaState::getStackTrace(lua_State* lua) {
+    return stackTrace(lua, 1);
+}
+
+int LuaState::messageHandler(lua_State* lua) {
+    std::string message = errorValueText(lua, 1);
+    std::string trace;
+    if (!hasCallStack(message)) {
+        // Level 0 is this handler and level 1 what raised the error. When that
+        // was a native (error() or a bound member), the trace starts at the
+        // Lua function that called it.
+        int first = 1;
+        lua_Debug ar;
+        if (lua_getstack(lua, 1, &ar) && lua_getinfo(lua, "S", &ar) &&
+            std::strcmp(ar.what, "C") == 0)
+            first = 2;
+        trace = stackTrace(lua, first);
+    }
+    lua_createtable(lua, 2, 0);
+    pushString(lua, message);
+    lua_rawseti(lua, -2, 1);
+    pushString(lua, trace);
+    lua_rawseti(lua, -2, 2);
+    return 1;
+}
+
+// The global error(): raises its first argument as it is, without a position
+// prefix. A script's pcall receives that value; native callers get its text
+// with the call stack.
+int LuaState::scriptError(lua_State* lua) {
+    lua_settop(lua, 1);
+    return lua_error(lua);
+}
+
+int LuaState::handleError(lua_State* lua) {
+    std::string message = errorValueText(lua, -1);
+    std::string trace = getStackTrace(lua);
+    // The interpreter has already dropped every value below the error; the
+    // error goes too, so that native code finds an empty stack.
+    lua_settop(lua, 0);
+    throw LuaException(lang::Format("{0}{1}", message, trace));
+}
+
+LuaState* LuaState::findState(lua_State* lua) {
+    lua_pushlightuserdata(lua, &s_stateKey);
+    lua_rawget(lua, LUA_REGISTRYINDEX);
+    LuaState* state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+    lua_pop(lua, 1);
+    return state;
+}
+
+void LuaState::pushErrorText(lua_State* lua, const std::exception& e) {
+    lua_pushstring(lua, e.what());
+}
+
+int LuaState::raiseDeletedObjectError(lua_State* lua) {
+    lua_pushstring(lua, "called a native function whose object has been deleted");
+    return lua_error(lua);
+}
+
+}  // namespace lua

@@ -1,0 +1,242 @@
+#include "LuaTestSupport.h"
+
+#include <lua/LuaObject.h>
+
+#include <io/IOException.h>
+
+#include <gtest/gtest.h>
+
+#include <lauxlib.h>
+
+#include <functional>
+
+namespace {
+
+using luatest::failure;
+using luatest::run;
+
+TEST(LuaState, ErrorGivesTheMessageAndTheCallStack) {
+    lua::LuaState state;
+    EXPECT_EQ(failure(state, "error('boom')"), "boom\nCall stack:\ntest.lua(1)\n(end)\n");
+    // The level argument is not taken for the message.
+    EXPECT_EQ(failure(state, "\nerror('boom', 2)"), "boom\nCall stack:\ntest.lua(2)\n(end)\n");
+}
+
+TEST(LuaState, RuntimeErrorDeepInAChunkCarriesItsRealCallStack) {
+    lua::LuaState state;
+    const char* code =
+        "local function inner() local t = nil; return t.x end\n"
+        "local function middle() return inner() + 1 end\n"
+        "function outer() middle() end\n"
+        "x = 1\n"
+        "outer()\n"
+        "x = 2\n";
+    const int top = state.top();
+    EXPECT_EQ(failure(state, code, "deep.lua"),
+              "[string \"deep.lua\"]:1: attempt to index local 't' (a nil value)\n"
+              "Call stack:\ndeep.lua(1)\ndeep.lua(2)\ndeep.lua(3)\ndeep.lua(5)\n(end)\n");
+    EXPECT_EQ(state.top(), top);
+    EXPECT_EQ(state.globals().getNumber("x"), 1);
+    // The interpreter goes on working.
+    run(state, "x = 3");
+    EXPECT_EQ(state.globals().getNumber("x"), 3);
+}
+
+TEST(LuaState, CallStackListsAtMostTenLevels) {
+    lua::LuaState state;
+    std::string message =
+        failure(state,
+                "local function f(n) if n == 0 then error('deep') end f(n - 1) end\n"
+                "f(20)");
+    size_t lines = 0;
+    for (size_t p = message.find("test.lua(1)\n"); p != std::string::npos;
+         p = message.find("test.lua(1)\n", p + 1))
+        ++lines;
+    EXPECT_EQ(lines, 10u);
+    EXPECT_EQ(message.substr(message.size() - 6), "(end)\n");
+}
+
+TEST(LuaState, NonStringErrorValues) {
+    lua::LuaState state;
+    EXPECT_EQ(failure(state, "error({})"),
+              "(error object is a table value)\nCall stack:\ntest.lua(1)\n(end)\n");
+    EXPECT_EQ(failure(state, "error()"), "nil\nCall stack:\ntest.lua(1)\n(end)\n");
+    EXPECT_EQ(failure(state, "error(42)"), "42\nCall stack:\ntest.lua(1)\n(end)\n");
+    // A script's own pcall receives the value itself.
+    run(state, "local ok, e = pcall(error, {code = 7}); code = e.code; okay = ok");
+    EXPECT_EQ(state.globals().getNumber("code"), 7);
+    EXPECT_FALSE(state.globals().getBoolean("okay"));
+    run(state, "ok2, e2 = pcall(error)");
+    EXPECT_TRUE(state.globals().isNil("e2"));
+}
+
+TEST(LuaState, SyntaxErrorRunsNothing) {
+    lua::LuaState state;
+    EXPECT_EQ(failure(state, "x = 1\ny = = 2", "bad.lua"),
+              "Error while compiling Lua: [string \"bad.lua\"]:2: unexpected symbol near '='");
+    EXPECT_TRUE(state.globals().isNil("x"));
+    EXPECT_EQ(state.top(), 0);
+}
+
+TEST(LuaState, EmptyStreamIsAnEmptyChunk) {
+    lua::LuaState state;
+    EXPECT_EQ(failure(state, ""), "");
+    EXPECT_EQ(state.top(), 0);
+}
+
+TEST(LuaState, LongChunkIsReadInBlocks) {
+    lua::LuaState state;
+    std::string code;
+    for (int i = 0; i < 2000; ++i) code += "n = (n or 0) + 1 -- padding padding padding\n";
+    ASSERT_GT(code.size(), 4 * 2048u);
+    run(state, code);
+    EXPECT_EQ(state.globals().getNumber("n"), 2000);
+}
+
+TEST(LuaState, EnvironmentTakesTheChunksGlobals) {
+    lua::LuaState state;
+    lua::LuaTable env(&state);
+    env.setNumber("y", 5);
+    run(state, "x = 1; z = y * 2", "env.lua", &env);
+    EXPECT_EQ(env.getNumber("x"), 1);
+    EXPECT_EQ(env.getNumber("z"), 10);
+    EXPECT_TRUE(state.globals().isNil("x"));
+}
+
+TEST(LuaState, PrecompiledChunkIsRefused) {
+    lua::LuaState state;
+    run(state, "dumped = string.dump(function() hacked = true end)");
+    lua_State* L = state.luaState();
+    lua_getglobal(L, "dumped");
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, -1, &size);
+    std::string chunk(bytes, size);
+    lua_pop(L, 1);
+    ASSERT_EQ(chunk[0], '\x1b');
+    EXPECT_EQ(failure(state, chunk, "save.lua"),
+              "Error while compiling Lua: save.lua: precompiled chunks are not accepted");
+    EXPECT_TRUE(state.globals().isNil("hacked"));
+    EXPECT_EQ(state.top(), 0);
+}
+
+// A stream that fails: the compiler must not see the exception, the caller must.
+class FailingInput : public io::InputStream {
+public:
+    FailingInput() : io::InputStream(lang::Ptr<io::InputStream>()) {}
+    int read(void*, int) override {
+        throw io::IOException(lang::Format("Disk gone in {0}", "x.lua"));
+    }
+    int available() const override { return 100; }
+    std::string toString() const override { return "x.lua"; }
+};
+
+TEST(LuaState, StreamFailurePassesThrough) {
+    lua::LuaState state;
+    FailingInput in;
+    try {
+        state.compile(in, "x.lua", nullptr);
+        FAIL() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_STREQ(e.what(), "Disk gone in x.lua");
+    }
+    EXPECT_EQ(state.top(), 0);
+    run(state, "ok = true");
+    EXPECT_TRUE(state.globals().getBoolean("ok"));
+}
+
+TEST(LuaState, StrictReads) {
+    lua::LuaState state;
+    state.pushNumber(5);
+    state.pushNil();
+    struct Case {
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { state.toString(1); },
+         "Excepted type STRING at stack position 1 but found NUMBER (call stack not available)"},
+        {[&] { state.toBoolean(2); },
+         "Excepted type BOOLEAN at stack position 2 but found NIL (call stack not available)"},
+        {[&] { state.toNumber(3); },
+         "Excepted type NUMBER at stack position 3 but found INVALID (call stack not available)"},
+        {[&] { state.toTable(-1); },
+         "Excepted type TABLE at stack position -1 but found NIL (call stack not available)"},
+        {[&] { state.toNumber(-5); },
+         "Excepted type NUMBER at stack position -5 but found INVALID (call stack not available)"},
+        {[&] { state.checkType(LUA_GLOBALSINDEX, lua::LuaState::NUMBER); },
+         "Excepted type NUMBER at stack position -10002 but found TABLE (call stack not "
+         "available)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << "no exception for " << c.message;
+        } catch (const lua::LuaException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(state.top(), 2);
+    }
+    EXPECT_TRUE(state.isString(1));
+    EXPECT_TRUE(state.isNumber(1));
+    EXPECT_FALSE(state.isNil(3));
+    EXPECT_TRUE(state.isNil(2));
+    EXPECT_EQ(state.toNumber(1), 5);
+    state.pushString(std::string("a\0b", 3));
+    EXPECT_STREQ(state.toString(-1), "a");
+    state.pop(3);
+}
+
+TEST(LuaState, TypeNames) {
+    const char* names[] = {"NIL",   "BOOLEAN",  "LIGHTUSERDATA", "NUMBER", "STRING",
+                           "TABLE", "FUNCTION", "USERDATA",      "THREAD"};
+    for (int t = 0; t < 9; ++t)
+        EXPECT_STREQ(lua::LuaState::toString(static_cast<lua::LuaState::Type>(t)), names[t]);
+    EXPECT_STREQ(lua::LuaState::toString(lua::LuaState::INVALID), "INVALID");
+    EXPECT_STREQ(lua::LuaState::toString(static_cast<lua::LuaState::Type>(42)), "INVALID");
+}
+
+TEST(LuaState, LibrariesAndPaths) {
+    lua::LuaState state;
+    run(state,
+        "has = type(table) == 'table' and type(io) == 'table' and type(os) == 'table' and "
+        "type(string) == 'table' and type(math) == 'table' and type(package) == 'table' "
+        "and debug == nil\n"
+        "paths = package.path .. package.cpath");
+    EXPECT_TRUE(state.globals().getBoolean("has"));
+    EXPECT_EQ(state.globals().getString("paths"), "");
+}
+
+TEST(LuaState, CallRestoresTheStackOnError) {
+    lua::LuaState state;
+    run(state, "function f(a, b) return a + b end");
+    lua_State* L = state.luaState();
+    state.pushNumber(1);  // something of the caller's
+    lua_getglobal(L, "f");
+    state.pushNumber(1);
+    state.pushNumber(2);
+    state.call(2, 1);
+    EXPECT_EQ(state.toNumber(-1), 3);
+    state.pop(1);
+    lua_getglobal(L, "f");
+    state.pushNumber(1);
+    state.pushNil();
+    EXPECT_THROW(state.call(2, 1), lua::LuaException);
+    EXPECT_EQ(state.top(), 1);
+}
+
+TEST(LuaState, UnprotectedErrorReachesThePanicFunction) {
+    lua::LuaState state;
+    // Outside every protected call the interpreter's own errors still arrive
+    // as exceptions.
+    try {
+        luaL_error(state.luaState(), "%s", "raised outside");
+        FAIL() << "no exception";
+    } catch (const lua::LuaException& e) {
+        EXPECT_STREQ(e.what(), "raised outside (call stack not available)");
+    }
+    EXPECT_EQ(state.top(), 0);
+    run(state, "ok = 1");
+    EXPECT_EQ(state.globals().getNumber("ok"), 1);
+}
+
+}  // namespace
