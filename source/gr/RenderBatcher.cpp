@@ -1,0 +1,150 @@
+#include <gr/Context.h>
+#include <gr/RenderBatcher.h>
+
+#include <functional>
+#include <utility>
+
+namespace gr {
+
+namespace {
+
+// Restores the batcher to empty and idle however a flush ends, so a shader
+// or primitive that throws does not leave it stuck mid-flush.
+class FlushEnd {
+public:
+    explicit FlushEnd(std::function<void()> end) : m_end(std::move(end)) {}
+    ~FlushEnd() { m_end(); }
+
+private:
+    std::function<void()> m_end;
+};
+
+}  // namespace
+
+RenderBatcher::RenderBatcher(Context* context)
+    : m_type(TYPE_SPRITES), m_context(context), m_idle(true) {}
+
+RenderBatcher::~RenderBatcher() = default;
+
+void RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
+                           const math::float2* uv, const math::float4* colors, Image* image) {
+    if (type == TYPE_SPRITES) ++m_context->statistics().sprites;
+    if (!m_positions.empty()) {
+        const RenderState2D& current = m_context->getRenderState2D();
+        // Only what a draw call depends on breaks a run; the transform was
+        // already applied to the corners.
+        if (image != m_image.ptr() || shader != m_shader.ptr() || type != m_type ||
+            current.clipRect != m_state.clipRect || !(current.alphaFactor == m_state.alphaFactor) ||
+            (colors != nullptr) != !m_colors.empty())
+            flush();
+    }
+    add(type, shader, positions, uv, colors, image);
+}
+
+void RenderBatcher::add(Type type, Shader* shader, const math::float3* positions,
+                        const math::float2* uv, const math::float4* colors, Image* image) {
+    if (m_positions.empty()) {
+        m_type = type;
+        m_shader = shader;
+        m_image = image;
+        m_state = m_context->getRenderState2D();
+    }
+    if (type == TYPE_LINES) {
+        for (int i = 0; i < 2; ++i) {
+            m_positions.push_back(positions[i]);
+            if (uv) m_texCoords.push_back(uv[i]);
+            if (colors) m_colors.push_back(colors[i]);
+        }
+        return;
+    }
+    // Triangles (p0, p1, p2) and (p2, p1, p3).
+    static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
+    for (int i : kOrder) {
+        m_positions.push_back(positions[i]);
+        if (uv) m_texCoords.push_back(uv[i]);
+        if (colors) m_colors.push_back(colors[i]);
+    }
+}
+
+void RenderBatcher::clearBatch() {
+    m_positions.clear();
+    m_texCoords.clear();
+    m_colors.clear();
+    m_image.reset();
+    m_shader.reset();
+}
+
+void RenderBatcher::reset() {
+    clearBatch();
+}
+
+void RenderBatcher::flush() {
+    if (!m_idle || (!m_image && !m_shader)) return;
+    if (!m_shader || m_positions.empty()) {
+        clearBatch();
+        return;
+    }
+    if (m_type == TYPE_SPRITES) ++m_context->statistics().spriteBatches;
+    m_idle = false;
+    FlushEnd end([this] {
+        clearBatch();
+        m_idle = true;
+    });
+
+    const int platform = m_context->platform();
+    const int count = static_cast<int>(m_positions.size());
+    VertexFormat format;
+    format.addPosition(VertexFormat::DF_V3_32F);
+    if (!m_texCoords.empty()) format.addTextureCoordinate(VertexFormat::DF_V2_32F);
+    if (!m_colors.empty())
+        format.addDiffuse(platform == 4 ? VertexFormat::DF_V4_32F : VertexFormat::DF_V4_8);
+
+    lang::Ptr<Primitive> primitive = m_context->getDynamicPrimitive(
+        m_type == TYPE_LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
+    if (!primitive) return;
+    {
+        ContextObject::Lock lock(primitive.ptr(), ContextObject::LOCK_WRITE);
+        primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(),
+                                 VertexFormat::DF_V3_32F, count);
+        if (!m_texCoords.empty())
+            primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_texCoords.data(),
+                                     VertexFormat::DF_V2_32F, count);
+        if (!m_colors.empty())
+            primitive->setVertexData(VertexFormat::DT_DIFFUSE, 0, m_colors.data(),
+                                     VertexFormat::DF_V4_32F, count);
+        primitive->setVertexRangeBegin(0);
+        primitive->setVertexRangeEnd(count);
+    }
+
+    // The batcher is busy, so this does not flush again.
+    m_context->setClipRect(m_state.clipRect);
+
+    Shader* shader = m_shader.ptr();
+    shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
+    shader->setFloat("COLOR_SATURATION", m_state.colorSaturation);
+    if (m_image) shader->setTexture("BASEMAP", m_image->getTexture());
+    primitive->setShader(shader);
+
+    const int passes = shader->begin();
+    const math::float4x4 identity(1);
+    const math::float4x4 projection = m_context->projectionTransform() * m_state.worldMatrix;
+    shader->setMatrix(Shader::PARAM_WORLDTM, identity);
+    if (platform == 1 || platform == 3) {
+        shader->setMatrix(Shader::PARAM_PROJTM, projection);
+    } else if (platform == 4) {
+        shader->setMatrix(Shader::PARAM_WORLDTM, m_state.worldMatrix);
+        shader->setMatrix(Shader::PARAM_VIEWTM, identity);
+        shader->setMatrix(Shader::PARAM_PROJTM, projection);
+    } else {
+        shader->setMatrix(Shader::PARAM_VIEWTM, identity);
+        shader->setMatrix(Shader::PARAM_PROJTM, projection);
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        shader->beginPass(pass);
+        primitive->render();
+        shader->endPass();
+    }
+    shader->end();
+}
+
+}  // namespace gr
