@@ -321,8 +321,12 @@ TEST(SurfaceFormatTest, RowCopiesOfCompressedTypes) {
 namespace {
 
 Bytes dxtColourBlock(uint16_t c0, uint16_t c1, std::initializer_list<uint8_t> rows) {
-    Bytes b = {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8)};
-    b.insert(b.end(), rows);
+    Bytes b(4 + rows.size());
+    b[0] = uint8_t(c0);
+    b[1] = uint8_t(c0 >> 8);
+    b[2] = uint8_t(c1);
+    b[3] = uint8_t(c1 >> 8);
+    std::copy(rows.begin(), rows.end(), b.begin() + 4);
     return b;
 }
 
