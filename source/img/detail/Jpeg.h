@@ -1,0 +1,56 @@
+#pragma once
+
+// libjpeg glue shared by the reader and the writer. libjpeg's own error exit
+// ends the process; ours jumps back to the setjmp point of the C++ function
+// that called into the library, which then throws.
+#include <img/ImageReader.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+
+#include <jpeglib.h>
+
+namespace img {
+namespace detail {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;  // first, so the library's pointer casts back
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Fills mgr with the standard handlers, error exit and output replaced.
+jpeg_error_mgr* initJpegErrors(JpegErrorManager* mgr);
+
+// The decompressor of a JPEG reader, kept from the header to the last row.
+struct JpegDecoder {
+    struct Source {
+        jpeg_source_mgr pub;  // first, so the library's pointer casts back
+        JpegDecoder* owner;
+        bool startOfFile;
+        // Large: libjpeg's fast Huffman path runs only while a few KB of
+        // input wait in the buffer.
+        JOCTET buffer[65536];
+    };
+
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    Source source;
+    lang::Ptr<io::InputStream> in;
+    // A stream failure met inside the library, kept to be logged.
+    std::exception_ptr failure;
+    // The data ended early and an end-of-image marker was supplied.
+    bool truncated = false;
+    bool created = false;
+
+    JpegDecoder() = default;
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+    ~JpegDecoder() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+}  // namespace detail
+}  // namespace img

@@ -1,0 +1,355 @@
+#include "Fixtures.h"
+
+#include <img/ImageReader.h>
+#include <io/IOException.h>
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+namespace {
+
+using namespace fixtures;
+using SF = gr::SurfaceFormat;
+
+// A 2 by 2 image as 8-bit RGB rows: red, green / blue, grey-blue.
+const Bytes RGB = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+
+TEST(ImageReaderTest, UnsupportedFileKindNamesTheStream) {
+    EXPECT_EQ(messageOf([] { open(Bytes(64, 0), io::FILEFORMAT_GIF, "a.gif"); }),
+              "Unsupported image file format while reading a.gif");
+}
+
+TEST(ImageReaderTest, HelpersReadLittleEndian) {
+    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    EXPECT_EQ(img::ImageReader::getUInt16LE(bytes, 1), 0x0302u);
+    EXPECT_EQ(img::ImageReader::getUInt32LE(bytes, 1), 0x05040302u);
+
+    // Blue, green, red (, alpha) in the file; red, green, blue, alpha in memory.
+    lang::Ptr<io::InputStream> in = new NamedStream({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "map");
+    unsigned char palette[12] = {};
+    img::ImageReader::readColorMap(in, 3, 2, palette);
+    EXPECT_EQ(Bytes(palette, palette + 8), (Bytes{3, 2, 1, 0, 6, 5, 4, 0}));
+    EXPECT_EQ(messageOf([&] { img::ImageReader::readColorMap(in, 4, 2, palette); }),
+              "Failed to read 8 bytes from map");
+}
+
+// --- PNG ---
+
+Bytes gradient(int w, int h, int components) {
+    Bytes b(size_t(w) * h * components);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < components; ++c)
+                b[(size_t(y) * w + x) * components + c] = uint8_t(x * 4 + y * 2 + c * 50);
+    return b;
+}
+
+struct PngCase {
+    const char* name;
+    Png png;
+    SF::SurfaceFormatType format;
+    Bytes rgba;  // the 2 by 2 image read as A8B8G8R8
+};
+
+Png png(int colorType, int depth, Bytes pixels) {
+    Png p;
+    p.width = 2;
+    p.height = 2;
+    p.colorType = colorType;
+    p.bitDepth = depth;
+    p.pixels = std::move(pixels);
+    return p;
+}
+
+Png withPalette(Png p, Bytes palette, Bytes trns = {}) {
+    p.palette = std::move(palette);
+    p.trns = std::move(trns);
+    return p;
+}
+
+std::vector<PngCase> pngCases() {
+    const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    Png interlaced = png(PNG_COLOR_TYPE_RGB, 8, RGB);
+    interlaced.interlaced = true;
+    Png rgb16 = png(PNG_COLOR_TYPE_RGB, 16,
+                    {0xFF, 0xFF, 0, 0, 0,    0,    0,    0,    0xFF, 0xFF, 0,    0,
+                     0,    0,    0, 0, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80});
+    Png rgb16Key = rgb16;
+    rgb16Key.trnsRgb[0] = 0x8080;
+    rgb16Key.trnsRgb[1] = 0x8080;
+    rgb16Key.trnsRgb[2] = 0x8080;
+    const Png gray2 = png(PNG_COLOR_TYPE_GRAY, 2, {0x10, 0xB0});  // levels 0 1 / 2 3
+    return {
+        {"rgb",
+         png(PNG_COLOR_TYPE_RGB, 8, RGB),
+         SF::SURFACE_B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
+        {"interlaced",
+         interlaced,
+         SF::SURFACE_B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
+        {"rgba",
+         png(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+         SF::SURFACE_A8B8G8R8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"gray",
+         png(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 200, 255}),
+         SF::SURFACE_L8,
+         {0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 255, 255, 255, 255}},
+        {"grayAlpha",
+         png(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 10, 100, 20, 200, 30, 255, 40}),
+         SF::SURFACE_A8L8,
+         {0, 0, 0, 10, 100, 100, 100, 20, 200, 200, 200, 30, 255, 255, 255, 40}},
+        {"gray2bit",
+         gray2,
+         SF::SURFACE_L8,
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+        {"palette8",
+         withPalette(png(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3}), palette),
+         SF::SURFACE_P8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
+        // Entries past the end of the transparency chunk stay opaque.
+        {"palette8ShortTrns",
+         withPalette(png(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3}), palette, {0, 128}),
+         SF::SURFACE_P8,
+         {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255, 10, 20, 30, 255}},
+        // Low-depth palettes are expanded to colour, not kept paletted.
+        {"palette4",
+         withPalette(png(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x23}), palette),
+         SF::SURFACE_B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
+        {"palette4Trns",
+         withPalette(png(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x23}), palette, {7}),
+         SF::SURFACE_A8B8G8R8,
+         {255, 0, 0, 7, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
+        // 16-bit samples come down to 8 bits.
+        {"rgb16",
+         rgb16,
+         SF::SURFACE_B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 128, 128, 128, 255}},
+        {"rgb16Trns",
+         rgb16Key,
+         SF::SURFACE_A8B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 128, 128, 128, 0}},
+    };
+}
+
+TEST(PngReaderTest, EveryLayoutReadsToItsPixels) {
+    for (const PngCase& c : pngCases()) {
+        SCOPED_TRACE(c.name);
+        lang::Ptr<img::ImageReader> reader = open(makePng(c.png), io::FILEFORMAT_PNG);
+        EXPECT_EQ(reader->format(), SF(c.format));
+        EXPECT_EQ(reader->mipLevels(), 1);
+        EXPECT_EQ(reader->surfaceWidth(), 2);
+        EXPECT_EQ(reader->surfaceHeight(), 2);
+        EXPECT_EQ(readRgba(*reader), c.rgba);
+    }
+}
+
+TEST(PngReaderTest, PalettedImageKeepsItsIndicesInItsOwnFormat) {
+    const Png p = withPalette(png(PNG_COLOR_TYPE_PALETTE, 8, {3, 2, 1, 0}), RGB);
+    lang::Ptr<img::ImageReader> reader = open(makePng(p), io::FILEFORMAT_PNG);
+    EXPECT_EQ(readNext(*reader, SF::SURFACE_P8), (Bytes{3, 2, 1, 0}));
+}
+
+TEST(PngReaderTest, SurfaceIsDeliveredOnceAndNoLargerThanItIs) {
+    lang::Ptr<img::ImageReader> reader =
+        open(makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB)), io::FILEFORMAT_PNG, "x.png");
+    uint8_t big[64];
+    EXPECT_EQ(
+        messageOf([&] { reader->readSurface(big, 12, 3, 2, SF::SURFACE_A8B8G8R8, nullptr, SF()); }),
+        "Invalid destination of 3x2 pixels for x.png");
+    // A smaller rectangle is the top left of the image.
+    reader->readSurface(big, 4, 1, 2, SF::SURFACE_A8B8G8R8, nullptr, SF());
+    EXPECT_EQ(Bytes(big, big + 8), (Bytes{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(messageOf([&] { readRgba(*reader); }), "No surface left to read in x.png");
+}
+
+TEST(PngReaderTest, OwnFormatHonoursTheDestinationPitch) {
+    lang::Ptr<img::ImageReader> reader =
+        open(makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB)), io::FILEFORMAT_PNG);
+    Bytes out(16, 0xCD);
+    reader->readSurface(out.data(), 8, 2, 2, SF::SURFACE_B8G8R8, nullptr, SF());
+    EXPECT_EQ(out, (Bytes{255, 0, 0, 0, 255, 0, 0xCD, 0xCD, 0, 0, 255, 10, 20, 30, 0xCD, 0xCD}));
+}
+
+TEST(ImageReaderTest, FailedReadLeavesTheReaderUnusable) {
+    Png big = png(PNG_COLOR_TYPE_RGB, 8, gradient(64, 64, 3));
+    big.width = big.height = 64;
+    const Bytes png = makePng(big);
+    const Bytes jpeg = makeJpeg(64, 64, 3, gradient(64, 64, 3));
+    struct Case {
+        io::FileFormat format;
+        Bytes file;
+    } cases[] = {
+        {io::FILEFORMAT_PNG, Bytes(png.begin(), png.end() - 30)},
+        {io::FILEFORMAT_JPG, Bytes(jpeg.begin(), jpeg.end() - jpeg.size() / 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(io::toString(c.format));
+        lang::Ptr<img::ImageReader> reader = open(c.file, c.format, "cut");
+        for (SF::SurfaceFormatType format : {reader->format().type(), SF::SURFACE_A8B8G8R8}) {
+            lang::Ptr<img::ImageReader> r = open(c.file, c.format, "cut");
+            EXPECT_NE(messageOf([&] { readNext(*r, format); }), "");
+            EXPECT_EQ(messageOf([&] { readNext(*r, format); }), "No surface left to read in cut");
+        }
+    }
+}
+
+TEST(PngReaderTest, BadFilesFailWithTheirName) {
+    const Bytes good = makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB));
+    Bytes badCrc = good;
+    badCrc[29] ^= 0xFF;  // the IHDR checksum
+    Bytes truncated(good.begin(), good.end() - 20);
+
+    // A 16384 by 16384 header with a few bytes of data: refused before the
+    // 800 MB buffer is made.
+    Bytes huge = makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB));
+    for (int at : {16, 20}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = 0x40;
+        huge[at + 3] = 0;
+    }
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) huge[29 + i] = uint8_t(crc >> (24 - 8 * i));
+
+    Bytes tooWide = huge;
+    tooWide[18] = 0x41;  // 16640 pixels
+    const uint32_t crc2 = uint32_t(crc32(crc32(0, nullptr, 0), tooWide.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) tooWide[29 + i] = uint8_t(crc2 >> (24 - 8 * i));
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {"notPng", Bytes(good.begin() + 1, good.end()),
+         "png_check_sig failed while loading \"f.png\". File is not png?"},
+        {"empty", {}, "Failed to read 8 bytes from f.png"},
+        {"badCrc", badCrc, "PNG f.png reading failed: IHDR: CRC error"},
+        {"truncated", truncated, "Failed to read"},
+        {"huge", huge, "PNG f.png is too short for 16384x16384 pixels"},
+        {"tooWide", tooWide, "Invalid image size 16640x16384 in f.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        try {
+            lang::Ptr<img::ImageReader> reader = open(c.file, io::FILEFORMAT_PNG, "f.png");
+            readRgba(*reader);
+        } catch (const io::IOException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+        EXPECT_NE(message.find("f.png"), std::string::npos) << message;
+    }
+}
+
+TEST(PngReaderTest, StreamFailureInsideTheLibraryReachesTheCaller) {
+    const Bytes good = makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB));
+    EXPECT_EQ(messageOf([&] {
+                  img::ImageReader reader(new FailingStream(Bytes(good.begin(), good.begin() + 40)),
+                                          io::FILEFORMAT_PNG);
+              }),
+              "disk gone");
+}
+
+// --- JPEG ---
+
+TEST(JpegReaderTest, ReadsWhatTheLibraryDecodes) {
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes file = makeJpeg(37, 21, 3, gradient(37, 21, 3), 90, progressive);
+        const Bytes expected = decodeJpeg(file);
+
+        lang::Ptr<img::ImageReader> reader = open(file, io::FILEFORMAT_JPG);
+        EXPECT_EQ(reader->format(), SF(SF::SURFACE_B8G8R8));
+        EXPECT_EQ(reader->surfaceWidth(), 37);
+        EXPECT_EQ(reader->surfaceHeight(), 21);
+        EXPECT_EQ(reader->mipLevels(), 1);
+        EXPECT_EQ(readNext(*reader, SF::SURFACE_B8G8R8), expected);
+
+        // Converted rows: the same colours, opaque.
+        reader = open(file, io::FILEFORMAT_JPG);
+        const Bytes rgba = readRgba(*reader);
+        for (size_t i = 0; i < expected.size() / 3; ++i) {
+            ASSERT_EQ(Bytes(&rgba[4 * i], &rgba[4 * i + 3]),
+                      Bytes(&expected[3 * i], &expected[3 * i + 3]));
+            ASSERT_EQ(rgba[4 * i + 3], 255);
+        }
+        EXPECT_EQ(messageOf([&] { readRgba(*reader); }), "No surface left to read in test.img");
+    }
+}
+
+TEST(JpegReaderTest, BadFilesFailWithTheirName) {
+    const Bytes baseline = makeJpeg(64, 64, 3, gradient(64, 64, 3));
+    const Bytes progressive = makeJpeg(64, 64, 3, gradient(64, 64, 3), 90, true);
+    Bytes garbage = baseline;
+    for (size_t i = 2; i < 200; ++i) garbage[i] = uint8_t(i * 37);
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {"gray", makeJpeg(8, 8, 1, gradient(8, 8, 1)), "Grayscale JPG (p.jpg) is not supported"},
+        {"empty", {}, "JPEG p.jpg reading failed"},
+        {"garbage", garbage, "JPEG p.jpg reading failed"},
+        {"headerOnly", Bytes(baseline.begin(), baseline.begin() + 100),
+         "JPEG p.jpg reading failed"},
+        {"truncatedBaseline", Bytes(baseline.begin(), baseline.end() - baseline.size() / 3),
+         "JPEG p.jpg is truncated"},
+        {"truncatedProgressive",
+         Bytes(progressive.begin(), progressive.end() - progressive.size() / 3),
+         "JPEG p.jpg is truncated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(messageOf([&] {
+                      lang::Ptr<img::ImageReader> reader =
+                          open(c.file, io::FILEFORMAT_JPG, "p.jpg");
+                      readRgba(*reader);
+                  }),
+                  c.message);
+    }
+}
+
+// Sets the size in the frame header (baseline or progressive) of a JPEG file.
+Bytes withSize(Bytes file, int width, int height) {
+    size_t sof = 2;
+    while (!(file[sof] == 0xFF && (file[sof + 1] == 0xC0 || file[sof + 1] == 0xC2))) ++sof;
+    file[sof + 5] = uint8_t(height >> 8);
+    file[sof + 6] = uint8_t(height);
+    file[sof + 7] = uint8_t(width >> 8);
+    file[sof + 8] = uint8_t(width);
+    return file;
+}
+
+TEST(JpegReaderTest, OversizedHeaderIsRefused) {
+    const Bytes small = makeJpeg(8, 8, 3, gradient(8, 8, 3));
+    EXPECT_EQ(messageOf([&] { open(withSize(small, 8, 20488), io::FILEFORMAT_JPG, "big.jpg"); }),
+              "Invalid image size 8x20488 in big.jpg");
+    // A progressive image buffers all its coefficients: 16384 by 16384 would
+    // take 768 MB, more than the decoder is allowed.
+    const Bytes progressive = makeJpeg(8, 8, 3, gradient(8, 8, 3), 90, true);
+    EXPECT_EQ(messageOf([&] {
+                  open(withSize(progressive, 16384, 16384), io::FILEFORMAT_JPG, "big.jpg");
+              }),
+              "JPEG big.jpg reading failed");
+}
+
+TEST(JpegReaderTest, StreamFailureEndsTheRead) {
+    const Bytes file = makeJpeg(64, 64, 3, gradient(64, 64, 3));
+    EXPECT_EQ(messageOf([&] {
+                  img::ImageReader reader(
+                      new FailingStream(Bytes(file.begin(), file.begin() + 700)),
+                      io::FILEFORMAT_JPG);
+                  readRgba(reader);
+              }),
+              "JPEG failing reading failed");
+}
+
+}  // namespace
