@@ -1,0 +1,3 @@
+#include <gr/gl/EAGLBackbufferFrameBuffer.h>
+
+unsigned EAGLBackbufferFrameBuffer = 0;
