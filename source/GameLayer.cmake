@@ -3,3 +3,21 @@
 add_library(physics_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/MaxTranslation.cpp)
 target_include_directories(physics_settings PRIVATE "${KB_DEPS_DIR}/include")
 set_property(TARGET kb_box2d APPEND PROPERTY INTERFACE_LINK_LIBRARIES physics_settings)
+
+# The game layer: the game class, the game object and its physics world.
+kb_library(gamelayer
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DallowmereKova.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLua.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaBodies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaContacts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaQueries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
+  DEPS framework gr lua_bridge util io lang kb::box2d)
+target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -139,7 +139,8 @@ private:
     lua_State* lua() const;
     // Pushes the table, with room for a few more values.
     void pushSelf(lua_State* lua) const;
-    void release();
+    // Drops the registry reference; named apart from lang::Object::release.
+    void releaseReference();
 
     LuaState* m_state;
     int m_ref;

@@ -169,7 +169,7 @@ LuaState::LuaState() : m_luaState(nullptr), m_main(nullptr) {
 }
 
 LuaState::~LuaState() {
-    m_globals.release();
+    m_globals.releaseReference();
     lua_close(m_main);
 }
 

@@ -324,17 +324,17 @@ LuaTable& LuaTable::operator=(const LuaTable& other) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    release();
+    releaseReference();
     m_state = other.m_state;
     m_ref = ref;
     return *this;
 }
 
 LuaTable::~LuaTable() {
-    release();
+    releaseReference();
 }
 
-void LuaTable::release() {
+void LuaTable::releaseReference() {
     if (m_state && m_ref >= 0) luaL_unref(m_state->luaState(), LUA_REGISTRYINDEX, m_ref);
     m_ref = -1;
 }

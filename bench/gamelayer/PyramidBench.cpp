@@ -1,0 +1,147 @@
+// A pyramid of blocks settling for 300 frames of 1/30 s: once through the
+// game object's update with a minimal script, once through the physics world
+// alone with the same bodies and steps. The ratio is the game's overhead.
+
+#include "DallowmereKova.h"
+#include "GameLua.h"
+#include "GameServices.h"
+#include "RecordingContext.h"
+
+#include <framework/OSInterface.h>
+
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int FRAMES = 300;
+const float STEP = 1.f / 30.f;
+const float SIZE = 1.f;
+const float GAP = 1.2f;
+
+const char* const SCRIPT = R"(
+function updateValues() end
+function updateDailyActiveEvent() end
+function createStartUpAssets() end
+function update(dt) end
+function draw() end
+function removeBlocks() end
+function blockCollision(a, b, impact, damaged) end
+function characterCollision(a, b, impact, damage) end
+)";
+
+class ScriptOnly : public GameServices {
+public:
+    std::string readLuaFile(const std::string& path) override {
+        return path.find("gamelogic.lua") != std::string::npos ? SCRIPT : "";
+    }
+};
+
+class NullOS : public framework::OSInterface {
+public:
+    void loadShaders(const std::string&, bool) override {}
+    std::string getDefaultDataPath() override { return std::string(); }
+    void setResolution(int, int) override {}
+    void setOrientation(gr::Context::OrientationType) override {}
+    void allowSleep(bool) override {}
+    bool isSilentProfile() override { return false; }
+    void startUpdate() override {}
+    void stopUpdate() override {}
+    void setFullscreen(bool) override {}
+    bool isFullscreen() const override { return true; }
+    bool captureMouse(bool) override { return false; }
+    bool isMouseCaptured() const override { return false; }
+    bool setMousePosition(int, int) override { return false; }
+    void setCursor(const std::string&) override {}
+};
+
+// The centres of the pyramid's blocks, bottom row first, on a floor at y = 10.
+std::vector<b2Vec2> pyramid(int blocks) {
+    int base = 1;
+    while (base * (base + 1) / 2 < blocks) ++base;
+    std::vector<b2Vec2> centres;
+    for (int row = 0; static_cast<int>(centres.size()) < blocks; ++row) {
+        const int width = base - row;
+        for (int i = 0; i < width && static_cast<int>(centres.size()) < blocks; ++i)
+            centres.emplace_back((i - width / 2.f) * GAP, 10.f - 0.6f - row * GAP);
+    }
+    return centres;
+}
+
+double gameMillisPerFrame(int blocks) {
+    NullOS os;
+    ScriptOnly services;
+    lang::Ptr<gr::RecordingContext> context = new gr::RecordingContext();
+    framework::App::Configuration config;
+    framework::configure(config, os);
+    DallowmereKova app(&os, context.ptr(), &services);
+    app.update(0.f, context.ptr(), 0);
+    GameLua& game = *app.game();
+    game.createBox("ground", "", 0.f, 10.5f, 400.f, 1.f, 0.f, 0.5f, 0.f, true, false, 0.f);
+    int n = 0;
+    for (const b2Vec2& c : pyramid(blocks))
+        game.createBox("block" + std::to_string(n++), "", c.x, c.y, SIZE, SIZE, 1.f, 0.5f, 0.f,
+                       true, false, 1.f);
+    game.setLevelLimits(-1000, -1000, 1000, 0);
+    game.setPhysicsEnabled(true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < FRAMES; ++frame) game.update(STEP);
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count() / FRAMES;
+}
+
+double worldMillisPerFrame(int blocks) {
+    b2World world(b2Vec2(0.f, 20.f));
+    world.SetAutoClearForces(false);
+    auto box = [&](float x, float y, float w, float h, bool dynamic) {
+        b2BodyDef def;
+        def.type = dynamic ? b2_dynamicBody : b2_staticBody;
+        def.position.Set(x, y);
+        def.angularDamping = 1.f;
+        b2Body* body = world.CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(w / 2.f, h / 2.f);
+        b2FixtureDef fixture;
+        fixture.shape = &shape;
+        fixture.density = dynamic ? 1.f : 0.f;
+        fixture.friction = 0.5f;
+        body->CreateFixture(&fixture);
+    };
+    box(0.f, 10.5f, 400.f, 1.f, false);
+    for (const b2Vec2& c : pyramid(blocks)) box(c.x, c.y, SIZE, SIZE, true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        world.Step(STEP, 10, 10);
+        world.ClearForces();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count() / FRAMES;
+}
+
+void PyramidSettles(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    double game = 0.0;
+    double world = 0.0;
+    for (auto _ : state) {
+        game += gameMillisPerFrame(blocks);
+        world += worldMillisPerFrame(blocks);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["game_ms_per_frame"] = game / runs;
+    state.counters["box2d_ms_per_frame"] = world / runs;
+    state.counters["ratio"] = game / world;
+}
+
+BENCHMARK(PyramidSettles)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,410 @@
+#pragma once
+
+#include <lang/Formattable.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
+
+#include <box2d/box2d.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DallowmereKova;
+class GameServices;
+
+namespace game {
+class CompoSprite;
+class Sprite;
+}  // namespace game
+
+namespace gr {
+class Context;
+class Image;
+}  // namespace gr
+
+namespace lua {
+class LuaState;
+}
+
+// The game's script-facing object: one Lua table that holds the natives and
+// serves as the game script's environment, and the owner of the physics world
+// with its object and joint records. Every value a script hands to a native is
+// checked before it reaches the physics library, which trusts its inputs.
+class GameLua : public lua::LuaObject, public b2ContactListener, public b2ContactFilter {
+public:
+    // One physical object: its body, its drawn pose and the flags of its
+    // per-frame behaviour. Its fixtures and body carry it as user data.
+    struct RenderObjectData {
+        struct State {
+            float x = 0.f;
+            float y = 0.f;
+            float angle = 0.f;
+        };
+
+        std::string name;
+        lua::LuaTable luaTable;
+        b2Body* body = nullptr;
+        std::string spriteName;
+        game::Sprite* sprite = nullptr;
+        game::CompoSprite* compoSprite = nullptr;
+        gr::Image* texture = nullptr;
+        State states[2];
+        float radius = 0.f;
+        float width = 0.f;
+        float height = 0.f;
+        float drawX = 0.f;
+        float drawY = 0.f;
+        float drawAngle = 0.f;
+        float scaleX = 1.f;
+        float scaleY = 1.f;
+        float baseScaleX = 1.f;
+        float baseScaleY = 1.f;
+        bool isComposite = false;
+        bool flipped = false;
+        bool canFlip = false;
+        bool uprightDrawing = false;
+        bool noWobble = false;
+        bool ignoreWhenMoving = false;
+        bool canStandUp = false;
+        bool passThroughImmovable = false;
+        bool passThroughControllable = false;
+        bool collisionEnabled = false;
+        bool standingUp = false;
+        float standUpTimer = 0.f;
+        bool controllable = false;
+        bool rollingSound = false;
+        bool animated = false;
+        bool selectsAnimation = false;
+        int material = 0;
+        bool velocityPending = false;
+        b2Vec2 pendingVelocity{0.f, 0.f};
+        float zOrder = 0.f;
+        bool wasAwake = false;
+        bool destroyTimerActive = false;
+        float destroyTimer = 0.f;
+        bool wobbling = false;
+        float wobbleTime = 0.f;
+        float wobbleAmplitude = 0.f;
+        float wobbleStartAmplitude = 0.f;
+        float wobbleSpeed = 0.f;
+        float wobbleGain = 0.f;
+    };
+
+    // One joint or link. Links (type 5) have no physics joint; neither do
+    // joints of types the physics world does not know.
+    struct jointData {
+        std::string name;
+        std::string end1;
+        std::string end2;
+        b2Joint* joint = nullptr;
+        int coordType = 0;
+        // Distance joints: the spring as the scripts describe it.
+        float frequency = 0.f;
+        float dampingRatio = 0.f;
+        // Links: seconds the far end lives on once this end is removed.
+        float destroyTimer = 0.f;
+    };
+
+    // Results of the background queries, handed to the main thread: a worker
+    // writes its members, then sets the flag with release order; the update
+    // reads the members only after it has seen the flag.
+    struct OnlineResults {
+        std::atomic<bool> versionReceived{false};
+        std::string latestVersion;
+        std::string versionUrl;
+        std::atomic<bool> adImageReady{false};
+        std::atomic<bool> installedAppsReceived{false};
+        std::string installedAppsResponse;
+        int installedAppsLifetime = 0;
+    };
+
+    using RenderObjects = std::map<std::string, std::unique_ptr<RenderObjectData>>;
+
+    GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lua, gr::Context* context);
+    ~GameLua() override;
+
+    void activate(bool active);
+    void update(float dt);
+    void draw();
+    unsigned getBGColor() const { return m_bgColor; }
+    // Null, after a debug line, for a name without an object.
+    b2Body* getBody(const std::string& name);
+    std::string getBodyName(b2Body* body);
+    bool checkJointsForObject(std::string name);
+
+    // Script and table files of the bundle.
+    void loadLuaFile(const std::string& path, const std::string& name, bool intoBlockTable,
+                     bool merge);
+    void compile(const std::string& path);
+    void createAssets();
+    void addToBlocksTable(const lua::LuaTable& table);
+
+    // Contacts inside the physics step.
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact*) override {}
+    void PreSolve(b2Contact*, const b2Manifold*) override {}
+    void PostSolve(b2Contact*, const b2ContactImpulse*) override {}
+
+    // Natives of the application.
+    void requestExit();
+    void print(std::string text);
+    void setBGColor(float r, float g, float b);
+    void captureMouse(bool capture);
+    bool isMouseCaptured();
+    void setFullScreenMode(bool fullscreen);
+    void setResolution(int width, int height);
+    void setRetinaResolution(bool full);
+    bool isInFullScreenMode();
+    void setIsMultitouchMouseWheelSimulationEnabled(bool enabled);
+    bool doesMouseClickSetsTouchCount();
+    void enableSmoothZooming(bool enabled);
+    void setPhysicsSimulationScale(float scale);
+    void setTopLeft(float x, float y);
+    void setMaxWorldScale(float scale);
+    void setWorldScale(float scale);
+    void throwException(std::string text);
+    void goToTaskSwitcherLua();
+    void setGameOn(bool on);
+    int printGlobals(lua::LuaState* lua);
+    int setGameParameters(lua::LuaState* lua);
+
+    // Natives of bodies and blocks.
+    void createBox(std::string name, std::string sprite, float x, float y, float width,
+                   float height, float density, float friction, float restitution,
+                   bool collisionEnabled, bool controllable, float zOrder);
+    int createBlock(lua::LuaState* lua);
+    void createCircle(std::string name, std::string sprite, float x, float y, float radius,
+                      float density, float friction, float restitution, bool collisionEnabled,
+                      bool controllable, float zOrder);
+    void createPolygon(std::string name, std::string sprite, float x, float y, float width,
+                       float height, float density, float friction, float restitution,
+                       bool collisionEnabled, bool controllable, float zOrder);
+    void clearVertices();
+    void addVertex(float x, float y);
+    void applyImpulse(std::string name, float ix, float iy, float px, float py);
+    void applyForce(std::string name, float fx, float fy, float px, float py);
+    void setPosition(std::string name, float x, float y);
+    void setRotation(std::string name, float angle);
+    void setVelocity(std::string name, float vx, float vy);
+    void setAngularVelocity(std::string name, float w);
+    float getAngularVelocity(std::string name);
+    float getVelocity(std::string name);
+    int getLinearVelocity(lua::LuaState* lua);
+    float getAngle(std::string name);
+    void removeObject(std::string name);
+    void setSprite(std::string name, std::string sprite);
+    void setMaterial(std::string name, std::string material);
+    void setTexture(std::string name, std::string sheet);
+    void setSleeping(std::string name, bool sleep);
+    void setObjectParameter(std::string name, int id, float value);
+    void setStatic(std::string name, bool isStatic);
+    void setCollisionEnabled(std::string name, bool enabled);
+
+    // Natives of the physics step.
+    void setPhysicsEnabled(bool enabled);
+    bool isPhysicsEnabled();
+    void setLevelLimits(int minX, int minY, int maxX, int unused);
+    void setEditing(bool editing);
+    void setMaxTranslation(float translation);
+
+    // Natives of joints.
+    int createJoint(lua::LuaState* lua);
+    int createJoints(lua::LuaState* lua);
+    void destroyJoint(std::string name);
+    void destroyAllJoints();
+    int setJointParameters(lua::LuaState* lua);
+    void removeJointsFromObject(std::string name);
+    void checkJointLimits(std::string name);
+
+    // Natives of world queries.
+    int getIntersectingObjects(lua::LuaState* lua);
+    int getRayCastedObjects(lua::LuaState* lua);
+    int getWorldPoint(lua::LuaState* lua);
+    int getLocalPoint(lua::LuaState* lua);
+
+    // Background query results (the online queries write them).
+    OnlineResults& onlineResults() { return m_online; }
+    void createMainMenuAdImage();
+    // The installed games named by a game list, joined by ","; throws
+    // lang::Exception "Malformed response" for a list that does not read.
+    std::string determineInstalledApps(const std::string& response);
+
+    // State for the game class, the drawing and the level loader.
+    b2World* world() const { return m_world.get(); }
+    const RenderObjects& renderObjects() const { return m_renderObjects; }
+    RenderObjectData* findObject(const std::string& name) const;
+    const std::map<int, std::vector<std::string>>& zOrderIndex() const { return m_zOrderIndex; }
+    const std::map<std::string, RenderObjectData*>& controllableCircles() const {
+        return m_controllableCircles;
+    }
+    const std::map<std::string, RenderObjectData*>& animatedObjects() const {
+        return m_animatedObjects;
+    }
+    const std::vector<jointData>& joints() const { return m_joints; }
+    const std::vector<jointData>& links() const { return m_links; }
+    lua::LuaTable& keyPressed() { return m_keyPressed; }
+    lua::LuaTable& keyReleased() { return m_keyReleased; }
+    lua::LuaTable& keyHold() { return m_keyHold; }
+    lua::LuaTable& cursor() { return m_cursor; }
+    lua::LuaTable& objects() { return m_objects; }
+    lua::LuaTable& blockTable() { return m_blockTable; }
+    // The table destroyed objects are queued in: the handle the level loader
+    // takes, else the `deadBlocks` of `objects` (made when missing).
+    lua::LuaTable deadBlocks();
+    void setDeadBlocks(const lua::LuaTable& table) { m_deadBlocks = table; }
+    bool isCompiled() const { return m_compiled; }
+    bool isEditing() const { return m_editing; }
+    float timeAccumulator() const { return m_timeAccumulator; }
+    float physicsSimulationScale() const { return m_physicsSimulationScale; }
+    float worldScale() const { return m_worldScale; }
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    bool deterministicPhysics() const { return m_deterministicPhysics; }
+
+    // The momentum difference of a contact is divided by this.
+    static constexpr float IMPACT_DIVISOR = 10.f;
+
+private:
+    // Body and fixture creation shared by the box, circle and polygon natives.
+    struct ObjectSpec {
+        const char* type;
+        std::string name;
+        std::string sprite;
+        float x, y, width, height, radius;
+        float density, friction, restitution;
+        bool collisionEnabled, controllable;
+        float zOrder;
+    };
+
+    void registerNatives();
+    void createWorld();
+    RenderObjectData* createBox(const ObjectSpec& spec);
+    RenderObjectData* createCircle(const ObjectSpec& spec);
+    RenderObjectData* createPolygon(const ObjectSpec& spec);
+    RenderObjectData* createObject(const ObjectSpec& spec, bool isStatic, const b2Shape& shape);
+    RenderObjectData* addRecord(const std::string& name);
+    b2Body* createBody(float x, float y, bool isStatic);
+    void addFixture(RenderObjectData* record, const b2Shape& shape, float density, float friction,
+                    float restitution);
+    void writeObjectTable(RenderObjectData* record, const ObjectSpec& spec, bool withMaterial);
+    void findSprite(RenderObjectData* record, const std::string& sprite, bool fromSheet);
+    void addToZOrder(RenderObjectData* record);
+    void removeFromIndices(RenderObjectData* record);
+    void retire(std::unique_ptr<RenderObjectData> record);
+    void setBodyType(RenderObjectData* record, b2BodyType type);
+    void forgetRetouchingPairs(b2Body* body);
+
+    // Checks of script values; each throws lua::LuaException naming the
+    // native and the value.
+    RenderObjectData* object(const char* native, const std::string& name) const;
+    static float finite(const char* native, const char* what, float value);
+    static lang::Formattable numberText(float value);
+    // Toward zero, saturated to the int range; NaN gives 0.
+    static int toInt(float value);
+    void checkUnlocked(const char* native) const;
+    static void checkPolygon(const char* native, const std::string& shape,
+                             const std::vector<b2Vec2>& vertices);
+
+    // Joints.
+    void createJointFrom(lua::LuaTable& description);
+    void dropJointEntry(const std::string& name);
+    void destroyPhysicsJoint(jointData& record);
+    lua::LuaTable jointsTable();
+    lua::LuaTable worldTable();
+
+    // Contacts.
+    void handleContact(b2Contact* contact, RenderObjectData* a, RenderObjectData* b);
+    void contactBetweenCharacters(RenderObjectData* a, RenderObjectData* b);
+    void contactBetweenBlocks(RenderObjectData* a, RenderObjectData* b);
+    void contactWithCharacter(b2Contact* contact, RenderObjectData* character,
+                              RenderObjectData* target);
+    float damageMultiplier(RenderObjectData* attacker, const std::string& material);
+    void startWobble(RenderObjectData* record, float impact, bool checkGain, bool checkNoWobble);
+    void queueDead(RenderObjectData* record);
+
+    // The per-frame update, in order.
+    void exportScreenAndZoom();
+    void exportTouches();
+    void stepPhysics(float dt);
+    void recordStates();
+    void interpolate();
+    void runDestroyTimers(float dt);
+    void walkObjects(float dt);
+    void standUp(RenderObjectData* record, float dt);
+    void wobble(RenderObjectData* record, int n, float dt);
+    void exportJointEnds();
+    void driveRollingSounds();
+    void deliverOnlineResults();
+
+    DallowmereKova* m_app;
+    GameServices* m_resources;
+    gr::Context* m_context;
+
+    lua::LuaTable m_keyPressed;
+    lua::LuaTable m_keyReleased;
+    lua::LuaTable m_keyHold;
+    lua::LuaTable m_cursor;
+    lua::LuaTable m_multitouchSweep;
+    lua::LuaTable m_multitouchZoom;
+    lua::LuaTable m_objects;
+    lua::LuaTable m_clippedText;
+    lua::LuaTable m_blockTable;
+    lua::LuaTable m_deadBlocks;
+    lua::LuaTable m_highscores;
+    lua::LuaTable m_settings;
+    lua::LuaTable m_biData;
+
+    unsigned m_bgColor;
+    std::unique_ptr<b2World> m_world;
+    RenderObjects m_renderObjects;
+    std::map<int, std::vector<std::string>> m_zOrderIndex;
+    std::map<std::string, RenderObjectData*> m_controllableCircles;
+    std::map<std::string, RenderObjectData*> m_animatedObjects;
+    std::vector<jointData> m_joints;
+    std::vector<jointData> m_links;
+    std::vector<b2Vec2> m_vertices;
+
+    float m_timeAccumulator;
+    int m_stateIndex;
+    bool m_physicsEnabled;
+    bool m_editing;
+    bool m_compiled;
+    bool m_levelLoading;
+    bool m_deterministicPhysics;
+    bool m_inGameParticlesEnabled;
+    float m_physicsSimulationScale;
+    float m_topLeftX;
+    float m_topLeftY;
+    float m_worldScale;
+    int m_levelMinX;
+    int m_levelMaxX;
+    int m_levelMinY;
+    int m_rollingPlayIds[3];
+    int64_t m_timerStart;
+    OnlineResults m_online;
+
+    // The first error raised inside a physics step, thrown again once the step
+    // has returned: nothing may unwind through the physics library.
+    std::exception_ptr m_stepError;
+    // Pairs that touched just before a body changed type: the library drops
+    // and rebuilds their contacts, which must not hit a second time. A pair
+    // leaves when its contact begins again or one of its bodies goes.
+    std::set<std::pair<b2Fixture*, b2Fixture*>> m_retouchingPairs;
+    // Records removed while the object walk runs are kept until it ends.
+    bool m_walking;
+    std::vector<std::unique_ptr<RenderObjectData>> m_retired;
+    std::vector<RenderObjectData*> m_walkOrder;
+    // Frame flags of the object walk.
+    bool m_hasMovingObjects;
+    bool m_hasAwakeObjects;
+    bool m_hasMovingObjectsZeroTolerance;
+    float m_rollingVolume[4];
+};

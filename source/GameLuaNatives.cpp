@@ -1,0 +1,101 @@
+// The game table's natives, in the order of the game's native table. Natives
+// that come with later parts of the game layer are registered in their place
+// by those parts; the comments mark where.
+
+#include "GameLua.h"
+
+namespace {
+
+using CreateBox = void (GameLua::*)(std::string, std::string, float, float, float, float, float,
+                                    float, float, bool, bool, float);
+using CreateCircle = void (GameLua::*)(std::string, std::string, float, float, float, float, float,
+                                       float, bool, bool, float);
+
+}  // namespace
+
+void GameLua::registerNatives() {
+    registerMethod("requestExit", this, &GameLua::requestExit);
+    registerMethod("print", this, &GameLua::print);
+    registerMethod("setBGColor", this, &GameLua::setBGColor);
+    registerMethod("captureMouse", this, &GameLua::captureMouse);
+    registerMethod("isMouseCaptured", this, &GameLua::isMouseCaptured);
+    registerMethod("setFullScreenMode", this, &GameLua::setFullScreenMode);
+    registerMethod("setResolution", this, &GameLua::setResolution);
+    registerMethod("setRetinaResolution", this, &GameLua::setRetinaResolution);
+    registerMethod("isInFullScreenMode", this, &GameLua::isInFullScreenMode);
+    registerMethod("setIsMultitouchMouseWheelSimulationEnabled", this,
+                   &GameLua::setIsMultitouchMouseWheelSimulationEnabled);
+    registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
+    registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
+    // requestLatestVersionNumber, checkForUpdates, callVersionUpdater: online queries.
+    // createDynamicHandler: the dynamic asset handler.
+    registerMethod("createBox", this, static_cast<CreateBox>(&GameLua::createBox));
+    registerLuaMethod("createBlock", this, &GameLua::createBlock);
+    registerMethod("createCircle", this, static_cast<CreateCircle>(&GameLua::createCircle));
+    registerMethod("createPolygon", this, static_cast<CreateBox>(&GameLua::createPolygon));
+    registerLuaMethod("createJoint", this, &GameLua::createJoint);
+    registerLuaMethod("createJoints", this, &GameLua::createJoints);
+    // createThemeSprite, removeThemeSprite, modifyThemeSprite, rotateThemeSprites,
+    // setThemeSprite: scene layers and themes.
+    registerMethod("destroyJoint", this, &GameLua::destroyJoint);
+    registerMethod("destroyAllJoints", this, &GameLua::destroyAllJoints);
+    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
+    registerMethod("clearVertices", this, &GameLua::clearVertices);
+    registerMethod("addVertex", this, &GameLua::addVertex);
+    registerMethod("applyImpulse", this, &GameLua::applyImpulse);
+    registerMethod("applyForce", this, &GameLua::applyForce);
+    registerMethod("setPosition", this, &GameLua::setPosition);
+    registerMethod("setRotation", this, &GameLua::setRotation);
+    registerMethod("setVelocity", this, &GameLua::setVelocity);
+    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
+    registerMethod("getAngularVelocity", this, &GameLua::getAngularVelocity);
+    registerMethod("getVelocity", this, &GameLua::getVelocity);
+    registerLuaMethod("getLinearVelocity", this, &GameLua::getLinearVelocity);
+    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
+    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
+    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
+    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
+    registerMethod("setMaxWorldScale", this, &GameLua::setMaxWorldScale);
+    registerMethod("removeObject", this, &GameLua::removeObject);
+    registerMethod("setEditing", this, &GameLua::setEditing);
+    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+    // drawRect, drawTexturedRect: object drawing.
+    registerMethod("removeJointsFromObject", this, &GameLua::removeJointsFromObject);
+    // setRenderState: object drawing. loadLevel, saveLevel: level files.
+    // saveLuaFile: saves. createDirectory, checkDirectory: level files.
+    // drawGameNative: object drawing. drawBackgroundNative,
+    // updateBackgroundAndForegroundScrollingNative, drawLayer: scene layers.
+    // drawSightLanceNative: object drawing. drawLevelParticlesNative,
+    // drawMenuParticlesNative, updateMenuParticlesNative, setMenuParticlesScale,
+    // enableInGameParticlesNative: particles.
+    registerMethod("setSprite", this, &GameLua::setSprite);
+    registerMethod("setMaterial", this, &GameLua::setMaterial);
+    registerMethod("setTexture", this, &GameLua::setTexture);
+    // setTheme: scene layers.
+    registerMethod("setSleeping", this, &GameLua::setSleeping);
+    // drawLine2D, drawCompoSprite: object drawing.
+    registerMethod("throwException", this, &GameLua::throwException);
+    // drawForegroundNative: scene layers.
+    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
+    registerMethod("setStatic", this, &GameLua::setStatic);
+    registerMethod("setCollisionEnabled", this, &GameLua::setCollisionEnabled);
+    // clipText, startNewTrajectory, addToTrajectory, addPuffToTrajectory: object drawing.
+    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
+    // setParticleSystemLimits: particles.
+    registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
+    registerMethod("setGameOn", this, &GameLua::setGameOn);
+    // checkForLuaFile: level files. initGameCenter .. unlockAchievement: Game
+    // Center. showBannerAd .. playVideo: platform services.
+    registerMethod("getAngle", this, &GameLua::getAngle);
+    registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
+    registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);
+    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
+    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
+    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
+    registerLuaMethod("printGlobals", this, &GameLua::printGlobals);
+    registerLuaMethod("setGameParameters", this, &GameLua::setGameParameters);
+    // loadLuaFileToObject, loadLuaFile: level files.
+    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+    // checkMainMenuAd .. checkInstalledAppsOffline: online queries. getOSName ..
+    // showProductInStore: platform services.
+}

@@ -1,0 +1,427 @@
+// The per-frame update: screen, zoom and touches for the scripts, the fixed
+// physics steps, interpolation, the export of object state, the objects' own
+// behaviour, rolling sounds, background results and the script's update.
+
+#include "GameLua.h"
+
+#include "DallowmereKova.h"
+#include "GameServices.h"
+
+#include <gr/Context.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <util/JSONObject.h>
+
+#include <lua.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const float STEP = 1.f / 30.f;
+const int VELOCITY_ITERATIONS = 10;
+const int POSITION_ITERATIONS = 10;
+const float PI = 3.1415927f;
+const float TWO_PI = 6.2831855f;
+// Nothing is expected to fall below the ground line.
+const float GROUND_LINE = 20.f;
+
+const char* const ROLLING_SOUNDS[3] = {"wood_rolling", "rock_rolling", "light_rolling"};
+
+// Clears the forces once per frame, also when a script call ends the frame.
+struct ClearForces {
+    b2World* world;
+    ~ClearForces() { world->ClearForces(); }
+};
+
+struct WalkScope {
+    bool& walking;
+    std::vector<std::unique_ptr<GameLua::RenderObjectData>>& retired;
+    explicit WalkScope(bool& flag, std::vector<std::unique_ptr<GameLua::RenderObjectData>>& r)
+        : walking(flag), retired(r) {
+        walking = true;
+    }
+    ~WalkScope() {
+        walking = false;
+        retired.clear();
+    }
+};
+
+float angleOf(const b2Body* body) {
+    const b2Rot& q = body->GetTransform().q;
+    return std::atan2(q.s, q.c);
+}
+
+// The angle in [0, 2 pi).
+float positiveAngle(float angle) {
+    float a = std::fmod(angle, TWO_PI);
+    return a < 0.f ? a + TWO_PI : a;
+}
+
+// Raw writes into a table on the stack: the export runs for every moving
+// object every frame.
+void setField(lua_State* lua, int table, const char* key, float value) {
+    lua_pushstring(lua, key);
+    lua_pushnumber(lua, value);
+    lua_rawset(lua, table);
+}
+
+void setField(lua_State* lua, int table, const char* key, bool value) {
+    lua_pushstring(lua, key);
+    lua_pushboolean(lua, value);
+    lua_rawset(lua, table);
+}
+
+}  // namespace
+
+void GameLua::update(float dt) {
+    if (m_online.adImageReady.load(std::memory_order_acquire)) createMainMenuAdImage();
+    if (m_app->audioActive() && m_resources->hasAudioOutput() && isTable("settings")) {
+        lua::LuaTable settings = getTable("settings");
+        if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
+            m_resources->startAudioOutput();
+    }
+    // Purchase and notification results arrive on the main thread on this
+    // platform: there is nothing to poll for them.
+    exportScreenAndZoom();
+    exportTouches();
+    if (m_physicsEnabled) {
+        stepPhysics(dt);
+        interpolate();
+        runDestroyTimers(dt);
+        walkObjects(dt);
+        setBoolean("hasMovingObjects", m_hasMovingObjects);
+        setBoolean("hasAwakeObjects", m_hasAwakeObjects);
+        setBoolean("hasMovingObjectsZeroTolerance", m_hasMovingObjectsZeroTolerance);
+        exportJointEnds();
+    } else {
+        for (float& volume : m_rollingVolume) volume = 0.f;
+    }
+    driveRollingSounds();
+    deliverOnlineResults();
+    call("update", dt, dt);
+    if (m_physicsEnabled) m_resources->updateGameParticles(dt);
+}
+
+void GameLua::exportScreenAndZoom() {
+    setNumber("screenWidth", static_cast<float>(m_context->width()));
+    setNumber("screenHeight", static_cast<float>(m_context->height()));
+    const float scale = m_app->worldScale();
+    const float previous = m_app->prevWorldScale();
+    if (scale != previous)
+        setNumber("zoomLevel", getNumber("zoomLevel") + 0.5f * (scale - previous));
+}
+
+void GameLua::exportTouches() {
+    lua::LuaTable touches(getState());
+    for (const framework::TouchEvent& touch : m_app->touches()) {
+        char key[24];
+        std::snprintf(key, sizeof(key), "%" PRId64, touch.id);
+        lua::LuaTable position(getState());
+        position.setNumber("x", static_cast<float>(touch.x));
+        position.setNumber("y", static_cast<float>(touch.y));
+        touches.setTable(key, position);
+    }
+    setTable("touches", touches);
+    setNumber("touchcount", static_cast<float>(m_app->touches().size()));
+}
+
+void GameLua::stepPhysics(float dt) {
+    ClearForces clear{m_world.get()};
+    m_timeAccumulator += dt;
+    while (m_timeAccumulator >= STEP) {
+        m_world->Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+        m_timeAccumulator -= STEP;
+        if (m_stepError) {
+            std::exception_ptr error = m_stepError;
+            m_stepError = nullptr;
+            std::rethrow_exception(error);
+        }
+        call("removeBlocks");
+        for (auto& entry : m_renderObjects) {
+            RenderObjectData* record = entry.second.get();
+            if (!record->velocityPending) continue;
+            // Wakes the body when the velocity is not zero; static bodies keep
+            // theirs.
+            record->body->SetLinearVelocity(record->pendingVelocity);
+            record->velocityPending = false;
+        }
+        if (m_timeAccumulator <= 2.f * STEP) recordStates();
+    }
+}
+
+void GameLua::recordStates() {
+    m_stateIndex ^= 1;
+    for (auto& entry : m_renderObjects) {
+        RenderObjectData* record = entry.second.get();
+        b2Body* body = record->body;
+        if (!body->IsAwake()) continue;
+        record->states[m_stateIndex] = {body->GetPosition().x, body->GetPosition().y,
+                                        angleOf(body)};
+        if (record->controllable && body->GetMass() != 0.f) body->SetBullet(true);
+    }
+}
+
+void GameLua::interpolate() {
+    const float alpha = m_timeAccumulator / STEP;
+    for (auto& entry : m_renderObjects) {
+        RenderObjectData* record = entry.second.get();
+        if (!record->body->IsAwake()) continue;
+        const RenderObjectData::State& now = record->states[m_stateIndex];
+        const RenderObjectData::State& old = record->states[m_stateIndex ^ 1];
+        record->drawX = now.x * alpha + old.x * (1.f - alpha);
+        record->drawY = now.y * alpha + old.y * (1.f - alpha);
+        float oldAngle = old.angle;
+        // Across +-pi the older angle turns a full circle towards the newer.
+        if (std::fabs(now.angle - oldAngle) >= PI)
+            oldAngle = now.angle <= oldAngle ? oldAngle - TWO_PI : oldAngle + TWO_PI;
+        record->drawAngle = now.angle * alpha + oldAngle * (1.f - alpha);
+    }
+}
+
+void GameLua::runDestroyTimers(float dt) {
+    for (auto& entry : m_renderObjects) {
+        RenderObjectData* record = entry.second.get();
+        if (!record->destroyTimerActive) continue;
+        record->destroyTimer -= dt;
+        if (record->destroyTimer > 0.f) continue;
+        lua::LuaTable world = worldTable();
+        if (world.isTable(record->name)) world.getTable(record->name).setNumber("strength", 0.f);
+        queueDead(record);
+        record->destroyTimerActive = false;
+    }
+}
+
+void GameLua::walkObjects(float dt) {
+    m_hasMovingObjects = m_hasAwakeObjects = m_hasMovingObjectsZeroTolerance = false;
+    for (float& volume : m_rollingVolume) volume = 0.f;
+    if (m_renderObjects.empty()) return;
+
+    // The scripts called from the walk may add and remove objects: it goes
+    // over the records as they were, and removed ones live until it ends.
+    m_walkOrder.clear();
+    for (auto& entry : m_renderObjects) m_walkOrder.push_back(entry.second.get());
+    WalkScope scope(m_walking, m_retired);
+    const int circles = std::max<int>(1, static_cast<int>(m_controllableCircles.size()));
+    lua::LuaTable world = worldTable();
+    lua_State* lua = getState()->luaState();
+
+    int index = 0;
+    for (RenderObjectData* record : m_walkOrder) {
+        ++index;
+        b2Body* body = record->body;
+        if (!body) continue;
+        float speed2 = 0.f;
+        float direction = 0.f;
+        if ((record->wasAwake || body->IsAwake()) && body->GetMass() > 0.f) {
+            const b2Vec2 v = body->GetLinearVelocity();
+            const float w = body->GetAngularVelocity();
+            speed2 = v.x * v.x + v.y * v.y;
+            direction = std::atan2(v.y, v.x) * 57.29578f;
+            if (speed2 > 0.f && !record->controllable && !record->ignoreWhenMoving)
+                m_hasMovingObjectsZeroTolerance = true;
+            // The object must still have its table in the world table.
+            if (!world.isTable(record->name)) world.getTable(record->name);
+            {
+                lua::LuaStackRestore restore(lua);
+                lua_checkstack(lua, 4);
+                lua::LuaState::pushTable(lua, &record->luaTable);
+                const int table = lua_gettop(lua);
+                setField(lua, table, "x", record->drawX);
+                setField(lua, table, "y", record->drawY);
+                if (record->drawY > GROUND_LINE || record->drawX < m_levelMinX ||
+                    record->drawX > m_levelMaxX ||
+                    (!record->controllable && record->drawY < m_levelMinY))
+                    setField(lua, table, "frozen", true);
+            }
+            if (speed2 > 9.f || std::fabs(w) > 0.1f) {
+                if (!record->ignoreWhenMoving) m_hasMovingObjects = true;
+                if (record->canFlip && std::fabs(v.x) > 3.f) record->flipped = v.x >= 0.f;
+            }
+            const float mass = body->GetMass();
+            if (record->animated && record->canStandUp && !record->standingUp &&
+                record->standUpTimer <= 0.f && speed2 < 4.f && std::fabs(w) < 0.1f &&
+                !checkJointsForObject(record->name) && !record->uprightDrawing) {
+                const float a = positiveAngle(body->GetAngle());
+                if (a > PI / 4.f && a < 7.f * PI / 4.f) {
+                    record->standingUp = true;
+                    record->standUpTimer = 3.f;
+                    call("setAnimationByName", record->name, "getting_up");
+                }
+            }
+            if (record->controllable || record->animated || record->material == 4) {
+                record->luaTable.setNumber("xVel", v.x);
+                record->luaTable.setNumber("yVel", v.y);
+                record->luaTable.setNumber("angle", record->drawAngle);
+            }
+            if (!record->controllable && record->rollingSound && record->material >= 1 &&
+                record->material <= 3) {
+                const float volume = std::min(1.f, std::fabs(w) * record->radius / 400.f * mass);
+                float& loudest = m_rollingVolume[record->material];
+                loudest = std::max(loudest, volume);
+            }
+            m_hasAwakeObjects = true;
+        }
+        // A script call above may have removed the object.
+        if (!record->body) continue;
+        if (record->standingUp) standUp(record, dt);
+        if (record->selectsAnimation && !record->standingUp) {
+            call("selectObjectAnimation", record->name, std::sqrt(speed2), direction, dt);
+            if (!record->body) continue;
+        }
+        record->wasAwake = record->body->IsAwake();
+        if (record->wobbling) wobble(record, index / circles, dt);
+    }
+}
+
+void GameLua::standUp(RenderObjectData* record, float dt) {
+    b2Body* body = record->body;
+    const bool isStatic = body->GetType() == b2_staticBody;
+    record->standUpTimer -= dt;
+    const float a = positiveAngle(body->GetAngle());
+    const float w = body->GetAngularVelocity();
+    if (record->standUpTimer > 0.f) {
+        if (a < 0.1f || a > 6.183f) {
+            record->standingUp = false;
+            record->standUpTimer = 0.f;
+            if (!isStatic) body->SetAngularVelocity(0.f);
+        } else {
+            if (std::fabs(w) < 2.f && !isStatic)
+                body->SetAngularVelocity(a > 0.f && a <= PI ? -2.f : 2.f);
+            body->SetAwake(true);
+        }
+    } else if (std::fabs(w) > 0.1f) {
+        record->standingUp = false;
+        record->standUpTimer = 0.f;
+        if (!isStatic) body->SetAngularVelocity(0.f);
+    }
+}
+
+void GameLua::wobble(RenderObjectData* record, int n, float dt) {
+    record->wobbleTime += dt;
+    const float time = record->wobbleTime;
+    const float start = record->wobbleStartAmplitude;
+    const float amplitude = std::min(4.f, (start - start * time) * record->wobbleGain);
+    record->wobbleAmplitude = amplitude;
+    if (amplitude <= 0.01f) {
+        record->wobbling = false;
+        record->wobbleTime = record->wobbleAmplitude = record->wobbleStartAmplitude = 0.f;
+        return;
+    }
+    const float phase = (record->wobbleSpeed * 5.f + amplitude * 100.f) * time + n * PI / 2.f;
+    record->scaleX = record->baseScaleX + std::sin(phase) * amplitude;
+    record->scaleY = record->baseScaleY + std::sin(phase + PI) * amplitude;
+}
+
+void GameLua::exportJointEnds() {
+    if (m_joints.empty()) return;
+    lua::LuaTable joints = jointsTable();
+    for (const jointData& record : m_joints) {
+        if (record.coordType == 2 || !record.joint || !joints.isTable(record.name)) continue;
+        lua::LuaTable entry = joints.getTable(record.name);
+        const b2Vec2 a = record.joint->GetAnchorA();
+        const b2Vec2 b = record.joint->GetAnchorB();
+        entry.setNumber("x1", a.x);
+        entry.setNumber("y1", a.y);
+        entry.setNumber("x2", b.x);
+        entry.setNumber("y2", b.y);
+    }
+}
+
+void GameLua::driveRollingSounds() {
+    // Without an audio output there is nothing to play or stop.
+    if (!m_resources->hasAudioOutput()) return;
+    for (int i = 0; i < 3; ++i) {
+        const float volume = m_rollingVolume[i + 1];
+        const char* name = ROLLING_SOUNDS[i];
+        if (volume > 0.f) {
+            if (!m_resources->isAudioPlaying(name))
+                m_rollingPlayIds[i] = m_resources->playAudio(name, volume, true, 2);
+            else
+                m_resources->setClipVolume(m_rollingPlayIds[i], volume);
+        } else {
+            m_resources->stopAudio(name);
+        }
+    }
+}
+
+void GameLua::deliverOnlineResults() {
+    if (m_online.versionReceived.load(std::memory_order_acquire)) {
+        m_online.versionReceived.store(false, std::memory_order_relaxed);
+        call("latestVersionNumberReceived", m_online.latestVersion, m_online.versionUrl);
+    }
+    if (m_online.installedAppsReceived.load(std::memory_order_acquire)) {
+        // Cleared first: a reply that does not read is reported once, not on
+        // every frame.
+        m_online.installedAppsReceived.store(false, std::memory_order_relaxed);
+        const std::string response = m_online.installedAppsResponse;
+        std::string names;
+        try {
+            names = determineInstalledApps(response);
+        } catch (const lang::Exception&) {
+            lang::Debug::printf("Received an invalid game list JSON from the server\n");
+            return;
+        }
+        call("setInstalledApps", names, m_online.installedAppsLifetime, response);
+    }
+}
+
+void GameLua::createMainMenuAdImage() {
+    // The image is made by the online queries; until then it is dropped.
+    m_online.adImageReady.store(false, std::memory_order_relaxed);
+}
+
+std::string GameLua::determineInstalledApps(const std::string& response) {
+    util::JSONObject list(response.c_str());
+    if (list.isNull()) throw lang::Exception(lang::Format("Malformed response"));
+    m_online.installedAppsLifetime = list.getInt("ttl", 0);
+    std::string names;
+    const int count = list.getInt("gameCount", 0);
+    for (int i = 0; i < count; ++i) {
+        util::JSONObject game = list.getObject(lang::Format("game_{0}", i).format().c_str());
+        const char* name = game.isNull() ? nullptr : game.getString("name");
+        const char* scheme = game.isNull() ? nullptr : game.getString("scheme");
+        if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
+        if (!m_resources->canOpenProgram(std::string(scheme) + "://")) continue;
+        if (!names.empty()) names += ",";
+        names += name;
+    }
+    return names;
+}
+
+// Natives of the physics step.
+
+void GameLua::setPhysicsEnabled(bool enabled) {
+    m_physicsEnabled = enabled;
+}
+
+bool GameLua::isPhysicsEnabled() {
+    return m_physicsEnabled;
+}
+
+void GameLua::setLevelLimits(int minX, int minY, int maxX, int) {
+    m_levelMinX = minX;
+    m_levelMinY = minY;
+    m_levelMaxX = maxX;
+    m_resources->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
+}
+
+void GameLua::setEditing(bool editing) {
+    m_editing = editing;
+}
+
+void GameLua::setMaxTranslation(float translation) {
+    // A cap of zero stops every body and a negative one turns fast ones back.
+    if (!(translation > 0.f) || !std::isfinite(translation))
+        throw lua::LuaException(lang::Format(
+            "setMaxTranslation: the translation must be a finite number above 0, not {0}",
+            translation));
+    b2_maxTranslation = translation;
+    b2_maxTranslationSquared = translation * translation;
+}

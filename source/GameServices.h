@@ -1,0 +1,113 @@
+#pragma once
+
+#include <lua/LuaTable.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace game {
+class CompoSprite;
+class Sprite;
+}  // namespace game
+
+namespace gr {
+class Image;
+}
+
+namespace lua {
+class LuaState;
+}
+
+// A stand-in, to be replaced: the services that the game class and the game
+// object call but that come from classes still being built, namely the
+// resource registry behind the `res` table (game::LuaResources over
+// game::Resources), the bundle's script and table files, the save files,
+// analytics (flurry::Flurry), Game Center (GameCenter), the device services
+// (pf::DeviceID, pf::DeviceInfo, pf::Locale, pf::AppSettings,
+// pf::LocalNotifications, pf::Launcher), particles (Particles) and the rating
+// trigger (GameAppirater). Each operation carries the name of the call it
+// stands for; the defaults do what the game sees when the service is absent.
+// As each class arrives its calls move to it and its operations leave here.
+class GameServices {
+public:
+    virtual ~GameServices() = default;
+
+    // game::LuaResources: the resource folder, the `res` table (a new empty
+    // table by default) and the master volume.
+    virtual void setPath(const std::string& /*path*/) {}
+    virtual lua::LuaTable getResourcesTable(lua::LuaState* lua) { return lua::LuaTable(lua); }
+    virtual float getMasterVolume() { return m_masterVolume; }
+    virtual void setMasterVolume(float volume) { m_masterVolume = volume; }
+
+    // game::Resources: sprites, the image of a sprite sheet
+    // (getSpriteSheet(name)->getImage()), locales and sound.
+    virtual game::Sprite* getSprite(const std::string& /*name*/) { return nullptr; }
+    virtual game::CompoSprite* getCompoSprite(const std::string& /*name*/) { return nullptr; }
+    virtual gr::Image* getSpriteSheetImage(const std::string& /*name*/) { return nullptr; }
+    virtual void loadLocale(const std::string& /*set*/, const std::string& /*code*/) {}
+    virtual void useLocale(const std::string& /*code*/) {}
+    // getAudioOutput() and getAudioInput() are not null.
+    virtual bool hasAudioOutput() { return false; }
+    virtual bool hasAudioInput() { return false; }
+    virtual void startAudioOutput() {}
+    virtual void stopAudioOutput() {}
+    virtual void startAudioInput() {}
+    virtual void stopAudioInput() {}
+    virtual bool isAudioPlaying(const std::string& /*name*/) { return false; }
+    // The play id, -1 without a clip of that name.
+    virtual int playAudio(const std::string& /*name*/, float /*volume*/, bool /*loop*/,
+                          int /*track*/) {
+        return -1;
+    }
+    virtual void stopAudio(const std::string& /*name*/) {}
+    // getAudioOutput()->setClipVolume and ->setClipCountLimit.
+    virtual void setClipVolume(int /*playId*/, float /*volume*/) {}
+    virtual void setClipCountLimit(int /*track*/, int /*count*/) {}
+
+    // The Lua text of a script or table file of the bundle, its path relative
+    // to the data folder as framework::App::path resolves it. This default
+    // reads the file as plain text; the enciphered chain replaces it.
+    virtual std::string readLuaFile(const std::string& fullPath);
+
+    // Save files of the documents folder, read into and written from a table.
+    virtual void loadPersistentTable(lua::LuaTable& /*table*/, const std::string& /*file*/) {}
+    virtual void savePersistentTable(const lua::LuaTable& /*table*/, const std::string& /*file*/) {}
+
+    // flurry::Flurry, with the application's analytics key (a setting).
+    virtual void startSession() {}
+    virtual void endSession() {}
+    virtual void logEvent(const std::string& /*name*/,
+                          const std::map<std::string, std::string>& /*parameters*/) {}
+
+    // GameCenter.
+    virtual bool isGameCenterAvailable() { return false; }
+    virtual void firstInit() {}
+    virtual void setOrientation(int /*orientation*/) {}
+
+    // pf::DeviceID, pf::DeviceInfo, pf::Locale.
+    virtual std::string getUniqueID() { return std::string(); }
+    virtual std::string getModel() { return std::string(); }
+    virtual std::string getOSVersion() { return std::string(); }
+    virtual std::vector<std::string> getPreferredLanguages() { return {}; }
+
+    // pf::AppSettings' boolean "notifications" and pf::LocalNotifications.
+    // False when the setting is not stored.
+    virtual bool getNotificationsSetting(bool* /*value*/) { return false; }
+    virtual void removeAllNotifications() {}
+
+    // pf::Launcher::canOpenProgram.
+    virtual bool canOpenProgram(const std::string& /*url*/) { return false; }
+
+    // Particles.
+    virtual void setLevelLimits(float /*minX*/, float /*maxX*/) {}
+    virtual void setMenuScale(float /*scale*/) {}
+    virtual void updateGameParticles(float /*dt*/) {}
+
+    // GameAppirater.
+    virtual void appStarted() {}
+    virtual void appBecameActive() {}
+
+private:
+    float m_masterVolume = 1.f;
+};

@@ -1,0 +1,260 @@
+// The game class: building the game on the first frame, zoom, keys, the
+// resolution switch, drawing and its end.
+
+#include "GameTest.h"
+
+#include <algorithm>
+
+namespace {
+
+using Kova = DallowmereKova;
+
+std::vector<std::string> luaList(const lua::LuaTable& table) {
+    std::vector<std::string> items;
+    for (int i = 1; table.isString(i); ++i) items.push_back(table.getString(i));
+    return items;
+}
+
+class KovaTest : public GameTest {};
+
+TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
+    start();
+    EXPECT_TRUE(context->clears().empty());
+    EXPECT_EQ(context->presents(), 0);
+    EXPECT_EQ(number("updates"), 0);
+
+    frame(0.02f);
+    ASSERT_EQ(context->clears().size(), 1u);
+    EXPECT_EQ(context->clears()[0].argb, 0xFFFFFFFFu);
+    EXPECT_EQ(context->presents(), 1);
+    EXPECT_EQ(number("updates"), 1);
+    EXPECT_FLOAT_EQ(number("lastDt"), 0.02f);
+
+    // The script's colour is drawn opaque.
+    run("setBGColor(300, -5, 127.9)");
+    EXPECT_EQ(game->getBGColor(), 0xFF007Fu);
+    frame();
+    EXPECT_EQ(context->clears().back().argb, 0xFFFF007Fu);
+}
+
+TEST_F(KovaTest, InitializeRunsInOrder) {
+    start();
+    const std::vector<std::string> expected = {"load highscores.lua",
+                                               "load settings.lua",
+                                               "load bi_data.lua",
+                                               "startSession",
+                                               "event Device Info",
+                                               "event Unique Device Info",
+                                               "loadLocale TEXTS_BASIC en_EN",
+                                               "useLocale en_EN",
+                                               "setMasterVolume",
+                                               "appStarted"};
+    EXPECT_EQ(services.calls, expected);
+    lua::LuaTable calls = game->getTable("calls");
+    EXPECT_EQ(luaList(calls), (std::vector<std::string>{"updateValues", "updateDailyActiveEvent",
+                                                        "createStartUpAssets"}));
+
+    EXPECT_EQ(text("imagePath"), "images");
+    EXPECT_EQ(text("scriptPath"), "scripts");
+    EXPECT_EQ(text("deviceModel"), "iphone");
+    EXPECT_FALSE(boolean("isLiteVersion"));
+    EXPECT_FALSE(boolean("gameCenterSupported"));
+    EXPECT_EQ(text("iosHardwareModel"), "test-model");
+    EXPECT_EQ(text("uniqueDeviceId"), "ID0123");
+    EXPECT_TRUE(boolean("settings.uniqueDeviceInfoCollected"));
+    EXPECT_EQ(number("starTable.level1[2]"), 2000);
+    EXPECT_EQ(number("particleTable.smoke.count"), 12);
+    // A table file that is missing is reported and left out.
+    EXPECT_TRUE(boolean("leaderboards == nil"));
+    EXPECT_FALSE(boolean("keyPressed.A"));
+    EXPECT_FALSE(boolean("keyHold.KEY_ZOOM"));
+    EXPECT_EQ(number("multitouchZoom.zoomCoolingTime"), -1);
+    EXPECT_EQ(context->shaderPath(), "data_iphone/shaders/");
+    EXPECT_EQ(services.reads.front(), "data_iphone/scripts/starLimits.lua");
+    EXPECT_EQ(services.events[0].second.at("OS Version"), "1.2");
+}
+
+TEST_F(KovaTest, GameCenterWhenAvailable) {
+    services.gameCenter = true;
+    start();
+    EXPECT_TRUE(boolean("gameCenterSupported"));
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "firstInit"),
+              services.calls.end());
+}
+
+TEST_F(KovaTest, SmoothWheelZoomEasesOut) {
+    start();
+    frame();
+    app->mouseWheel(1);
+    EXPECT_TRUE(boolean("cursor.wheelTriggered"));
+    EXPECT_EQ(number("cursor.wheel"), 1);
+    frame(0.25f);
+    EXPECT_NEAR(app->worldScale(), 1.175f, 1e-5f);
+    EXPECT_FALSE(boolean("cursor.wheelTriggered"));
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(app->worldScale(), 1.2f);
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(app->worldScale(), 1.2f);
+    // The scripts see half the change of scale while it differs from the last
+    // wheel step's.
+    EXPECT_GT(number("zoomLevel"), 0);
+}
+
+TEST_F(KovaTest, SteppedWheelZoom) {
+    start();
+    run("enableSmoothZooming(false)");
+    struct Case {
+        float scale;
+        framework::App::KeyType held;
+        int delta;
+        float expected;
+    } cases[] = {
+        {0.5f, framework::App::KEY_NONE, 1, 0.6f},    {0.5f, framework::App::KEY_SHIFT, 1, 0.505f},
+        {0.5f, framework::App::KEY_CONTROL, 1, 0.5f}, {2.f, framework::App::KEY_NONE, -1, 1.8f},
+        {99.9f, framework::App::KEY_NONE, 1, 100.f},  {0.05f, framework::App::KEY_NONE, -1, 0.01f},
+    };
+    for (const Case& c : cases) {
+        run("setWorldScale(" + std::to_string(c.scale) + ")");
+        app->setKeyDown(c.held, true);
+        app->mouseWheel(c.delta);
+        app->setKeyDown(c.held, false);
+        EXPECT_NEAR(app->worldScale(), c.expected, 1e-5f) << c.scale << " " << c.held;
+    }
+}
+
+TEST_F(KovaTest, PinchScalesWithoutClamp) {
+    start();
+    run("setWorldScale(80)");
+    app->touchBegan({1, 100, 100});
+    app->touchBegan({2, 200, 100});
+    frame();
+    EXPECT_FLOAT_EQ(app->worldScale(), 80.f);
+    app->touchMoved({2, 300, 100});
+    frame();
+    EXPECT_FLOAT_EQ(app->worldScale(), 160.f);
+    EXPECT_EQ(number("touchcount"), 2);
+    EXPECT_EQ(number("touches['2'].x"), 300);
+
+    // A new pinch starts from the distance and scale it finds.
+    app->touchEnded({2, 300, 100});
+    frame();
+    app->touchBegan({3, 100, 150});
+    frame();
+    app->touchMoved({3, 100, 125});
+    frame();
+    EXPECT_FLOAT_EQ(app->worldScale(), 80.f);
+}
+
+TEST_F(KovaTest, FourTouchesCancelTheTouches) {
+    start();
+    for (int i = 0; i < 4; ++i) app->touchBegan({i, i * 10, 0});
+    frame();
+    EXPECT_TRUE(app->touches().empty());
+    EXPECT_EQ(number("touchcount"), 0);
+}
+
+TEST_F(KovaTest, ExportedKeysHoldForOneFrame) {
+    start();
+    app->keyDown(framework::App::KEY_BACK);
+    app->keyUp(framework::App::KEY_MENU);
+    app->keyDown(framework::App::KEY_A);
+    app->setKeyDown(framework::App::KEY_LBUTTON, true);
+    frame();
+    EXPECT_TRUE(boolean("keyPressed.KEY_BACK"));
+    EXPECT_TRUE(boolean("keyReleased.KEY_MENU"));
+    EXPECT_TRUE(boolean("keyHold.LBUTTON"));
+    EXPECT_FALSE(boolean("keyPressed.A"));
+    frame();
+    EXPECT_FALSE(boolean("keyPressed.KEY_BACK"));
+    EXPECT_FALSE(boolean("keyReleased.KEY_MENU"));
+    EXPECT_TRUE(boolean("keyHold.LBUTTON"));
+}
+
+TEST_F(KovaTest, VolumeKeysClampAndSave) {
+    start();
+    services.setMasterVolume(0.95f);
+    app->keyDown(framework::App::KEY_VOLUME_UP);
+    frame();
+    EXPECT_FLOAT_EQ(services.getMasterVolume(), 1.f);
+    EXPECT_FLOAT_EQ(number("settings.volume"), 1.f);
+
+    services.setMasterVolume(0.05f);
+    app->keyDown(framework::App::KEY_VOLUME_DOWN);
+    frame();
+    EXPECT_FLOAT_EQ(services.getMasterVolume(), 0.f);
+    EXPECT_FLOAT_EQ(number("settings.volume"), 0.f);
+}
+
+TEST_F(KovaTest, ResolutionSwitchReturnsToFullSize) {
+    start(640, 960);
+    EXPECT_EQ(text("deviceModel"), "iphone4");
+    for (const char* wanted : {"HALF", "FULL", "HALF", "FULL"}) {
+        run(std::string("changeResolution = true; wantedResolution = '") + wanted + "'");
+        frame();
+        EXPECT_FALSE(boolean("changeResolution"));
+    }
+    EXPECT_EQ(os.resolutions,
+              (std::vector<std::pair<int, int>>{{320, 480}, {640, 960}, {320, 480}, {640, 960}}));
+
+    run("setRetinaResolution(false)");
+    EXPECT_EQ(number("screenWidth"), 320);
+    run("setRetinaResolution(true)");
+    EXPECT_EQ(number("screenWidth"), 640);
+    EXPECT_EQ(number("screenHeight"), 960);
+}
+
+TEST_F(KovaTest, LandscapeSwitchKeepsTheSurfaceShape) {
+    start(320, 480, gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT);
+    run("deviceModel = 'iphone4'; changeResolution = true; wantedResolution = 'HALF'");
+    frame();
+    run("changeResolution = true; wantedResolution = 'FULL'");
+    frame();
+    EXPECT_EQ(context->width(), 480);
+    EXPECT_EQ(context->height(), 320);
+}
+
+TEST_F(KovaTest, ActivationReachesTheScript) {
+    start();
+    app->activate(false);
+    app->activate(true);
+    lua::LuaTable calls = game->getTable("calls");
+    std::vector<std::string> list = luaList(calls);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[list.size() - 2], "gamePaused");
+    EXPECT_EQ(list.back(), "gameResumed");
+}
+
+TEST_F(KovaTest, AudioFollowsTheSettingsSwitch) {
+    services.audioOutput = true;
+    start();
+    run("settings.audioEnabled = false");
+    app->activateAudio(true);
+    EXPECT_EQ(services.audioStarts, 0);
+    run("settings.audioEnabled = true");
+    app->activateAudio(true);
+    EXPECT_EQ(services.audioStarts, 1);
+    // While active, every frame starts the output again.
+    frame();
+    EXPECT_EQ(services.audioStarts, 2);
+}
+
+TEST_F(KovaTest, EndSavesBiDataThenSettings) {
+    start();
+    services.calls.clear();
+    app.reset();
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"endSession", "save bi_data.lua", "save settings.lua"}));
+}
+
+TEST_F(KovaTest, MouseMoveBeforeTheGameDoesNothing) {
+    framework::App::Configuration config;
+    framework::configure(config, os);
+    context = new gr::RecordingContext();
+    Kova kova(&os, context.ptr(), &services);
+    kova.mouseMove(3, 4);
+    kova.update(0.f, context.ptr(), 0);
+    kova.mouseMove(3, 4);
+    EXPECT_EQ(kova.game()->cursor().getNumber("x"), 3);
+}
+
+}  // namespace

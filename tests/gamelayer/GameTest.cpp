@@ -1,0 +1,72 @@
+#include "GameTest.h"
+
+#include <io/ByteArrayInputStream.h>
+#include <io/detail.h>
+#include <lua/LuaException.h>
+
+void FakeOS::setResolution(int width, int height) {
+    resolutions.emplace_back(width, height);
+    // As the shells do: the context takes the new size.
+    if (context) context->reset(width, height);
+}
+
+void GameTest::SetUp() {
+    io::detail::setBundlePath(KB_TEST_DATA "/gamelayer");
+}
+
+void GameTest::TearDown() {
+    app.reset();
+    b2_maxTranslation = 2.f;
+    b2_maxTranslationSquared = 4.f;
+}
+
+void GameTest::start(int width, int height, gr::Context::OrientationType orientation) {
+    context = new gr::RecordingContext(width, height, orientation);
+    os.context = context.ptr();
+    framework::App::Configuration config;
+    framework::configure(config, os);
+    app = std::make_unique<DallowmereKova>(&os, context.ptr(), &services);
+    app->update(0.f, context.ptr(), 0);
+    game = app->game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->isCompiled());
+}
+
+void GameTest::frame(float dt) {
+    app->update(dt, context.ptr(), 0);
+}
+
+void GameTest::run(const std::string& code) {
+    io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
+    app->luaState()->compile(in, "test", game);
+}
+
+double GameTest::number(const std::string& expression) {
+    run("testResult = " + expression);
+    EXPECT_TRUE(game->isNumber("testResult")) << expression;
+    return game->getNumber("testResult");
+}
+
+bool GameTest::boolean(const std::string& expression) {
+    run("testResult = " + expression);
+    EXPECT_TRUE(game->isBoolean("testResult")) << expression;
+    return game->getBoolean("testResult");
+}
+
+std::string GameTest::text(const std::string& expression) {
+    run("testResult = " + expression);
+    return game->getString("testResult");
+}
+
+std::string GameTest::error(const std::string& code) {
+    try {
+        run(code);
+    } catch (const lua::LuaException& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+void GameTest::createGround() {
+    run("createBox('ground', '', 0, 10.5, 200, 1, 0, 0.5, 0, true, false, 0)");
+}

@@ -1,0 +1,262 @@
+// The per-frame update: fixed steps, recorded states and interpolation, the
+// export of object state, the objects' own behaviour, rolling sounds, the
+// background results and the translation cap.
+
+#include "GameTest.h"
+
+#include <lua/LuaException.h>
+
+#include <cmath>
+
+namespace {
+
+class StepTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        start();
+        run("setLevelLimits(-100, -100, 100, 0); setPhysicsEnabled(true)");
+        // Each step's position of the object 'p', as the step left it.
+        run("stepY = {}; local remove = removeBlocks;"
+            "removeBlocks = function() if objects.world and objects.world.p then local x, y = "
+            "getWorldPoint('p', 0, 0);"
+            "stepY[#stepY + 1] = y end remove() end");
+    }
+
+    float stepY(int step) {
+        return static_cast<float>(number("stepY[" + std::to_string(step) + "]"));
+    }
+    int steps() { return static_cast<int>(number("#stepY")); }
+};
+
+TEST_F(StepTest, ADroppedBoxComesToRestAndSleepsAfterAQuarterSecond) {
+    createGround();
+    run("createBox('box', '', 0, 7, 1, 1, 1, 0.5, 0, true, false, 0)");
+    b2Body* box = body("box");
+    int still = 0;
+    int frames = 0;
+    while (box->IsAwake() && frames < 300) {
+        frame();
+        ++frames;
+        const bool slow = box->GetLinearVelocity().Length() < b2_linearSleepTolerance &&
+                          std::fabs(box->GetAngularVelocity()) < b2_angularSleepTolerance;
+        still = slow ? still + 1 : 0;
+        if (box->IsAwake()) {
+            EXPECT_TRUE(boolean("hasAwakeObjects"));
+        }
+    }
+    ASSERT_FALSE(box->IsAwake());
+    // Asleep in the eighth still step of 1/30 s: 8/30 s is the first count
+    // past 0.25 s.
+    EXPECT_EQ(still, 8);
+    EXPECT_NEAR(box->GetPosition().y, 9.35f, 0.1f);
+    EXPECT_NEAR(number("objects.world.box.y"), box->GetPosition().y, 0.01);
+    EXPECT_FALSE(boolean("objects.world.box.frozen == true"));
+    frame();
+    frame();
+    EXPECT_FALSE(boolean("hasAwakeObjects"));
+    EXPECT_FALSE(boolean("hasMovingObjects"));
+}
+
+TEST_F(StepTest, OnlyTheLastTwoStepsOfAFrameAreRecorded) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    GameLua::RenderObjectData* p = object("p");
+    frame(0.12f);
+    ASSERT_EQ(steps(), 3);
+    // The two states hold the second and the third step, whichever is newer.
+    const float a = p->states[0].y;
+    const float b = p->states[1].y;
+    EXPECT_FLOAT_EQ(std::min(a, b), stepY(2));
+    EXPECT_FLOAT_EQ(std::max(a, b), stepY(3));
+    EXPECT_NEAR(game->timeAccumulator(), 0.02f, 1e-6f);
+
+    // 0.02 s on a remainder of 0.02 s: one step, recorded.
+    frame(0.02f);
+    ASSERT_EQ(steps(), 4);
+    EXPECT_FLOAT_EQ(std::max(p->states[0].y, p->states[1].y), stepY(4));
+    EXPECT_FLOAT_EQ(std::min(p->states[0].y, p->states[1].y), stepY(3));
+}
+
+TEST_F(StepTest, DrawnPositionsInterpolateBetweenSteps) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    frame(STEP);
+    frame(STEP);
+    ASSERT_EQ(steps(), 2);
+    ASSERT_EQ(game->timeAccumulator(), 0.f);
+    // An empty accumulator draws the older state.
+    EXPECT_FLOAT_EQ(object("p")->drawY, stepY(1));
+    EXPECT_FLOAT_EQ(number("objects.world.p.y"), stepY(1));
+    frame(STEP / 2.f);
+    ASSERT_EQ(steps(), 2);
+    EXPECT_FLOAT_EQ(object("p")->drawY, 0.5f * (stepY(1) + stepY(2)));
+}
+
+TEST_F(StepTest, AnglesInterpolateAcrossPi) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    GameLua::RenderObjectData* p = object("p");
+    p->states[0].angle = 3.1f;
+    p->states[1].angle = -3.1f;
+    frame(STEP / 2.f);
+    EXPECT_NEAR(std::fabs(p->drawAngle), 3.1416f, 1e-3f);
+}
+
+TEST_F(StepTest, FrozenOnceBelowTheGroundLine) {
+    run("createBox('p', '', 0, 19, 1, 1, 1, 0, 0, true, false, 0)");
+    frame();
+    EXPECT_FALSE(boolean("objects.world.p.frozen == true"));
+    for (int i = 0; i < 20 && !boolean("objects.world.p.frozen == true"); ++i) frame();
+    EXPECT_TRUE(boolean("objects.world.p.frozen"));
+    EXPECT_GT(object("p")->drawY, 20.f);
+    run("setPosition('p', 0, 0)");
+    frame();
+    EXPECT_TRUE(boolean("objects.world.p.frozen"));
+}
+
+TEST_F(StepTest, AFallenCharacterStandsUp) {
+    createGround();
+    run("createCircle('c', '', 0, 9.4, 0.5, 1, 0.5, 0, true, false, 0)");
+    run("setRotation('c', _G.math.pi / 2); setObjectParameter('c', 1, 1);"
+        "setObjectParameter('c', 14, 1)");
+    frame();
+    EXPECT_TRUE(object("c")->standingUp);
+    EXPECT_EQ(text("animations[1]"), "c:getting_up");
+    frame();
+    EXPECT_NEAR(body("c")->GetAngularVelocity(), -2.f, 0.1f);
+    for (int i = 0; i < 60 && object("c")->standingUp; ++i) frame();
+    EXPECT_FALSE(object("c")->standingUp);
+    float a = std::fmod(body("c")->GetAngle(), 6.2831855f);
+    if (a < 0) a += 6.2831855f;
+    EXPECT_TRUE(a < 0.1f || a > 6.183f) << a;
+    EXPECT_EQ(body("c")->GetAngularVelocity(), 0.f);
+}
+
+TEST_F(StepTest, AWobbleFadesOut) {
+    createGround();
+    run("createBox('p', '', 0, 9.4, 1, 1, 1, 0.5, 0, true, false, 0)");
+    GameLua::RenderObjectData* p = object("p");
+    p->wobbling = true;
+    p->wobbleStartAmplitude = 0.5f;
+    p->wobbleGain = 1.f;
+    p->wobbleSpeed = 1.f;
+    frame(0.49f);
+    EXPECT_TRUE(p->wobbling);
+    EXPECT_NEAR(p->wobbleAmplitude, 0.255f, 1e-5f);
+    EXPECT_NE(p->scaleX, 1.f);
+    EXPECT_NEAR(p->scaleX - 1.f, -(p->scaleY - 1.f), 1e-6f);
+    frame(0.49f);
+    EXPECT_FALSE(p->wobbling);
+    EXPECT_EQ(p->wobbleStartAmplitude, 0.f);
+}
+
+TEST_F(StepTest, RollingSoundsFollowTheLoudestRoller) {
+    services.audioOutput = true;
+    createGround();
+    run("createCircle('ball', '', 0, 8, 2, 100, 0.5, 0, true, false, 0); setMaterial('ball', "
+        "'wood')");
+    run("createBox('box', '', 5, 9.4, 1, 1, 1, 0.5, 0, true, false, 0); setMaterial('box', "
+        "'rock')");
+    run("setAngularVelocity('ball', 5); setAngularVelocity('box', 5)");
+    frame();
+    ASSERT_EQ(services.plays, std::vector<std::string>{"wood_rolling loop 2"});
+    EXPECT_FLOAT_EQ(services.playing.at("wood_rolling"), 1.f);
+    frame();
+    EXPECT_FLOAT_EQ(services.lastClipVolume, 1.f);
+    run("setPhysicsEnabled(false)");
+    frame();
+    EXPECT_TRUE(services.playing.empty());
+}
+
+TEST_F(StepTest, WithPhysicsOffNothingMoves) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    frame();
+    run("setPhysicsEnabled(false); hasMovingObjects = 'kept'; hasAwakeObjects = 'kept'");
+    const float y = body("p")->GetPosition().y;
+    const double updates = number("updates");
+    app->touchBegan({7, 10, 20});
+    frame();
+    EXPECT_EQ(body("p")->GetPosition().y, y);
+    EXPECT_EQ(text("hasMovingObjects"), "kept");
+    EXPECT_EQ(text("hasAwakeObjects"), "kept");
+    EXPECT_EQ(number("updates"), updates + 1);
+    EXPECT_EQ(number("touches['7'].y"), 20);
+    EXPECT_FALSE(boolean("isPhysicsEnabled()"));
+}
+
+TEST_F(StepTest, AMovingObjectNeedsItsWorldTable) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0); objects.world.p = nil");
+    std::string message;
+    try {
+        frame();
+    } catch (const lua::LuaException& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("Tried to get value p from table"), std::string::npos) << message;
+}
+
+TEST_F(StepTest, ObjectsRemovedDuringTheWalkAreSafe) {
+    run("createBox('a', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    run("createBox('b', '', 3, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    run("setObjectParameter('a', 13, 1); setObjectParameter('b', 13, 1)");
+    run("selectObjectAnimation = function(name) removeObject('a'); removeObject('b');"
+        "createBox('c', '', 6, 0, 1, 1, 1, 0, 0, true, false, 0) end");
+    frame();
+    EXPECT_EQ(object("a"), nullptr);
+    EXPECT_EQ(object("b"), nullptr);
+    EXPECT_NE(object("c"), nullptr);
+    frame();
+}
+
+TEST_F(StepTest, BackgroundResultsReachTheScriptOnce) {
+    GameLua::OnlineResults& online = game->onlineResults();
+    online.latestVersion = "2.0";
+    online.versionUrl = "http://127.0.0.1/get";
+    online.versionReceived.store(true);
+    frame();
+    EXPECT_EQ(text("version.latest"), "2.0");
+    EXPECT_FALSE(online.versionReceived.load());
+
+    // A reply that does not read is reported and the frame goes on.
+    online.installedAppsResponse = "{not json";
+    online.installedAppsReceived.store(true);
+    const double updates = number("updates");
+    EXPECT_NO_THROW(frame());
+    EXPECT_FALSE(online.installedAppsReceived.load());
+    EXPECT_EQ(number("updates"), updates + 1);
+    EXPECT_NO_THROW(frame());
+    EXPECT_TRUE(boolean("installed == nil"));
+
+    services.installedScheme = "bee://";
+    online.installedAppsResponse =
+        R"({"ttl": 60, "gameCount": 2, "game_0": {"name": "A", "scheme": "ay"},)"
+        R"( "game_1": {"name": "B", "scheme": "bee"}})";
+    online.installedAppsReceived.store(true);
+    frame();
+    EXPECT_EQ(text("installed.names"), "B");
+    EXPECT_EQ(number("installed.lifetime"), 60);
+}
+
+TEST_F(StepTest, TheTranslationCap) {
+    run("createCircle('p', '', 0, 0, 0.5, 1, 0, 0, true, false, 0); setVelocity('p', 90, 0)");
+    frame();
+    EXPECT_NEAR(body("p")->GetPosition().x, 2.f, 1e-4f);
+    EXPECT_NEAR(body("p")->GetLinearVelocity().Length(), 60.f, 1e-3f);
+
+    run("setMaxTranslation(4); setVelocity('p', 90, 0)");
+    frame();
+    EXPECT_NEAR(body("p")->GetPosition().x, 5.f, 1e-4f);
+    EXPECT_NEAR(body("p")->GetLinearVelocity().x, 90.f, 1e-3f);
+
+    run("setMaxTranslation(0.5)");
+    EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
+    EXPECT_FLOAT_EQ(b2_maxTranslationSquared, 0.25f);
+
+    for (const char* bad : {"0", "-1", "0/0", "1/0"}) {
+        EXPECT_NE(error(std::string("setMaxTranslation(") + bad + ")")
+                      .find("setMaxTranslation: the translation must be a finite number above 0"),
+                  std::string::npos)
+            << bad;
+        EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
+    }
+}
+
+}  // namespace
