@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the runtime and runs it.
-#   scripts/run.sh [runtime options...]
+# Sets up the machine, builds the runtime and runs it: in a window when there
+# is a working display, otherwise a short headless run that writes a
+# screenshot. Options are passed on to the program as they are.
+#   scripts/run.sh [runtime options...]     (see: scripts/run.sh --help)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -8,4 +10,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
 cmake --build --preset release --target dallowmere
-exec build/release/source/framework/dallowmere "$@"
+program="$root/build/release/source/framework/dallowmere"
+
+if [ $# -gt 0 ]; then
+  exec "$program" "$@"
+fi
+
+if "$program" --check-display; then
+  exec "$program" --window
+fi
+
+screenshot="$root/build/dallowmere-screenshot.png"
+echo "Running headless for 120 frames instead."
+"$program" --headless --frames 120 --screenshot "$screenshot"
+echo "The screenshot of the last frame is $screenshot"

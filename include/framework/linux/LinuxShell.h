@@ -1,0 +1,137 @@
+#pragma once
+
+#include <framework/FrameDriver.h>
+#include <framework/Shell.h>
+#include <gr/Context.h>
+#include <gr/gl/EGLView.h>
+#include <lang/Ptr.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace framework {
+
+class SDLInput;
+class SDLWindow;
+
+// The program's shell on Linux: the frame driver over an EGL view, shown in
+// a desktop window when there is a display, or run headless with a fixed
+// time step (one display refresh of 1/60 s per frame interval), so headless
+// runs repeat exactly. One shell runs at a time.
+class LinuxShell : public Shell {
+public:
+    enum Mode { AUTO, WINDOWED, HEADLESS };
+
+    struct Options {
+        // Names the app-data folder.
+        std::string game = "dallowmere";
+        // The game's data folder; the folder that holds it becomes the bundle
+        // root. Empty: the bundle root is the executable's folder.
+        std::string dataFolder;
+        // The app-data root, made when missing. Empty: $XDG_DATA_HOME/<game>,
+        // else ~/.local/share/<game>.
+        std::string saveFolder;
+        // AUTO opens a window when a display is there, else runs headless.
+        Mode mode = AUTO;
+        // Frames to run; negative: until the application quits, the window
+        // is closed or SIGINT or SIGTERM arrives.
+        long long frames = -1;
+        // Frames (1 is the first) whose picture is written as PNG to
+        // screenshotFile; with more than one, "-<frame>" goes before the
+        // file's extension.
+        std::vector<long long> screenshotFrames;
+        std::string screenshotFile;
+        // The drawing surface (and window) as seen in the start orientation.
+        int width = 480;
+        int height = 320;
+        gr::Context::OrientationType orientation = gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT;
+        // Handed to the application once it runs, when not empty.
+        std::string url;
+    };
+
+    explicit LinuxShell(const Options& options);
+    ~LinuxShell() override;
+    LinuxShell(const LinuxShell&) = delete;
+    LinuxShell& operator=(const LinuxShell&) = delete;
+
+    // Launches, runs the frame loop and terminates in order, so the
+    // application object is deleted (and saves) however the run ends.
+    // Returns the exit status: the application's exit code when it quit,
+    // else 0; 1 when start-up or a frame failed or a screenshot was not
+    // written. Failures are logged.
+    int run();
+
+    FrameDriver& driver() { return m_driver; }
+    const Options& options() const { return m_options; }
+    bool windowed() const { return m_window != nullptr; }
+    SDLWindow* window() const { return m_window.get(); }
+    gr::EGLView* view() const { return m_view.ptr(); }
+    // Frames run so far.
+    long long frames() const { return m_frame; }
+    const std::string& bundleRoot() const { return m_bundleRoot; }
+    const std::string& appdataRoot() const { return m_appdataRoot; }
+
+    // Ends the loop after the current event or frame, as closing the window does.
+    void requestEnd() { m_endRequested = true; }
+    // Activation from the window's focus; repeats are dropped.
+    void setActive(bool active);
+
+    // The operations of LinuxOSInterface that need the window or the view.
+    void setResolution(int width, int height);
+    void allowSleep(bool allow);
+    void setFullscreen(bool fullscreen);
+    bool isFullscreen() const;
+
+    // A surface of width x height in an orientation, as the context and the
+    // window have it: swapped for the landscape orientations 1 and 3.
+    static void orientedSize(int width, int height, int orientation, int* outWidth, int* outHeight);
+    // The file of one screenshot of a run.
+    static std::string screenshotPath(const std::string& file, long long frame, bool numbered);
+    // Writes the view's frame as an opaque PNG, replacing the file only once
+    // the new one is complete. Throws io::IOException naming the file.
+    void writeScreenshot(const std::string& path);
+
+    // Shell.
+    std::int64_t currentTimeMicros() override;
+    Screen measureScreen() override;
+    OSInterface* createOSInterface(FrameDriver& driver) override;
+    void setDataRoots() override;
+    int createSurface(const App::Configuration& config) override;
+    gr::Context* createContext(gr::Context::PlatformType renderer, int width, int height,
+                               gr::Context::OrientationType orientation) override;
+    void startTicks(int frameInterval) override;
+    void stopTicks() override;
+    void releaseSurface() override;
+
+private:
+    static void presentFrame();
+    void present();
+    void chooseMode();
+    void loop();
+    void waitForEvents();
+    void runFrame();
+    bool screenshotWanted(long long frame) const;
+    std::int64_t tickPeriod() const;
+
+    Options m_options;
+    FrameDriver m_driver;
+    std::unique_ptr<SDLWindow> m_window;
+    std::unique_ptr<SDLInput> m_input;
+    lang::Ptr<gr::EGLView> m_view;
+    std::vector<unsigned char> m_pixels;
+    std::string m_bundleRoot;
+    std::string m_appdataRoot;
+    std::int64_t m_now = 0;
+    std::int64_t m_nextTick = 0;
+    int m_frameInterval = 1;
+    long long m_frame = 0;
+    bool m_active = false;
+    bool m_endRequested = false;
+    bool m_failed = false;
+
+    static LinuxShell* sm_current;
+};
+
+}  // namespace framework

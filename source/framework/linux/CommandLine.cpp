@@ -1,0 +1,242 @@
+#include <framework/linux/CommandLine.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef KB_VERSION
+#define KB_VERSION "unknown"
+#endif
+
+namespace framework {
+
+namespace {
+
+bool parseNumber(const std::string& text, long long low, long long high, long long* value) {
+    if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < low || n > high) return false;
+    *value = n;
+    return true;
+}
+
+bool parseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseNumber(text.substr(0, x), 1, 65536, &w) ||
+        !parseNumber(text.substr(x + 1), 1, 65536, &h))
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
+bool parseFrameList(const std::string& text, std::vector<long long>* frames) {
+    std::vector<long long> list;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        long long frame = 0;
+        if (!parseNumber(text.substr(start, comma - start), 1, 1000000000000LL, &frame))
+            return false;
+        list.push_back(frame);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    *frames = list;
+    return true;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
+                                       LinuxShell::Options& options, std::string& error) {
+    bool headless = false, window = false, framesGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        // The value of an option that takes one: inline or the next argument.
+        auto take = [&](const char* what) -> bool {
+            if (!hasValue) {
+                if (i + 1 >= argc) {
+                    error = name + " needs " + what;
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (value.empty()) {
+                error = name + " needs " + what + ", not an empty text";
+                return false;
+            }
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (hasValue) error = name + " takes no value";
+            return !hasValue;
+        };
+
+        if (name == "-h" || name == "--help") {
+            if (!noValue()) return INVALID;
+            return HELP;
+        } else if (name == "--version") {
+            if (!noValue()) return INVALID;
+            return VERSION;
+        } else if (name == "--check-display") {
+            if (!noValue()) return INVALID;
+            return CHECK_DISPLAY;
+        } else if (name == "--data") {
+            if (!take("a folder")) return INVALID;
+            options.dataFolder = value;
+        } else if (name == "--save") {
+            if (!take("a folder")) return INVALID;
+            options.saveFolder = value;
+        } else if (name == "--headless") {
+            if (!noValue()) return INVALID;
+            headless = true;
+        } else if (name == "--window") {
+            if (!noValue()) return INVALID;
+            window = true;
+        } else if (name == "--frames") {
+            if (!take("a number of frames")) return INVALID;
+            if (!parseNumber(value, 0, 1000000000000LL, &options.frames)) {
+                error = "--frames needs a whole number from 0 up, not " + quoted(value);
+                return INVALID;
+            }
+            framesGiven = true;
+        } else if (name == "--screenshot") {
+            if (!take("a file")) return INVALID;
+            options.screenshotFile = value;
+        } else if (name == "--screenshot-frames") {
+            if (!take("a list of frames")) return INVALID;
+            if (!parseFrameList(value, &options.screenshotFrames)) {
+                error =
+                    "--screenshot-frames needs frame numbers from 1 up separated by commas, "
+                    "not " +
+                    quoted(value);
+                return INVALID;
+            }
+        } else if (name == "--size") {
+            if (!take("a size")) return INVALID;
+            if (!parseSize(value, &options.width, &options.height)) {
+                error =
+                    "--size needs WIDTHxHEIGHT in pixels (1 to 65536 each), not " + quoted(value);
+                return INVALID;
+            }
+        } else if (name == "--orientation") {
+            if (!take("an orientation")) return INVALID;
+            long long orientation = 0;
+            if (!parseNumber(value, 0, 3, &orientation)) {
+                error = "--orientation needs 0, 1, 2 or 3, not " + quoted(value);
+                return INVALID;
+            }
+            options.orientation = gr::Context::OrientationType(orientation);
+        } else if (name == "--open-url") {
+            if (!take("a URL")) return INVALID;
+            options.url = value;
+        } else if (name.compare(0, 1, "-") == 0) {
+            error = "unknown option " + quoted(name);
+            return INVALID;
+        } else {
+            error = "unexpected argument " + quoted(name);
+            return INVALID;
+        }
+    }
+
+    if (headless && window) {
+        error = "--headless and --window exclude each other";
+        return INVALID;
+    }
+    options.mode = headless ? LinuxShell::HEADLESS
+                   : window ? LinuxShell::WINDOWED
+                            : LinuxShell::AUTO;
+    if (!options.screenshotFrames.empty() && options.screenshotFile.empty()) {
+        error = "--screenshot-frames needs --screenshot FILE";
+        return INVALID;
+    }
+    if (!options.screenshotFile.empty() && options.screenshotFrames.empty()) {
+        if (!framesGiven) {
+            error = "--screenshot needs --frames or --screenshot-frames to say which frame";
+            return INVALID;
+        }
+        if (options.frames == 0) {
+            error = "--screenshot needs a frame, but --frames is 0";
+            return INVALID;
+        }
+        options.screenshotFrames.push_back(options.frames);
+    }
+    if (framesGiven)
+        for (long long frame : options.screenshotFrames)
+            if (frame > options.frames) {
+                error = "frame " + std::to_string(frame) +
+                        " of --screenshot-frames comes after the last frame (--frames " +
+                        std::to_string(options.frames) + ")";
+                return INVALID;
+            }
+    return RUN;
+}
+
+std::string CommandLine::help(const std::string& program) {
+    const std::string game = LinuxShell::Options().game;
+    return "Usage: " + program +
+           " [options]\n"
+           "\n"
+           "Runs the game in a window when there is a display, otherwise headless.\n"
+           "\n"
+           "  --data DIR             the game's data folder; the folder that holds it is\n"
+           "                         the bundle root (default: the executable's folder)\n"
+           "  --save DIR             the folder for saves and settings, made when missing\n"
+           "                         (default: $XDG_DATA_HOME/" +
+           game +
+           ", else\n"
+           "                         ~/.local/share/" +
+           game +
+           ")\n"
+           "  --headless             run without a window, even when there is a display\n"
+           "  --window               open a window, and fail when there is no display\n"
+           "  --frames N             stop after N frames (default: run until the game\n"
+           "                         quits, the window closes, or SIGINT or SIGTERM comes)\n"
+           "  --screenshot FILE      write a frame as PNG to FILE: the last frame of\n"
+           "                         --frames unless --screenshot-frames names others\n"
+           "  --screenshot-frames L  frame numbers separated by commas, 1 the first; with\n"
+           "                         more than one, FILE gets -<frame> before its extension\n"
+           "  --size WxH             the window and drawing surface in pixels, as shown\n"
+           "                         at start (default: 480x320)\n"
+           "  --orientation N        the screen's orientation at start: 0 portrait,\n"
+           "                         1 landscape with home on the right (default),\n"
+           "                         2 portrait upside down, 3 landscape, home on the left\n"
+           "  --open-url URL         hand URL to the game once it runs\n"
+           "  --check-display        exit 0 when a window can be opened here, else 1\n"
+           "  -h, --help             show this help and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "In the window the left mouse button is a finger; hold Ctrl with it for a\n"
+           "second finger mirrored about the centre (pinches). Closing the window,\n"
+           "SIGINT or SIGTERM ends the run in order, so the game saves.\n"
+           "Headless runs advance a fixed 1/60 s per display refresh, so they repeat.\n"
+           "\n"
+           "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
+           "start-up or a frame fails or a screenshot is not written; 2 on a bad\n"
+           "command line.\n";
+}
+
+std::string CommandLine::version(const std::string& program) {
+    return program + " " KB_VERSION "\n";
+}
+
+}  // namespace framework

@@ -1,0 +1,456 @@
+#include <framework/linux/LinuxShell.h>
+
+#include <framework/App.h>
+#include <framework/linux/LinuxOSInterface.h>
+#include <framework/linux/SDLInput.h>
+#include <framework/linux/SDLWindow.h>
+#include <gr/GraphicsException.h>
+#include <gr/SurfaceFormat.h>
+#include <gr/gl/gles1.h>
+#include <img/ImageWriter.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/IOException.h>
+#include <io/detail.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+
+#include <SDL.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace framework {
+
+LinuxShell* LinuxShell::sm_current = nullptr;
+
+namespace {
+
+const char* const kTag = "Shell";
+
+volatile sig_atomic_t s_signal = 0;
+
+void onSignal(int signal) {
+    s_signal = signal;
+}
+
+// SIGINT and SIGTERM end the loop, which then terminates in order; the
+// handlers that were there before come back afterwards.
+class SignalGuard {
+public:
+    SignalGuard() {
+        s_signal = 0;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof(action));
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~SignalGuard() {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+
+private:
+    struct sigaction m_oldInt;
+    struct sigaction m_oldTerm;
+};
+
+std::string errorText() {
+    return std::strerror(errno);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string executableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        throw io::IOException(
+            lang::Format("Cannot find the program's own folder: {0}", errorText()));
+    return parentFolder(std::string(buffer, size_t(n)));
+}
+
+// The XDG base directory rules: a relative value does not count.
+std::string defaultSaveFolder(const std::string& game) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + game;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/" + game;
+    throw io::IOException(
+        lang::Format("There is no folder for saves: neither $XDG_DATA_HOME nor $HOME is an "
+                     "absolute path; give one with --save"));
+}
+
+// Like mkdir -p; folders made here are private to the user, as the XDG
+// rules ask for the data home.
+void makeFolders(const std::string& path) {
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            throw io::IOException(
+                lang::Format("Cannot make the save folder {0}: {1}", path, errorText()));
+        if (end == std::string::npos) break;
+    }
+    if (!isFolder(path))
+        throw io::IOException(lang::Format("The save folder {0} is not a folder", path));
+}
+
+// Readers see the old file or the whole new one, never a part.
+void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& data) {
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw io::IOException(lang::Format("Cannot write {0}: {1}", path, errorText()));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    std::string failure;
+    if (done != data.size())
+        failure = errorText();
+    else if (fsync(fd) != 0)
+        failure = errorText();
+    if (close(fd) != 0 && failure.empty()) failure = errorText();
+    if (failure.empty() && rename(temporary.c_str(), path.c_str()) != 0) failure = errorText();
+    if (failure.empty()) return;
+    unlink(temporary.c_str());
+    throw io::IOException(lang::Format("Cannot write {0}: {1}", path, failure));
+}
+
+}  // namespace
+
+LinuxShell::LinuxShell(const Options& options) : m_options(options), m_driver(*this) {
+    if (sm_current) throw lang::Exception(lang::Format("Only one shell can run at a time"));
+    sm_current = this;
+}
+
+LinuxShell::~LinuxShell() {
+    if (m_driver.launched()) m_driver.terminate();
+    releaseSurface();
+    m_input.reset();
+    m_window.reset();
+    if (sm_current == this) sm_current = nullptr;
+}
+
+int LinuxShell::run() {
+    SignalGuard signals;
+    bool started = false;
+    try {
+        chooseMode();
+        m_driver.launch();
+        started = true;
+        setActive(true);
+        if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
+        loop();
+    } catch (const std::exception& e) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       started ? "The run failed: %s" : "Start-up failed: %s", e.what());
+        m_failed = true;
+    }
+
+    const App* app = m_driver.app();
+    const int code = app && app->quitRequested() ? app->exitCode() : 0;
+    if (m_driver.launched()) m_driver.terminate();
+    m_active = false;
+
+    if (started)
+        for (long long frame : m_options.screenshotFrames)
+            if (frame > m_frame) {
+                lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                               "No screenshot of frame %lld: the run ended after %lld frames",
+                               frame, m_frame);
+                m_failed = true;
+            }
+    return m_failed ? 1 : code;
+}
+
+void LinuxShell::chooseMode() {
+    if (m_options.mode == HEADLESS) return;
+    std::unique_ptr<SDLWindow> window(new SDLWindow());
+    std::string why;
+    if (!window->start(&why)) {
+        if (m_options.mode == WINDOWED)
+            throw gr::GraphicsException(lang::Format("No display to open a window on: {0}", why));
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "No display to open a window on (%s): running headless", why.c_str());
+        return;
+    }
+    m_window = std::move(window);
+    m_input.reset(new SDLInput(*this));
+}
+
+void LinuxShell::loop() {
+    while (!m_endRequested) {
+        if (s_signal) {
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                           "Signal %d (%s): ending the run", int(s_signal), strsignal(s_signal));
+            break;
+        }
+        const App* app = m_driver.app();
+        if (app && app->quitRequested()) break;
+        if (m_options.frames >= 0 && m_frame >= m_options.frames) break;
+
+        if (m_window) {
+            waitForEvents();
+            if (m_endRequested || s_signal || !m_driver.ticking()) continue;
+            const std::int64_t now = currentTimeMicros();
+            if (now < m_nextTick) continue;
+            runFrame();
+            // A late frame is not made up for: the next one is a period on.
+            m_nextTick += tickPeriod();
+            if (m_nextTick <= now) m_nextTick = now + tickPeriod();
+        } else {
+            if (!m_driver.ticking()) {
+                lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                               "The application stopped the frame loop, and nothing can start it "
+                               "again without a window: the run ends");
+                break;
+            }
+            m_now += tickPeriod();
+            runFrame();
+        }
+    }
+}
+
+void LinuxShell::waitForEvents() {
+    int timeout = 50;
+    if (m_driver.ticking()) {
+        const std::int64_t wait = m_nextTick - currentTimeMicros();
+        timeout = wait <= 0 ? 0 : int(std::min<std::int64_t>((wait + 999) / 1000, 50));
+    }
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeout)) return;
+    do {
+        if (!m_input->handle(event)) m_endRequested = true;
+    } while (!m_endRequested && SDL_PollEvent(&event));
+}
+
+void LinuxShell::runFrame() {
+    m_driver.tick();
+    ++m_frame;
+    if (!screenshotWanted(m_frame)) return;
+    const std::string path =
+        screenshotPath(m_options.screenshotFile, m_frame, m_options.screenshotFrames.size() > 1);
+    writeScreenshot(path);
+    char* absolute = realpath(path.c_str(), nullptr);
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                   "Screenshot of frame %lld written to %s", m_frame,
+                   absolute ? absolute : path.c_str());
+    std::free(absolute);
+}
+
+bool LinuxShell::screenshotWanted(long long frame) const {
+    const auto& frames = m_options.screenshotFrames;
+    return !m_options.screenshotFile.empty() &&
+           std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+std::int64_t LinuxShell::tickPeriod() const {
+    // Whole display refreshes of 1/60 s, rounded to the microsecond.
+    return (std::int64_t(m_frameInterval) * 1000000 + 30) / 60;
+}
+
+void LinuxShell::setActive(bool active) {
+    if (active == m_active) return;
+    m_active = active;
+    if (active)
+        m_driver.becomeActive();
+    else
+        m_driver.resignActive();
+}
+
+void LinuxShell::setResolution(int width, int height) {
+    gr::Context* context = m_driver.context();
+    if (context) {
+        context->reset(width, height);
+        if (m_view &&
+            (m_view->width() != context->width() || m_view->height() != context->height())) {
+            m_view->resize(context->width(), context->height());
+            m_pixels.assign(size_t(m_view->width()) * size_t(m_view->height()) * 4, 0);
+            if (m_window) m_window->resize(m_view->width(), m_view->height());
+            // The view's framebuffer was made anew: bind it again.
+            if (!context->renderTarget()) context->setRenderTarget(nullptr);
+        }
+    }
+    if (App* app = App::get()) app->resolutionChanged();
+}
+
+void LinuxShell::allowSleep(bool allow) {
+    if (m_window) SDLWindow::allowScreenSaver(allow);
+}
+
+void LinuxShell::setFullscreen(bool fullscreen) {
+    if (m_window) m_window->setFullscreen(fullscreen);
+}
+
+bool LinuxShell::isFullscreen() const {
+    return m_window ? m_window->isFullscreen() : true;
+}
+
+void LinuxShell::orientedSize(int width, int height, int orientation, int* outWidth,
+                              int* outHeight) {
+    const bool landscape = orientation == gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT ||
+                           orientation == gr::Context::ORIENTATION_LANDSCAPE_HOME_LEFT;
+    *outWidth = landscape ? height : width;
+    *outHeight = landscape ? width : height;
+}
+
+std::string LinuxShell::screenshotPath(const std::string& file, long long frame, bool numbered) {
+    if (!numbered) return file;
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
+    const std::string suffix = "-" + std::to_string(frame);
+    return hasExtension ? file.substr(0, dot) + suffix + file.substr(dot) : file + suffix;
+}
+
+void LinuxShell::writeScreenshot(const std::string& path) {
+    if (!m_view) throw io::IOException(lang::Format("There is no frame to write to {0}", path));
+    const int width = m_view->width();
+    const int height = m_view->height();
+    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
+    m_view->readPixels(rgba.data());
+    // The screen is opaque whatever alpha the frame left: X8 drops it.
+    lang::Ptr<io::ByteArrayOutputStream> png = new io::ByteArrayOutputStream();
+    img::ImageWriter::writePNG(*png, rgba.data(), width, height,
+                               gr::SurfaceFormat::SURFACE_X8B8G8R8);
+    writeFileAtomically(path, png->data());
+}
+
+std::int64_t LinuxShell::currentTimeMicros() {
+    // Headless, time moves only a frame at a time, so runs repeat exactly.
+    if (!m_window) return m_now;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Shell::Screen LinuxShell::measureScreen() {
+    // Reported as the device holds it unturned; the context swaps the size
+    // back for the landscape orientations.
+    Screen screen;
+    int width = 0, height = 0;
+    orientedSize(m_options.width, m_options.height, m_options.orientation, &width, &height);
+    screen.width = float(width);
+    screen.height = float(height);
+    screen.scale = 1.f;
+    screen.orientation = m_options.orientation;
+    screen.phone = true;
+    return screen;
+}
+
+OSInterface* LinuxShell::createOSInterface(FrameDriver&) {
+    return new LinuxOSInterface(*this);
+}
+
+void LinuxShell::setDataRoots() {
+    if (m_options.dataFolder.empty()) {
+        m_bundleRoot = executableFolder();
+    } else {
+        char* real = realpath(m_options.dataFolder.c_str(), nullptr);
+        if (!real)
+            throw io::IOException(lang::Format("The data folder {0} cannot be opened: {1}",
+                                               m_options.dataFolder, errorText()));
+        const std::string data = real;
+        std::free(real);
+        if (!isFolder(data))
+            throw io::IOException(
+                lang::Format("The data folder {0} is not a folder", m_options.dataFolder));
+        m_bundleRoot = parentFolder(data);
+    }
+    m_appdataRoot =
+        m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
+    makeFolders(m_appdataRoot);
+    io::detail::setBundlePath(m_bundleRoot);
+    io::detail::setAppdataPath(m_appdataRoot);
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                   "Bundle root %s, saves in %s", m_bundleRoot.c_str(), m_appdataRoot.c_str());
+}
+
+int LinuxShell::createSurface(const App::Configuration& config) {
+    const Screen& screen = m_driver.screen();
+    int width = 0, height = 0;
+    orientedSize(int(screen.scale * screen.width), int(screen.scale * screen.height),
+                 config.orientation, &width, &height);
+
+    // Only renderers with a back end in this build are offered to the view.
+    std::vector<int> renderers;
+    for (gr::Context::PlatformType renderer : config.renderer) {
+        if (renderer == gr::Context::PLATFORM_GLES1)
+            renderers.push_back(renderer);
+        else if (renderer == gr::Context::PLATFORM_GLES2)
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                           "Renderer 1 (OpenGL ES 2.0) has no back end in this build");
+    }
+    m_view = new gr::EGLView(width, height, config.bits, config.depthbuffer, renderers);
+    m_pixels.assign(size_t(m_view->width()) * size_t(m_view->height()) * 4, 0);
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                   "Surface of %dx%d, %s colour%s, renderer %d", m_view->width(), m_view->height(),
+                   config.bits == 32 ? "RGBA8" : "RGB565",
+                   config.depthbuffer ? " and 16-bit depth" : "", m_view->selectedRenderer());
+    if (m_window)
+        m_window->open(config.name.empty() ? m_options.game : config.name, m_view->width(),
+                       m_view->height());
+    return m_view->selectedRenderer();
+}
+
+gr::Context* LinuxShell::createContext(gr::Context::PlatformType renderer, int width, int height,
+                                       gr::Context::OrientationType orientation) {
+    if (renderer != gr::Context::PLATFORM_GLES1)
+        throw gr::GraphicsException(
+            lang::Format("Renderer {0} has no back end in this build", int(renderer)));
+    return gr::gles1::GL_createContext(width, height, orientation, &LinuxShell::presentFrame);
+}
+
+void LinuxShell::startTicks(int frameInterval) {
+    m_frameInterval = std::max(1, frameInterval);
+    m_nextTick = currentTimeMicros() + tickPeriod();
+}
+
+void LinuxShell::stopTicks() {
+    // Ticks run only from the loop, so none is ever queued.
+}
+
+void LinuxShell::releaseSurface() {
+    m_view = nullptr;
+    m_pixels.clear();
+    if (m_window) m_window->close();
+}
+
+void LinuxShell::presentFrame() {
+    if (sm_current) sm_current->present();
+}
+
+void LinuxShell::present() {
+    if (!m_view) return;
+    m_view->present();
+    if (!m_window || !m_window->isOpen()) return;
+    m_view->readPixels(m_pixels.data());
+    m_window->show(m_pixels.data(), m_view->width(), m_view->height());
+}
+
+}  // namespace framework

@@ -1,0 +1,127 @@
+#include <framework/linux/CommandLine.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using framework::CommandLine;
+using framework::LinuxShell;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+CommandLine::Action parse(std::vector<const char*> args, LinuxShell::Options& options,
+                          std::string& error) {
+    args.insert(args.begin(), "dallowmere");
+    return CommandLine::parse(int(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, TheDefaultsRunUntilTheGameEnds) {
+    LinuxShell::Options options;
+    std::string error;
+    ASSERT_EQ(CommandLine::RUN, parse({}, options, error));
+    EXPECT_EQ(LinuxShell::AUTO, options.mode);
+    EXPECT_EQ(-1, options.frames);
+    EXPECT_EQ(480, options.width);
+    EXPECT_EQ(320, options.height);
+    EXPECT_EQ(gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT, options.orientation);
+    EXPECT_TRUE(options.dataFolder.empty());
+    EXPECT_TRUE(options.saveFolder.empty());
+    EXPECT_TRUE(options.screenshotFrames.empty());
+}
+
+TEST(CommandLine, EveryOptionSetsItsField) {
+    LinuxShell::Options options;
+    std::string error;
+    ASSERT_EQ(CommandLine::RUN,
+              parse({"--data", "game/data_iphone", "--save=/tmp/s", "--headless", "--frames", "90",
+                     "--screenshot", "shot.png", "--screenshot-frames=1,45,90", "--size", "640x960",
+                     "--orientation", "0", "--open-url", "dallowmere://x?a=1&b=2"},
+                    options, error))
+        << error;
+    EXPECT_EQ("game/data_iphone", options.dataFolder);
+    EXPECT_EQ("/tmp/s", options.saveFolder);
+    EXPECT_EQ(LinuxShell::HEADLESS, options.mode);
+    EXPECT_EQ(90, options.frames);
+    EXPECT_EQ("shot.png", options.screenshotFile);
+    EXPECT_THAT(options.screenshotFrames, ElementsAre(1, 45, 90));
+    EXPECT_EQ(640, options.width);
+    EXPECT_EQ(960, options.height);
+    EXPECT_EQ(gr::Context::ORIENTATION_PORTRAIT, options.orientation);
+    EXPECT_EQ("dallowmere://x?a=1&b=2", options.url);
+
+    LinuxShell::Options windowed;
+    ASSERT_EQ(CommandLine::RUN, parse({"--window"}, windowed, error)) << error;
+    EXPECT_EQ(LinuxShell::WINDOWED, windowed.mode);
+}
+
+TEST(CommandLine, AScreenshotWithoutFramesListedTakesTheLastFrame) {
+    LinuxShell::Options options;
+    std::string error;
+    ASSERT_EQ(CommandLine::RUN,
+              parse({"--frames", "120", "--screenshot", "out.png"}, options, error))
+        << error;
+    EXPECT_THAT(options.screenshotFrames, ElementsAre(120));
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    for (const char* flag : {"--help", "-h"}) {
+        LinuxShell::Options options;
+        std::string error;
+        EXPECT_EQ(CommandLine::HELP, parse({"--frames", "3", flag, "--bogus"}, options, error));
+    }
+    LinuxShell::Options options;
+    std::string error;
+    EXPECT_EQ(CommandLine::VERSION, parse({"--version"}, options, error));
+    EXPECT_EQ(CommandLine::CHECK_DISPLAY, parse({"--check-display"}, options, error));
+    EXPECT_THAT(CommandLine::version("dallowmere"), ::testing::MatchesRegex("dallowmere .+\n"));
+
+    const std::string help = CommandLine::help("dallowmere");
+    EXPECT_THAT(help, HasSubstr("Usage: dallowmere [options]"));
+    for (const char* option :
+         {"--data DIR", "--save DIR", "--headless", "--window", "--frames N", "--screenshot FILE",
+          "--screenshot-frames L", "--size WxH", "--orientation N", "--open-url URL",
+          "--check-display", "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
+        EXPECT_THAT(help, HasSubstr(option));
+}
+
+TEST(CommandLine, MistakesAreNamed) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--frames", "-1"}, "--frames needs a whole number from 0 up, not \"-1\""},
+        {{"--frames", "12x"}, "not \"12x\""},
+        {{"--frames", "+3"}, "not \"+3\""},
+        {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
+        {{"--frames"}, "--frames needs a number of frames"},
+        {{"--frames="}, "--frames needs a number of frames, not an empty text"},
+        {{"--size", "480"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "0x320"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "480x-3"}, "--size needs WIDTHxHEIGHT"},
+        {{"--orientation", "4"}, "--orientation needs 0, 1, 2 or 3, not \"4\""},
+        {{"--screenshot-frames", "1,,2", "--screenshot", "a.png"}, "not \"1,,2\""},
+        {{"--screenshot-frames", "0", "--screenshot", "a.png"}, "frame numbers from 1 up"},
+        {{"--screenshot-frames", "3"}, "--screenshot-frames needs --screenshot FILE"},
+        {{"--screenshot", "a.png"}, "--screenshot needs --frames or --screenshot-frames"},
+        {{"--screenshot", "a.png", "--frames", "0"}, "--frames is 0"},
+        {{"--frames", "10", "--screenshot", "a.png", "--screenshot-frames", "5,11"},
+         "frame 11 of --screenshot-frames comes after the last frame (--frames 10)"},
+        {{"--headless", "--window"}, "--headless and --window exclude each other"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--fullscreen"}, "unknown option \"--fullscreen\""},
+        {{"data"}, "unexpected argument \"data\""},
+    };
+    for (const Case& c : cases) {
+        LinuxShell::Options options;
+        std::string error;
+        EXPECT_EQ(CommandLine::INVALID, parse(c.args, options, error)) << c.args[0];
+        EXPECT_THAT(error, HasSubstr(c.error)) << c.args[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// The shell in a real window on an X server of its own (Xvfb), whose screen
+// is mirrored into a file so the test can look at what the window shows.
+
+#include "ShellSupport.h"
+
+#include <framework/linux/SDLInput.h>
+#include <framework/linux/SDLWindow.h>
+
+#include <SDL.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+using framework::App;
+using framework::LinuxShell;
+using framework::SDLInput;
+using shelltest::RGBA;
+using ::testing::ElementsAre;
+
+namespace {
+
+// An X server on the first free display, started without a shell.
+class Xvfb {
+public:
+    Xvfb() = default;
+    ~Xvfb() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool start(const std::string& fbdir, std::string* why) {
+        int fds[2];
+        if (pipe(fds) != 0) return fail(why, "pipe failed");
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten",   "tcp",  "-screen",
+                              "0",    "800x600x24", "-fbdir",   fbdir.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr,
+                                         const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return fail(why, std::string("Xvfb cannot be started: ") + std::strerror(spawned));
+        }
+        // The server writes its display number once it listens.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty() || c != '\n') return fail(why, "Xvfb reported no display");
+        m_display = ":" + number;
+        return true;
+    }
+
+    const std::string& display() const { return m_display; }
+
+private:
+    static bool fail(std::string* why, const std::string& text) {
+        *why = text;
+        return false;
+    }
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// One pixel of the screen from the server's XWD file.
+RGBA screenPixel(const std::string& file, int x, int y) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto field = [&](int i) -> uint32_t {
+        if (data.size() < size_t(i + 1) * 4) return 0;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + i * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    const uint32_t headerSize = field(0), byteOrder = field(7), bitsPerPixel = field(11),
+                   bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
+                   blueMask = field(16), colours = field(19);
+    const size_t offset = headerSize + colours * 12 + size_t(y) * bytesPerLine + size_t(x) * 4;
+    if (bitsPerPixel != 32 || data.size() < offset + 4) return RGBA{-1, -1, -1, -1};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;
+    const uint32_t v =
+        byteOrder == 0
+            ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+            : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    auto channel = [v](uint32_t mask) {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        return int((v & mask) >> shift);
+    };
+    return RGBA{channel(redMask), channel(greenMask), channel(blueMask), 255};
+}
+
+SDL_Event windowEvent(Uint32 window, Uint8 what) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event button(Uint32 window, Uint32 type, Uint8 which, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.button.windowID = window;
+    e.button.button = which;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event motion(Uint32 window, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event key(Uint32 window, Uint32 type, SDL_Keycode sym) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.key.windowID = window;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event wheel(Uint32 window, int y, bool flipped) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window;
+    e.wheel.y = y;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+SDL_Event finger(Uint32 window, Uint32 type, float x, float y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.tfinger.windowID = window;
+    e.tfinger.touchId = 7;
+    e.tfinger.fingerId = 0x7FFFFFFF12345678LL;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event displayOrientation(int orientation) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_DISPLAYEVENT;
+    e.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+    e.display.data1 = orientation;
+    return e;
+}
+
+class WindowedShellTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        std::string why;
+        m_fbdir = folder / "fb";
+        ASSERT_EQ(0, mkdir(m_fbdir.c_str(), 0700));
+        if (!m_xvfb.start(m_fbdir, &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
+        const char* before = std::getenv("DISPLAY");
+        m_hadDisplay = before != nullptr;
+        if (before) m_display = before;
+        setenv("DISPLAY", m_xvfb.display().c_str(), 1);
+        // Our X server has no session bus: SDL must not reach the user's, nor
+        // have D-Bus try to launch one for it.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        m_hadBus = bus != nullptr;
+        if (bus) m_bus = bus;
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder / "no-bus").c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadDisplay)
+            setenv("DISPLAY", m_display.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (m_hadBus)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ShellTest::TearDown();
+    }
+
+    LinuxShell::Options windowed() const {
+        LinuxShell::Options options = headless();
+        options.mode = LinuxShell::WINDOWED;
+        options.frames = -1;
+        return options;
+    }
+
+    Uint32 windowId() const { return shell->window()->id(); }
+    void push(SDL_Event e) { SDL_PushEvent(&e); }
+
+    RGBA onScreen(int x, int y) const {
+        int left = 0, top = 0;
+        SDL_GetWindowPosition(SDL_GetWindowFromID(shell->window()->id()), &left, &top);
+        return screenPixel(m_fbdir + "/Xvfb_screen0", left + x, top + y);
+    }
+
+    void draw() {
+        gr::Context* context = shell->driver().context();
+        context->clear(0xFFFF0000, true, false, false);
+        context->fillRect2D(0xFF0000FF, 100, 50, 60, 40);
+        context->present();
+    }
+
+    Xvfb m_xvfb;
+    std::string m_fbdir;
+    std::string m_display;
+    bool m_hadDisplay = false;
+    std::string m_bus;
+    bool m_hadBus = false;
+};
+
+TEST_F(WindowedShellTest, OpensDrawsIntoTheWindowAndClosesInOrder) {
+    bool windowedRun = false;
+    RGBA background{}, rect{}, outside{};
+    onUpdate = [&] {
+        // What the window shows now is the frame before.
+        if (updates == 5) {
+            windowedRun = shell->windowed();
+            background = onScreen(10, 10);
+            rect = onScreen(130, 70);
+            outside = onScreen(479, 319);
+            push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        }
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    EXPECT_TRUE(windowedRun);
+    EXPECT_EQ(5, updates);
+    EXPECT_EQ((RGBA{255, 0, 0, 255}), background);
+    EXPECT_EQ((RGBA{0, 0, 255, 255}), rect);
+    EXPECT_EQ((RGBA{255, 0, 0, 255}), outside);
+    const std::vector<std::string> all = calls();
+    EXPECT_THAT(std::vector<std::string>(all.end() - 3, all.end()),
+                ElementsAre("activate 0", "activateAudio 0", "~app"));
+}
+
+TEST_F(WindowedShellTest, EventsBecomeTouchesKeysActivationAndTheEnd) {
+    onUpdate = [&] {
+        const Uint32 w = windowId();
+        if (updates == 2) {
+            push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 50));
+            push(motion(w, 120, 60));
+            // Ctrl adds the mirrored second finger while the button is down.
+            push(key(w, SDL_KEYDOWN, SDLK_LCTRL));
+            push(motion(w, 130, 70));
+            push(key(w, SDL_KEYUP, SDLK_LCTRL));
+            push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 130, 70));
+            push(key(w, SDL_KEYDOWN, SDLK_a));
+            push(key(w, SDL_KEYUP, SDLK_a));
+            push(wheel(w, 1, false));
+            push(wheel(w, 2, true));
+            push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5));
+            push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5));
+            push(finger(w, SDL_FINGERDOWN, 0.5f, 0.25f));
+            push(finger(w, SDL_FINGERUP, 0.5f, 0.25f));
+            push(displayOrientation(SDL_ORIENTATION_LANDSCAPE_FLIPPED));
+            push(displayOrientation(SDL_ORIENTATION_PORTRAIT));
+            push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST));
+            push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED));
+            log.push_back("events");
+        }
+        if (updates == 3) {
+            SDL_Event quit;
+            std::memset(&quit, 0, sizeof(quit));
+            quit.type = SDL_QUIT;
+            push(quit);
+        }
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    EXPECT_EQ(3, updates);
+    EXPECT_THAT(
+        calls(),
+        ElementsAre("activate 1", "activateAudio 1", "events",
+                    // The button: the first touch, so also the mouse.
+                    "touchBegan 1 100,50", "mouseMove 100,50", "keyDown 57 (57 up)",
+                    "touchMoved 1 120,60", "mouseMove 120,60",
+                    // Ctrl: a second finger mirrored about the centre, and the key.
+                    "touchBegan 2 360,260", "keyDown 35 (57 down)", "touchMoved 1 130,70",
+                    "mouseMove 130,70", "touchMoved 2 350,250", "touchEnded 2 350,250",
+                    "keyUp 35 (57 down)", "touchEnded 1 130,70", "mouseMove 130,70",
+                    "keyUp 57 (57 down)", "keyDown 1 (57 up)", "keyUp 1 (57 up)", "mouseWheel 1",
+                    "mouseWheel -2", "keyDown 59 (57 up)", "keyUp 59 (57 up)",
+                    // A finger of a touch screen, with a small id of its own.
+                    "touchBegan 3 240,80", "mouseMove 240,80", "keyDown 57 (57 up)",
+                    "touchEnded 3 240,80", "mouseMove 240,80", "keyUp 57 (57 down)",
+                    // Turned to the other landscape; portrait is not allowed.
+                    "resolutionChanged", "orientationChanged",
+                    // Focus lost and gained.
+                    "activate 0", "activateAudio 0", "activate 1", "activateAudio 1",
+                    // SDL_QUIT.
+                    "activate 0", "activateAudio 0", "~app"));
+}
+
+TEST(SDLInput, KeysMapToTheKeyCodes) {
+    struct Case {
+        int sdl;
+        App::KeyType key;
+    };
+    const Case cases[] = {
+        {SDLK_a, App::KEY_A},           {SDLK_z, App::KEY_Z},
+        {SDLK_0, App::KEY_0},           {SDLK_9, App::KEY_9},
+        {SDLK_KP_7, App::KEY_7},        {SDLK_F1, App::KEY_F1},
+        {SDLK_F12, App::KEY_F12},       {SDLK_PAGEDOWN, App::KEY_PAGEDOWN},
+        {SDLK_RETURN, App::KEY_RETURN}, {SDLK_KP_ENTER, App::KEY_RETURN},
+        {SDLK_RSHIFT, App::KEY_SHIFT},  {SDLK_LCTRL, App::KEY_CONTROL},
+        {SDLK_ESCAPE, App::KEY_ESCAPE}, {SDLK_DOWN, App::KEY_DOWN},
+        {SDLK_KP_PLUS, App::KEY_ADD},   {SDLK_KP_DIVIDE, App::KEY_DIVIDE},
+        {SDLK_HASH, App::KEY_HASH},     {SDLK_AC_BACK, App::KEY_BACK},
+        {SDLK_MENU, App::KEY_MENU},     {SDLK_VOLUMEUP, App::KEY_VOLUME_UP},
+        {SDLK_LALT, App::KEY_ALT},      {SDLK_MINUS, App::KEY_DASH},
+        {SDLK_F13, App::KEY_NONE},      {SDLK_CAPSLOCK, App::KEY_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.key, SDLInput::keyFor(c.sdl))
+            << SDL_GetKeyName(c.sdl) << " should be " << App::toString(c.key);
+}
+
+}  // namespace
