@@ -3,9 +3,13 @@
 #include "GameLua.h"
 #include "GameServices.h"
 
+#include <flurry/Flurry.h>
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
+#include <io/BundleInputStream.h>
+#include <io/FileInputStream.h>
 #include <lang/Debug.h>
+#include <lang/Exception.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +31,27 @@ std::string s_levelFolder;
 std::string s_scriptFolder;
 std::string s_deviceModel;
 std::string s_shaderFolder;
+// The key file the configuration names (bundle-relative) and the one given
+// in its place.
+std::string s_keyFile;
+std::string s_keyFileOverride;
+std::string s_analyticsFile;
+
+CipherKeys readKeys() {
+    try {
+        if (!s_keyFileOverride.empty()) {
+            io::FileInputStream in(s_keyFileOverride);
+            return CipherKeys::read(in);
+        }
+        if (s_keyFile.empty())
+            throw lang::Exception(
+                lang::Format("No key file is configured: the game's data cannot be read"));
+        io::BundleInputStream in(s_keyFile);
+        return CipherKeys::read(in);
+    } catch (const lang::Exception& e) {
+        throw lang::Exception(lang::Format("Cannot read the key file: {0}", e.what()));
+    }
+}
 
 const float MIN_SCALE = 0.01f;
 const float MAX_SCALE = 100.f;
@@ -62,6 +87,7 @@ void configure(App::Configuration& config, OSInterface&) {
     s_scriptFolder = "scripts";
     s_deviceModel = "iphone";
     s_shaderFolder = "shaders";
+    s_keyFile = "keys.txt";
 }
 
 App* init(OSInterface* os, gr::Context* context) {
@@ -72,7 +98,8 @@ App* init(OSInterface* os, gr::Context* context) {
 
 DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context,
                                GameServices* services)
-    : framework::App(os), m_context(context), m_services(services) {
+    : framework::App(os), m_context(context), m_services(services), m_keys(readKeys()) {
+    m_flurry = new flurry::Flurry(s_analyticsFile);
     std::fill(std::begin(m_keyPressedFlags), std::end(m_keyPressedFlags), false);
     std::fill(std::begin(m_keyReleasedFlags), std::end(m_keyReleasedFlags), false);
     if (!m_services) {
@@ -82,8 +109,16 @@ DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context,
     m_lua = new lua::LuaState();
 }
 
+void DallowmereKova::setKeyFile(const std::string& path) {
+    s_keyFileOverride = path;
+}
+
+void DallowmereKova::setAnalyticsFile(const std::string& name) {
+    s_analyticsFile = name;
+}
+
 DallowmereKova::~DallowmereKova() {
-    if (m_initState) m_services->endSession();
+    if (m_initState) m_flurry->endSession();
     // The game object goes before the resources it draws and plays with, and
     // both before the Lua state their tables live in.
     m_game.reset();
@@ -154,12 +189,12 @@ void DallowmereKova::initialize(gr::Context* context) {
         game.keyHold().setBoolean(name, false);
     }
 
-    m_services->startSession();
+    m_flurry->startSession(m_keys.analytics);
     game.call("updateDailyActiveEvent");
     if (game.isString("customerString")) {
         const std::string customer = game.getString("customerString");
         lang::Debug::printf("Customer string: %s", customer.c_str());
-        m_services->logEvent("Customer std::string", {{"ID", customer}});
+        m_flurry->logEvent("Customer std::string", {{"ID", customer}});
     }
     logDeviceInfo();
 
@@ -194,7 +229,7 @@ void DallowmereKova::logDeviceInfo() {
                                                      {"OS Version", m_services->getOSVersion()}};
     game.setString("iosHardwareModel", info.at("Hardware Model"));
     game.setString("iosVersion", info.at("OS Version"));
-    m_services->logEvent("Device Info", info);
+    m_flurry->logEvent("Device Info", info);
     if (!game.isTable("settings")) return;
     lua::LuaTable settings = game.getTable("settings");
     if (settings.isBoolean("uniqueDeviceInfoCollected") &&
@@ -202,7 +237,7 @@ void DallowmereKova::logDeviceInfo() {
         return;
     lang::Debug::printf("Flurry Event: uniqueDeviceInfoCollected\n");
     settings.setBoolean("uniqueDeviceInfoCollected", true);
-    m_services->logEvent("Unique Device Info", info);
+    m_flurry->logEvent("Unique Device Info", info);
 }
 
 void DallowmereKova::updateGame(float dt, gr::Context* context) {
@@ -213,6 +248,7 @@ void DallowmereKova::updateGame(float dt, gr::Context* context) {
     updateVolumeKeys();
     switchResolution(context);
     m_game->update(dt);
+    m_game->releaseReplacedWorlds();
     context->statistics().reset();
     m_game->cursor().setBoolean("wheelTriggered", false);
 }

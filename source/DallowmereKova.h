@@ -1,13 +1,20 @@
 #pragma once
 
+#include "CipherKeys.h"
+
 #include <framework/App.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
 #include <memory>
+#include <string>
 
 class GameLua;
 class GameServices;
+
+namespace flurry {
+class Flurry;
+}
 
 namespace gr {
 class Context;
@@ -19,10 +26,21 @@ class Context;
 class DallowmereKova : public framework::App {
 public:
     // Without services the game runs with the stand-ins' defaults. The
-    // services, like the context, must outlive the application.
+    // services, like the context, must outlive the application. Reads the key
+    // file: one that is missing or not well formed throws lang::Exception
+    // naming the file and the problem, and the game does not start.
     DallowmereKova(framework::OSInterface* os, gr::Context* context,
                    GameServices* services = nullptr);
     ~DallowmereKova() override;
+
+    // The key file of the data cipher (CipherKeys). The configuration names
+    // one relative to the bundle root; a path set here (from the command
+    // line, relative to the working folder) takes its place. Empty: the
+    // configured one.
+    static void setKeyFile(const std::string& path);
+    // The app-data name of the JSON-lines file the analytics events are
+    // appended to; empty (the default): the log only.
+    static void setAnalyticsFile(const std::string& name);
 
     void update(float dt, gr::Context* context, int flags) override;
     void keyDown(KeyType key) override;
@@ -36,6 +54,8 @@ public:
     GameLua* game() const { return m_game.ptr(); }
     lua::LuaState* luaState() const { return m_lua.ptr(); }
     GameServices* services() const { return m_services; }
+    flurry::Flurry* flurry() const { return m_flurry.ptr(); }
+    const CipherKeys& cipherKeys() const { return m_keys; }
     gr::Context* context() const { return m_context; }
     bool initialized() const { return m_initState != 0; }
 
@@ -90,6 +110,8 @@ private:
 
     std::unique_ptr<GameServices> m_ownServices;
     GameServices* m_services;
+    CipherKeys m_keys;
+    lang::Ptr<flurry::Flurry> m_flurry;
     lang::Ptr<lua::LuaState> m_lua;
     lang::Ptr<GameLua> m_game;
 };

@@ -4,6 +4,18 @@ add_library(physics_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/MaxTranslation.cpp
 target_include_directories(physics_settings PRIVATE "${KB_DEPS_DIR}/include")
 set_property(TARGET kb_box2d APPEND PROPERTY INTERFACE_LINK_LIBRARIES physics_settings)
 
+# The data files' cipher and keys, the device identifier and the read chain
+# of the bundle's Lua files; shared by the game layer and the packer.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+kb_library(gamedata
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BundleLuaFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CipherKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/encrypt.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uniqueid.cpp
+  DEPS io util lang OpenSSL::Crypto)
+target_include_directories(gamedata PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
 # The game layer: the game class, the game object and its physics world.
 kb_library(gamelayer
   SOURCES
@@ -15,9 +27,10 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaQueries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaSaves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
-  DEPS framework gr lua_bridge util io lang kb::box2d)
+  DEPS gamedata flurry framework gr lua_bridge util io lang kb::box2d)
 target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})

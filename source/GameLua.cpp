@@ -1,7 +1,9 @@
 #include "GameLua.h"
 
+#include "CipherKeys.h"
 #include "DallowmereKova.h"
 #include "GameServices.h"
+#include "uniqueid.h"
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
@@ -33,6 +35,9 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
       m_objects(lua),
       m_clippedText(lua),
       m_blockTable(lua),
+      m_bundleKey(app->cipherKeys().bundle),
+      m_saveKey(app->cipherKeys().save),
+      m_deviceKey(CipherKeys::deviceKey(m_bundleKey, getUniqueID())),
       m_bgColor(0xFFFFFFFF),
       m_timeAccumulator(0.f),
       m_stateIndex(0),
@@ -56,8 +61,8 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
       m_hasAwakeObjects(false),
       m_hasMovingObjectsZeroTolerance(false),
       m_rollingVolume{0.f, 0.f, 0.f, 0.f} {
-    // The masked image, the web-view binding and the data cipher's keys join
-    // here with their own classes.
+    // The masked image and the web-view binding join here with their own
+    // classes.
     registerNatives();
     setString("uniqueDeviceId", m_resources->getUniqueID());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
@@ -74,12 +79,9 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
 
     createWorld();
 
-    m_highscores = lua::LuaTable(lua);
-    m_settings = lua::LuaTable(lua);
-    m_biData = lua::LuaTable(lua);
-    m_resources->loadPersistentTable(m_highscores, "highscores.lua");
-    m_resources->loadPersistentTable(m_settings, "settings.lua");
-    m_resources->loadPersistentTable(m_biData, "bi_data.lua");
+    m_highscores = loadPersistentFile("highscores.lua");
+    m_settings = loadPersistentFile("settings.lua");
+    m_biData = loadPersistentFile("bi_data.lua");
     setTable("highscores", m_highscores);
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
@@ -94,8 +96,7 @@ GameLua::~GameLua() {
     // is what is saved.
     for (const char* name : {"bi_data", "settings"}) {
         try {
-            if (isTable(name))
-                m_resources->savePersistentTable(getTable(name), std::string(name) + ".lua");
+            if (isTable(name)) saveLuaFile(std::string(name) + ".lua", name, true);
         } catch (const std::exception& e) {
             lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                            "Saving %s failed: %s", name, e.what());
@@ -106,6 +107,7 @@ GameLua::~GameLua() {
     m_renderObjects.clear();
     m_retired.clear();
     m_world.reset();
+    m_replacedWorlds.clear();
 }
 
 void GameLua::createWorld() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lang/Formattable.h>
+#include <lang/Ptr.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 
@@ -18,6 +19,11 @@
 
 class DallowmereKova;
 class GameServices;
+
+namespace io {
+class InputStream;
+class ZipEntryInputStream;
+}  // namespace io
 
 namespace game {
 class CompoSprite;
@@ -139,12 +145,33 @@ public:
     std::string getBodyName(b2Body* body);
     bool checkJointsForObject(std::string name);
 
-    // Script and table files of the bundle.
+    // Script and table files of the bundle. The path is relative to the data
+    // folder. A failing file is reported and left out.
     void loadLuaFile(const std::string& path, const std::string& name, bool intoBlockTable,
                      bool merge);
     void compile(const std::string& path);
     void createAssets();
     void addToBlocksTable(const lua::LuaTable& table);
+
+    // Natives of level, script and table files. A failed level load throws
+    // and leaves the previous level's objects, world and loadedObjects as
+    // they were.
+    void loadLevel(const std::string& levelName);
+    void saveLevel(const std::string& levelName);
+    bool checkForLuaFile(const std::string& path);
+    void createDirectory(const std::string& path);
+    bool checkDirectory(const std::string& path);
+    int loadLuaFileToObject(lua::LuaState* lua);
+
+    // Save files. With appData the field's table is saved enciphered with the
+    // save key in the app-data folder, else as plain text in the data folder;
+    // a field that is not a table leaves the earlier file as it is.
+    void saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData);
+    // The table of a save file of the app-data folder: read with the save
+    // key, then the device key, then as plain text; empty when nothing could
+    // be read. A file that no attempt reads is kept aside under its name plus
+    // ".unreadable-<time>" so that saving cannot overwrite it.
+    lua::LuaTable loadPersistentFile(const std::string& fileName);
 
     // Contacts inside the physics step.
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
@@ -261,6 +288,10 @@ public:
     lua::LuaTable deadBlocks();
     void setDeadBlocks(const lua::LuaTable& table) { m_deadBlocks = table; }
     bool isCompiled() const { return m_compiled; }
+    bool isLevelLoading() const { return m_levelLoading; }
+    // Frees the worlds that level loads replaced; the game class calls it
+    // once the frame's update has returned.
+    void releaseReplacedWorlds() { m_replacedWorlds.clear(); }
     bool isEditing() const { return m_editing; }
     float timeAccumulator() const { return m_timeAccumulator; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
@@ -313,6 +344,23 @@ private:
     static void checkPolygon(const char* native, const std::string& shape,
                              const std::vector<b2Vec2>& vertices);
 
+    // Files.
+    void loadLuaFileFromScript(const std::string& path, const std::string& name);
+    // Entry 0 of a Lua file of the bundle, the path relative to the data folder.
+    lang::Ptr<io::ZipEntryInputStream> openLuaFile(const std::string& path);
+    // Runs Lua text as a data chunk in the table, without the globals.
+    void runTable(io::InputStream& in, const std::string& name, lua::LuaTable& table);
+    // The bundle path of a data-folder name, refused when it leads outside.
+    std::string bundleFilePath(const std::string& name);
+    void writeBundleFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    // Removes every object and joint record with its body, and the indices.
+    void removeAllObjects();
+    // Runs save text into a fresh table; false, with the error's text, when
+    // the run raises.
+    bool runSave(const std::vector<unsigned char>& text, const std::string& name,
+                 lua::LuaTable& table, std::string& error);
+    void keepAside(const std::string& path);
+
     // Joints.
     void createJointFrom(lua::LuaTable& description);
     void dropJointEntry(const std::string& name);
@@ -362,8 +410,16 @@ private:
     lua::LuaTable m_settings;
     lua::LuaTable m_biData;
 
+    // The data cipher's keys (never shown, logged or given to the scripts).
+    std::vector<unsigned char> m_bundleKey;
+    std::vector<unsigned char> m_saveKey;
+    std::vector<unsigned char> m_deviceKey;
+
     unsigned m_bgColor;
     std::unique_ptr<b2World> m_world;
+    // Worlds that level loads replaced: a physics step that ran the load may
+    // still hold one until it returns.
+    std::vector<std::unique_ptr<b2World>> m_replacedWorlds;
     RenderObjects m_renderObjects;
     std::map<int, std::vector<std::string>> m_zOrderIndex;
     std::map<std::string, RenderObjectData*> m_controllableCircles;

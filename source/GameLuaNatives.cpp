@@ -61,8 +61,12 @@ void GameLua::registerNatives() {
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
     // drawRect, drawTexturedRect: object drawing.
     registerMethod("removeJointsFromObject", this, &GameLua::removeJointsFromObject);
-    // setRenderState: object drawing. loadLevel, saveLevel: level files.
-    // saveLuaFile: saves. createDirectory, checkDirectory: level files.
+    // setRenderState: object drawing.
+    registerMethod("loadLevel", this, &GameLua::loadLevel);
+    registerMethod("saveLevel", this, &GameLua::saveLevel);
+    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
+    registerMethod("createDirectory", this, &GameLua::createDirectory);
+    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
     // drawGameNative: object drawing. drawBackgroundNative,
     // updateBackgroundAndForegroundScrollingNative, drawLayer: scene layers.
     // drawSightLanceNative: object drawing. drawLevelParticlesNative,
@@ -84,8 +88,9 @@ void GameLua::registerNatives() {
     // setParticleSystemLimits: particles.
     registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
-    // checkForLuaFile: level files. initGameCenter .. unlockAchievement: Game
-    // Center. showBannerAd .. playVideo: platform services.
+    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+    // initGameCenter .. unlockAchievement: Game Center. showBannerAd ..
+    // playVideo: platform services.
     registerMethod("getAngle", this, &GameLua::getAngle);
     registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
     registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);
@@ -94,7 +99,8 @@ void GameLua::registerNatives() {
     registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerLuaMethod("printGlobals", this, &GameLua::printGlobals);
     registerLuaMethod("setGameParameters", this, &GameLua::setGameParameters);
-    // loadLuaFileToObject, loadLuaFile: level files.
+    registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+    registerMethod("loadLuaFile", this, &GameLua::loadLuaFileFromScript);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
     // checkMainMenuAd .. checkInstalledAppsOffline: online queries. getOSName ..
     // showProductInStore: platform services.

@@ -2,7 +2,6 @@
 
 #include <lua/LuaTable.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,7 @@ class LuaState;
 // A stand-in, to be replaced: the services that the game class and the game
 // object call but that come from classes still being built, namely the
 // resource registry behind the `res` table (game::LuaResources over
-// game::Resources), the bundle's script and table files, the save files,
-// analytics (flurry::Flurry), Game Center (GameCenter), the device services
+// game::Resources), Game Center (GameCenter), the device services
 // (pf::DeviceID, pf::DeviceInfo, pf::Locale, pf::AppSettings,
 // pf::LocalNotifications, pf::Launcher), particles (Particles) and the rating
 // trigger (GameAppirater). Each operation carries the name of the call it
@@ -31,7 +29,7 @@ class LuaState;
 // As each class arrives its calls move to it and its operations leave here.
 class GameServices {
 public:
-    virtual ~GameServices() = default;
+    virtual ~GameServices();
 
     // game::LuaResources: the resource folder, the `res` table (a new empty
     // table by default) and the master volume.
@@ -65,21 +63,6 @@ public:
     virtual void setClipVolume(int /*playId*/, float /*volume*/) {}
     virtual void setClipCountLimit(int /*track*/, int /*count*/) {}
 
-    // The Lua text of a script or table file of the bundle, its path relative
-    // to the data folder as framework::App::path resolves it. This default
-    // reads the file as plain text; the enciphered chain replaces it.
-    virtual std::string readLuaFile(const std::string& fullPath);
-
-    // Save files of the documents folder, read into and written from a table.
-    virtual void loadPersistentTable(lua::LuaTable& /*table*/, const std::string& /*file*/) {}
-    virtual void savePersistentTable(const lua::LuaTable& /*table*/, const std::string& /*file*/) {}
-
-    // flurry::Flurry, with the application's analytics key (a setting).
-    virtual void startSession() {}
-    virtual void endSession() {}
-    virtual void logEvent(const std::string& /*name*/,
-                          const std::map<std::string, std::string>& /*parameters*/) {}
-
     // GameCenter.
     virtual bool isGameCenterAvailable() { return false; }
     virtual void firstInit() {}
@@ -103,6 +86,8 @@ public:
     virtual void setLevelLimits(float /*minX*/, float /*maxX*/) {}
     virtual void setMenuScale(float /*scale*/) {}
     virtual void updateGameParticles(float /*dt*/) {}
+    virtual void clearGameParticles() {}
+    virtual void clearMenuParticles() {}
 
     // GameAppirater.
     virtual void appStarted() {}

@@ -2,6 +2,7 @@
 // game object's update with a minimal script, once through the physics world
 // alone with the same bodies and steps. The ratio is the game's overhead.
 
+#include "BenchBundle.h"
 #include "DallowmereKova.h"
 #include "GameLua.h"
 #include "GameServices.h"
@@ -35,13 +36,6 @@ function blockCollision(a, b, impact, damaged) end
 function characterCollision(a, b, impact, damage) end
 )";
 
-class ScriptOnly : public GameServices {
-public:
-    std::string readLuaFile(const std::string& path) override {
-        return path.find("gamelogic.lua") != std::string::npos ? SCRIPT : "";
-    }
-};
-
 class NullOS : public framework::OSInterface {
 public:
     void loadShaders(const std::string&, bool) override {}
@@ -74,8 +68,10 @@ std::vector<b2Vec2> pyramid(int blocks) {
 }
 
 double gameMillisPerFrame(int blocks) {
+    static const BenchBundle bundle =
+        makeBenchBundle({{"data_iphone/scripts/gamelogic.lua", SCRIPT}});
     NullOS os;
-    ScriptOnly services;
+    GameServices services;
     lang::Ptr<gr::RecordingContext> context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, os);

@@ -1,9 +1,15 @@
 // The game class: building the game on the first frame, zoom, keys, the
 // resolution switch, drawing and its end.
 
+#include "ChainSupport.h"
 #include "GameTest.h"
 
+#include "encrypt.h"
+
+#include <lang/Exception.h>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -39,17 +45,14 @@ TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
 
 TEST_F(KovaTest, InitializeRunsInOrder) {
     start();
-    const std::vector<std::string> expected = {"load highscores.lua",
-                                               "load settings.lua",
-                                               "load bi_data.lua",
-                                               "startSession",
-                                               "event Device Info",
-                                               "event Unique Device Info",
-                                               "loadLocale TEXTS_BASIC en_EN",
-                                               "useLocale en_EN",
-                                               "setMasterVolume",
-                                               "appStarted"};
+    const std::vector<std::string> expected = {"loadLocale TEXTS_BASIC en_EN", "useLocale en_EN",
+                                               "setMasterVolume", "appStarted"};
     EXPECT_EQ(services.calls, expected);
+    EXPECT_EQ(log.names,
+              (std::vector<std::string>{"session", "Device Info", "Unique Device Info"}));
+    EXPECT_EQ(log.events[0],
+              "{\"event\":\"Device Info\",\"parameters\":{\"Hardware Model\":\"test-model\","
+              "\"OS Version\":\"1.2\"}}");
     lua::LuaTable calls = game->getTable("calls");
     EXPECT_EQ(luaList(calls), (std::vector<std::string>{"updateValues", "updateDailyActiveEvent",
                                                         "createStartUpAssets"}));
@@ -70,8 +73,7 @@ TEST_F(KovaTest, InitializeRunsInOrder) {
     EXPECT_FALSE(boolean("keyHold.KEY_ZOOM"));
     EXPECT_EQ(number("multitouchZoom.zoomCoolingTime"), -1);
     EXPECT_EQ(context->shaderPath(), "data_iphone/shaders/");
-    EXPECT_EQ(services.reads.front(), "data_iphone/scripts/starLimits.lua");
-    EXPECT_EQ(services.events[0].second.at("OS Version"), "1.2");
+    EXPECT_TRUE(log.has("Unable to load lua file scripts/gamecenter/iphone/leaderboards.lua"));
 }
 
 TEST_F(KovaTest, GameCenterWhenAvailable) {
@@ -238,12 +240,24 @@ TEST_F(KovaTest, AudioFollowsTheSettingsSwitch) {
     EXPECT_EQ(services.audioStarts, 2);
 }
 
-TEST_F(KovaTest, EndSavesBiDataThenSettings) {
+TEST_F(KovaTest, EndSavesBiDataAndSettingsEnciphered) {
     start();
-    services.calls.clear();
+    run("bi_data.sessions = 3");
     app.reset();
-    EXPECT_EQ(services.calls,
-              (std::vector<std::string>{"endSession", "save bi_data.lua", "save settings.lua"}));
+    const CipherKeys keys = testKeys();
+    std::vector<unsigned char> plain;
+    ASSERT_TRUE(decrypt(keys.save, readBytes(appData() + "/bi_data.lua"), plain));
+    EXPECT_NE(std::string(plain.begin(), plain.end()).find("sessions = 3"), std::string::npos);
+    ASSERT_TRUE(decrypt(keys.save, readBytes(appData() + "/settings.lua"), plain));
+    EXPECT_NE(std::string(plain.begin(), plain.end()).find("uniqueDeviceInfoCollected = true"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(appData() + "/highscores.lua"));
+
+    // The next start reads them back: the unique device information is sent once.
+    log.names.clear();
+    start();
+    EXPECT_EQ(number("bi_data.sessions"), 3);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"session", "Device Info"}));
 }
 
 TEST_F(KovaTest, MouseMoveBeforeTheGameDoesNothing) {
@@ -255,6 +269,79 @@ TEST_F(KovaTest, MouseMoveBeforeTheGameDoesNothing) {
     kova.update(0.f, context.ptr(), 0);
     kova.mouseMove(3, 4);
     EXPECT_EQ(kova.game()->cursor().getNumber("x"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+class KeyFileTest : public GameTest {
+protected:
+    // The error of making the game, empty when it starts.
+    std::string startError() {
+        context = new gr::RecordingContext();
+        framework::App::Configuration config;
+        framework::configure(config, os);
+        try {
+            DallowmereKova kova(&os, context.ptr(), &services);
+        } catch (const lang::Exception& e) {
+            return e.what();
+        }
+        return std::string();
+    }
+};
+
+TEST_F(KeyFileTest, ABadKeyFileStopsTheStart) {
+    const std::string keys = folder + "/keys.txt";
+    const std::string good = readText(KB_GAMELAYER_KEYS);
+    const std::string bundleLine = good.substr(good.find("bundle="), 7 + 64);
+    const std::string saveLine = good.substr(good.find("save="), 5 + 64);
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {bundleLine + "\n" + saveLine + "\n", nullptr},
+        {bundleLine + "0\n" + saveLine + "\n",
+         "line 1: the bundle key must be 64 hexadecimal digits (32 bytes), not 65 characters"},
+        {bundleLine + "\n", "has no save key"},
+    };
+    DallowmereKova::setKeyFile(keys);
+    for (const auto& c : cases) {
+        writeText(keys, c.text);
+        const std::string message = startError();
+        if (!c.message) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_NE(message.find("Cannot read the key file: Key file " + keys), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find(bundleLine.substr(7, 16)), std::string::npos) << message;
+    }
+    std::filesystem::remove(keys);
+    EXPECT_NE(startError().find("Cannot read the key file: Failed to open " + keys),
+              std::string::npos);
+}
+
+TEST_F(KeyFileTest, TheConfiguredKeyFileLiesInTheBundle) {
+    DallowmereKova::setKeyFile("");
+    const std::string root = ownBundle();
+    EXPECT_NE(startError().find("keys.txt"), std::string::npos);
+    std::filesystem::copy_file(KB_GAMELAYER_KEYS, root + "/keys.txt");
+    EXPECT_EQ(startError(), "");
+}
+
+TEST_F(KeyFileTest, TheAnalyticsKeyIsUsedButNeverShown) {
+    const std::string keys = folder + "/keys.txt";
+    writeText(keys, readText(KB_GAMELAYER_KEYS) + "analytics=QWERTYUIOP0123456789\n");
+    DallowmereKova::setKeyFile(keys);
+    start();
+    app.reset();
+    EXPECT_EQ(log.names.at(0), "session");
+    for (const std::string& line : log.all)
+        EXPECT_EQ(line.find("QWERTYUIOP0123456789"), std::string::npos) << line;
+    // A well-formed key draws no warning.
+    EXPECT_FALSE(log.has("The analytics key is not 20 upper-case letters and digits"));
 }
 
 }  // namespace

@@ -78,7 +78,15 @@ TEST_F(GameLuaTest, NativesAreFunctionsOfTheTable) {
                              "getLocalPoint",
                              "printGlobals",
                              "setGameParameters",
-                             "setMaxTranslation"};
+                             "setMaxTranslation",
+                             "loadLevel",
+                             "saveLevel",
+                             "saveLuaFile",
+                             "createDirectory",
+                             "checkDirectory",
+                             "checkForLuaFile",
+                             "loadLuaFileToObject",
+                             "loadLuaFile"};
     for (const char* native : natives)
         EXPECT_TRUE(boolean(std::string("_G.type(") + native + ") == 'function'")) << native;
 }

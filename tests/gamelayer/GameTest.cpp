@@ -4,6 +4,26 @@
 #include <io/detail.h>
 #include <lua/LuaException.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+void LogLines::onLogEvent(const lang::log::Event& event) {
+    all.push_back(event.message);
+    if (event.tag != "Flurry" || event.priority != lang::log::DEBUG) return;
+    if (event.message.rfind("Event ", 0) == 0) {
+        events.push_back(event.message.substr(6));
+        const size_t start = event.message.find("\"event\":\"") + 9;
+        names.push_back(event.message.substr(start, event.message.find('"', start) - start));
+    } else if (event.message == "Analytics session started") {
+        names.push_back("session");
+    }
+}
+
+bool LogLines::has(const std::string& line) const {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
 void FakeOS::setResolution(int width, int height) {
     resolutions.emplace_back(width, height);
     // As the shells do: the context takes the new size.
@@ -11,13 +31,31 @@ void FakeOS::setResolution(int width, int height) {
 }
 
 void GameTest::SetUp() {
-    io::detail::setBundlePath(KB_TEST_DATA "/gamelayer");
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/gamelayer-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    folder = pattern;
+    std::filesystem::create_directory(appData());
+    io::detail::setBundlePath(KB_GAMELAYER_BUNDLE);
+    io::detail::setAppdataPath(appData());
+    DallowmereKova::setKeyFile(KB_GAMELAYER_KEYS);
 }
 
 void GameTest::TearDown() {
     app.reset();
     b2_maxTranslation = 2.f;
     b2_maxTranslationSquared = 4.f;
+    DallowmereKova::setKeyFile("");
+    io::detail::setBundlePath(".");
+    io::detail::setAppdataPath(".");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+std::string GameTest::ownBundle() {
+    const std::string root = folder + "/bundle";
+    std::filesystem::copy(KB_GAMELAYER_BUNDLE, root, std::filesystem::copy_options::recursive);
+    io::detail::setBundlePath(root);
+    return root;
 }
 
 void GameTest::start(int width, int height, gr::Context::OrientationType orientation) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // A running game for the tests: the game class over a recording context, the
-// bundle of tests/data/gamelayer with its small game script, and services that
-// record what the game asks of them.
+// bundle of tests/data/gamelayer (packed at build time) with its small game
+// script, a fresh app-data folder, the analytics events as the client logs
+// them, and services that record what the game asks of them.
 
 #include "DallowmereKova.h"
 #include "GameLua.h"
@@ -11,6 +12,7 @@
 
 #include <framework/OSInterface.h>
 #include <lang/Ptr.h>
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
@@ -48,13 +50,6 @@ public:
 // as a tiny mixer would keep them.
 class RecordingServices : public GameServices {
 public:
-    void startSession() override { calls.push_back("startSession"); }
-    void endSession() override { calls.push_back("endSession"); }
-    void logEvent(const std::string& name,
-                  const std::map<std::string, std::string>& parameters) override {
-        calls.push_back("event " + name);
-        events.emplace_back(name, parameters);
-    }
     bool isGameCenterAvailable() override { return gameCenter; }
     void firstInit() override { calls.push_back("firstInit"); }
     std::string getModel() override { return "test-model"; }
@@ -69,12 +64,6 @@ public:
         calls.push_back("setMasterVolume");
     }
     void appStarted() override { calls.push_back("appStarted"); }
-    void savePersistentTable(const lua::LuaTable&, const std::string& file) override {
-        calls.push_back("save " + file);
-    }
-    void loadPersistentTable(lua::LuaTable&, const std::string& file) override {
-        calls.push_back("load " + file);
-    }
     bool hasAudioOutput() override { return audioOutput; }
     void startAudioOutput() override { ++audioStarts; }
     bool isAudioPlaying(const std::string& name) override { return playing.count(name) != 0; }
@@ -85,15 +74,14 @@ public:
     }
     void stopAudio(const std::string& name) override { playing.erase(name); }
     void setClipVolume(int, float volume) override { lastClipVolume = volume; }
-    bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
-    std::string readLuaFile(const std::string& path) override {
-        reads.push_back(path);
-        return GameServices::readLuaFile(path);
+    void setClipCountLimit(int track, int count) override {
+        calls.push_back("limit " + std::to_string(track) + " " + std::to_string(count));
     }
+    bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
+    void clearGameParticles() override { calls.push_back("clearGameParticles"); }
+    void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
-    std::vector<std::string> reads;
     bool gameCenter = false;
     bool audioOutput = false;
     int audioStarts = 0;
@@ -102,6 +90,21 @@ public:
     int lastPlayId = 0;
     float lastClipVolume = -1.f;
     std::string installedScheme;
+};
+
+// The log lines of the analytics client and the game's debug lines.
+class LogLines : public lang::log::Listener {
+public:
+    LogLines() { lang::log::addListener(this); }
+    ~LogLines() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override;
+
+    // The JSON of each event ("{"event":...,"parameters":{...}}").
+    std::vector<std::string> events;
+    // The events' names, with "session" for a session start.
+    std::vector<std::string> names;
+    std::vector<std::string> all;
+    bool has(const std::string& line) const;
 };
 
 class GameTest : public ::testing::Test {
@@ -132,6 +135,14 @@ protected:
     // A wide static floor whose top is at y = 10.
     void createGround();
 
+    // Makes the bundle a copy of the test bundle in the test's own folder,
+    // for tests that write into it; returns its root.
+    std::string ownBundle();
+    // The app-data folder, fresh for each test.
+    std::string appData() const { return folder + "/appdata"; }
+
+    std::string folder;
+    LogLines log;
     FakeOS os;
     RecordingServices services;
     lang::Ptr<gr::RecordingContext> context;

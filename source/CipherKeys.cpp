@@ -1,0 +1,136 @@
+#include "CipherKeys.h"
+
+#include <io/InputStream.h>
+#include <lang/Exception.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<unsigned char> parseKey(const std::string& hex, const std::string& fileName, int line,
+                                    const std::string& name) {
+    if (hex.size() != 2 * CipherKeys::KEY_SIZE)
+        throw lang::Exception(lang::Format(
+            "Key file {0}, line {1}: the {2} key must be 64 hexadecimal digits (32 bytes), not "
+            "{3} characters",
+            fileName, line, name, static_cast<double>(hex.size())));
+    std::vector<unsigned char> key(CipherKeys::KEY_SIZE);
+    for (size_t i = 0; i < key.size(); ++i) {
+        const int high = hexValue(hex[2 * i]);
+        const int low = hexValue(hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            throw lang::Exception(
+                lang::Format("Key file {0}, line {1}: the {2} key holds a character that is not a "
+                             "hexadecimal digit",
+                             fileName, line, name));
+        key[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return key;
+}
+
+bool isAnalyticsKey(const std::string& key) {
+    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+void appendHex(std::string& text, const std::vector<unsigned char>& key) {
+    static const char digits[] = "0123456789abcdef";
+    for (unsigned char byte : key) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+}
+
+}  // namespace
+
+CipherKeys CipherKeys::parse(const std::string& text, const std::string& fileName) {
+    CipherKeys keys;
+    bool hasBundle = false;
+    bool hasSave = false;
+    bool hasAnalytics = false;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+
+        const size_t equals = line.find('=');
+        const std::string name = line.substr(0, equals);
+        if (equals == std::string::npos ||
+            (name != "bundle" && name != "save" && name != "analytics"))
+            throw lang::Exception(lang::Format(
+                "Key file {0}, line {1}: expected bundle=, save= or analytics= followed by the "
+                "key",
+                fileName, lineNumber));
+        bool& seen = name == "bundle" ? hasBundle : name == "save" ? hasSave : hasAnalytics;
+        if (seen)
+            throw lang::Exception(lang::Format("Key file {0}, line {1}: a second {2} key", fileName,
+                                               lineNumber, name));
+        seen = true;
+        const std::string value = line.substr(equals + 1);
+        if (name == "bundle") {
+            keys.bundle = parseKey(value, fileName, lineNumber, name);
+        } else if (name == "save") {
+            keys.save = parseKey(value, fileName, lineNumber, name);
+        } else {
+            if (!isAnalyticsKey(value))
+                throw lang::Exception(lang::Format(
+                    "Key file {0}, line {1}: the analytics key must be upper-case letters and "
+                    "digits",
+                    fileName, lineNumber));
+            keys.analytics = value;
+        }
+    }
+    if (!hasBundle || !hasSave)
+        throw lang::Exception(
+            lang::Format("Key file {0} has no {1} key", fileName, hasBundle ? "save" : "bundle"));
+    return keys;
+}
+
+CipherKeys CipherKeys::read(io::InputStream& in) {
+    std::string text;
+    char buffer[4096];
+    for (int count; (count = in.read(buffer, sizeof(buffer))) > 0;) {
+        text.append(buffer, static_cast<size_t>(count));
+        // A key file is a few lines; anything much larger is not one.
+        if (text.size() > 65536)
+            throw lang::Exception(lang::Format("Key file {0} is too large", in.toString()));
+    }
+    return parse(text, in.toString());
+}
+
+std::string CipherKeys::toText() const {
+    std::string text = "# The keys of the data cipher. Keep this file private.\nbundle=";
+    appendHex(text, bundle);
+    text += "\nsave=";
+    appendHex(text, save);
+    text += "\n";
+    if (!analytics.empty()) text += "analytics=" + analytics + "\n";
+    return text;
+}
+
+std::vector<unsigned char> CipherKeys::deviceKey(const std::vector<unsigned char>& bundleKey,
+                                                 const std::string& deviceId) {
+    std::vector<unsigned char> key(KEY_SIZE, 0);
+    const size_t n = std::min<size_t>(KEY_SIZE, deviceId.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = i < bundleKey.size() ? bundleKey[i] : 0;
+        key[i] = b ^ static_cast<unsigned char>(deviceId[i]);
+    }
+    return key;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace io {
+class InputStream;
+}
+
+// The keys of the data cipher, which are settings, not code. They come from a
+// key file of this form (the packer's keygen writes one):
+//
+//     # Lines starting with '#' and blank lines are ignored.
+//     bundle=<64 hexadecimal digits>
+//     save=<64 hexadecimal digits>
+//     analytics=<the application's analytics key>     (optional)
+//
+// The bundle key deciphers the Lua files of the bundle and must be the one the
+// data was packed with; the save key enciphers the save files and must stay
+// the same from version to version so that existing saves load. Each key is
+// exactly 32 bytes: a shorter or longer one is refused, never padded. No
+// message names a key's value, and the keys never reach the scripts.
+struct CipherKeys {
+    enum { KEY_SIZE = 32 };
+
+    std::vector<unsigned char> bundle;
+    std::vector<unsigned char> save;
+    std::string analytics;
+
+    // Throws lang::Exception naming the file, the line and the problem.
+    static CipherKeys parse(const std::string& text, const std::string& fileName);
+    // Reads the whole stream and parses it under the stream's name.
+    static CipherKeys read(io::InputStream& in);
+    // The key file's text.
+    std::string toText() const;
+
+    // The second key tried on a save file: the bundle key with each of its
+    // first n bytes combined by exclusive or with the byte at the same place
+    // of the device identifier text, n being the smaller of 32 and the text's
+    // length; the bytes after the n-th are zero.
+    static std::vector<unsigned char> deviceKey(const std::vector<unsigned char>& bundleKey,
+                                                const std::string& deviceId);
+};

@@ -1,0 +1,126 @@
+// Save files: Lua table text enciphered with the save key into the app-data
+// folder, read back with the save key, then the device key, then as text.
+
+#include "GameLua.h"
+
+#include "BundleLuaFile.h"
+#include "DallowmereKova.h"
+#include "encrypt.h"
+
+#include <flurry/Flurry.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <lang/Exception.h>
+#include <lang/log.h>
+#include <lua/LuaState.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
+    if (!isTable(tableName)) {
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "saveLuaFile: %s is not a table, so %s is left as it is", tableName.c_str(),
+                       fileName.c_str());
+        return;
+    }
+    // The whole text is made before any file is opened.
+    io::ByteArrayOutputStream text;
+    getTable(tableName).write(text, 0);
+    const std::vector<uint8_t>& plain = text.data();
+    if (!appData) {
+        writeBundleFile(m_app->path(fileName), plain);
+        return;
+    }
+    std::vector<unsigned char> cipherText;
+    const bool enciphered =
+        encrypt(m_saveKey, std::vector<unsigned char>(plain.begin(), plain.end()), cipherText);
+    if (!enciphered)
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Enciphering %s failed: it is saved as plain text", fileName.c_str());
+    // The old file is replaced only once the new one is whole on disk.
+    io::AppDataOutputStream out(fileName);
+    if (enciphered)
+        out.write(cipherText.data(), static_cast<int>(cipherText.size()));
+    else
+        out.write(plain.data(), static_cast<int>(plain.size()));
+}
+
+bool GameLua::runSave(const std::vector<unsigned char>& text, const std::string& name,
+                      lua::LuaTable& table, std::string& error) {
+    // A fresh table for each attempt: nothing of a failed run is kept.
+    table = lua::LuaTable(getState());
+    try {
+        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+        runTable(in, name, table);
+        return true;
+    } catch (const lang::Exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
+    std::vector<unsigned char> bytes;
+    std::string path;
+    try {
+        io::AppDataInputStream in(fileName);
+        path = in.toString();
+        bytes = BundleLuaFile::read(in);
+    } catch (const lang::Exception&) {
+        // A missing save is a first start.
+        return lua::LuaTable(getState());
+    }
+    if (bytes.empty()) return lua::LuaTable(getState());
+
+    // The chunk is named by the file's name only: the reason of a failed load
+    // goes to analytics, and the folder names the user.
+    lua::LuaTable table;
+    std::string error;
+    std::vector<unsigned char> plain;
+    if (decrypt(m_saveKey, bytes, plain)) {
+        if (runSave(plain, fileName, table, error)) return table;
+        std::string reason = error;
+        if (decrypt(m_deviceKey, bytes, plain)) {
+            if (runSave(plain, fileName, table, error)) return table;
+            reason = error;
+        }
+        if (runSave(bytes, fileName, table, error)) {
+            m_app->flurry()->logEvent("Load failed", {{"Filename", fileName}, {"Reason", reason}});
+            return table;
+        }
+    } else if (decrypt(m_deviceKey, bytes, plain)) {
+        if (runSave(plain, fileName, table, error)) return table;
+        if (runSave(bytes, fileName, table, error)) return table;
+    } else if (runSave(bytes, fileName, table, error)) {
+        return table;
+    }
+    lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                   "The save file %s reads neither with a key nor as text: %s", path.c_str(),
+                   error.c_str());
+    keepAside(path);
+    return lua::LuaTable(getState());
+}
+
+void GameLua::keepAside(const std::string& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+    std::string aside = path + ".unreadable-" + stamp;
+    struct stat info;
+    for (int n = 2; ::stat(aside.c_str(), &info) == 0; ++n)
+        aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), aside.c_str()) == 0)
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "The unreadable save %s is kept as %s", path.c_str(), aside.c_str());
+    else
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The unreadable save %s could not be kept aside: the next save replaces it",
+                       path.c_str());
+}

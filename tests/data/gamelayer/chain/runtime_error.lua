@@ -1,0 +1,3 @@
+answer = 42
+local nothing = nil
+broken = nothing.field

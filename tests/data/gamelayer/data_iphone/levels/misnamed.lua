@@ -1,0 +1,2 @@
+filename = "level1.lua"
+theme = "default"

@@ -1,0 +1,3 @@
+static = {
+    {definition = "Ground", type = "box", material = "rock"},
+}

@@ -1,0 +1,1 @@
+character = {damageMultiplier = {wood = 1.5}, velocityMultiplier = {wood = 1}}

@@ -1,0 +1,1 @@
+towers = {"WOOD_BOX", "WOOD_PLANK"}

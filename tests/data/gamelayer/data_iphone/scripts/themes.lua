@@ -1,0 +1,1 @@
+default = {skyColor = {r = 10, g = 20, b = 30}}

@@ -1,0 +1,176 @@
+// The data cipher, the key file and the device identifier.
+
+#include "CipherKeys.h"
+#include "encrypt.h"
+#include "uniqueid.h"
+
+#include "ChainSupport.h"
+
+#include <lang/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> bytes(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+std::vector<unsigned char> countingKey() {
+    std::vector<unsigned char> key(32);
+    for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(i);
+    return key;
+}
+
+TEST(DataCipher, KnownAnswers) {
+    // Computed with openssl enc -aes-256-cbc -K 000102..1f -iv 00..00.
+    const struct {
+        const char* plain;
+        const char* cipher;
+    } cases[] = {
+        {"", "9f3b7504926f8bd36e3118e903a4cd4a"},
+        {"x = 1", "93ab2eb062ccf44c0163e2b6f527feaa"},
+        {"0123456789abcdef", "d8c95758e3353e530fa52bd10e73b9864f6ba30222074c4d477c3f294f12a82f"},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> out;
+        ASSERT_TRUE(encrypt(countingKey(), bytes(c.plain), out)) << c.plain;
+        EXPECT_EQ(hex(out), c.cipher) << c.plain;
+        std::vector<unsigned char> back;
+        ASSERT_TRUE(decrypt(countingKey(), out, back));
+        EXPECT_EQ(back, bytes(c.plain));
+    }
+}
+
+TEST(DataCipher, RoundTripsOfEveryPaddingLength) {
+    for (size_t length : {0, 1, 15, 16, 17, 4096}) {
+        std::vector<unsigned char> plain(length);
+        for (size_t i = 0; i < length; ++i) plain[i] = static_cast<unsigned char>(i * 7);
+        std::vector<unsigned char> cipher;
+        ASSERT_TRUE(encrypt(countingKey(), plain, cipher));
+        EXPECT_EQ(cipher.size(), (length / 16 + 1) * 16);
+        // The same vector as input and output.
+        ASSERT_TRUE(decrypt(countingKey(), cipher, cipher));
+        EXPECT_EQ(cipher, plain) << length;
+    }
+}
+
+TEST(DataCipher, FailuresLeaveTheOutputAtInputPlusSixteen) {
+    std::vector<unsigned char> cipher;
+    ASSERT_TRUE(encrypt(countingKey(), bytes("settings = {volume = 1}"), cipher));
+    std::vector<unsigned char> wrong = countingKey();
+    wrong[31] ^= 1;
+    std::vector<unsigned char> out;
+    // A wrong key fails at the padding check (for this input, as for most).
+    EXPECT_FALSE(decrypt(wrong, cipher, out));
+    EXPECT_EQ(out.size(), cipher.size() + 16);
+    // No whole block, or none at all, never deciphers.
+    for (size_t length : {0, 5, 17}) {
+        EXPECT_FALSE(decrypt(countingKey(), std::vector<unsigned char>(length, 'a'), out));
+        EXPECT_EQ(out.size(), length + 16);
+    }
+}
+
+TEST(DataCipher, KeysAreCutOrPaddedToThirtyTwoBytes) {
+    const std::vector<unsigned char> plain = bytes("x = 1");
+    std::vector<unsigned char> shortKey = {1, 2, 3};
+    std::vector<unsigned char> padded(32, 0);
+    padded[0] = 1, padded[1] = 2, padded[2] = 3;
+    std::vector<unsigned char> a, b;
+    ASSERT_TRUE(encrypt(shortKey, plain, a));
+    ASSERT_TRUE(encrypt(padded, plain, b));
+    EXPECT_EQ(a, b);
+    std::vector<unsigned char> longKey = countingKey();
+    longKey.push_back(99);
+    ASSERT_TRUE(encrypt(longKey, plain, a));
+    ASSERT_TRUE(encrypt(countingKey(), plain, b));
+    EXPECT_EQ(a, b);
+}
+
+TEST(DataCipher, DeviceKeyCombinesAtMostThirtyTwoBytes) {
+    const std::vector<unsigned char> bundle = countingKey();
+    const std::vector<unsigned char> shortKey = CipherKeys::deviceKey(bundle, "ABCDEFGHIJ");
+    ASSERT_EQ(shortKey.size(), 32u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(shortKey[i], bundle[i] ^ ("ABCDEFGHIJ"[i])) << i;
+    for (int i = 10; i < 32; ++i) EXPECT_EQ(shortKey[i], 0) << i;
+
+    const std::string longId(40, 'F');
+    const std::vector<unsigned char> longKey = CipherKeys::deviceKey(bundle, longId);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(longKey[i], bundle[i] ^ 'F') << i;
+    EXPECT_EQ(CipherKeys::deviceKey(bundle, ""), std::vector<unsigned char>(32, 0));
+}
+
+const std::string BUNDLE_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string SAVE_HEX = "FFEEDDCCBBAA99887766554433221100FFEEDDCCBBAA99887766554433221100";
+
+TEST(KeyFile, ReadsBothKeysAndTheAnalyticsKey) {
+    const CipherKeys keys = CipherKeys::parse(
+        "# test keys\r\n\nbundle=" + BUNDLE_HEX + "\r\nsave=" + SAVE_HEX + "  \nanalytics=AB12\n",
+        "keys.txt");
+    EXPECT_EQ(keys.bundle, countingKey());
+    EXPECT_EQ(keys.save[0], 0xFF);
+    EXPECT_EQ(keys.save[31], 0x00);
+    EXPECT_EQ(keys.analytics, "AB12");
+    // What keygen writes reads back.
+    const CipherKeys again = CipherKeys::parse(keys.toText(), "again");
+    EXPECT_EQ(again.bundle, keys.bundle);
+    EXPECT_EQ(again.save, keys.save);
+    EXPECT_EQ(again.analytics, keys.analytics);
+}
+
+TEST(KeyFile, AnythingElseIsRefusedWithoutShowingTheKeys) {
+    const std::string save = "save=" + SAVE_HEX + "\n";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {save, "Key file k has no bundle key"},
+        {"bundle=" + BUNDLE_HEX + "\n", "Key file k has no save key"},
+        {"bundle=" + BUNDLE_HEX.substr(2) + "\n" + save,
+         "Key file k, line 1: the bundle key must be 64 hexadecimal digits (32 bytes), not 62 "
+         "characters"},
+        {"bundle=" + BUNDLE_HEX + "00\n" + save, "not 66 characters"},
+        {"bundle=" + BUNDLE_HEX.substr(0, 63) + "g\n" + save,
+         "line 1: the bundle key holds a character that is not a hexadecimal digit"},
+        {save + "save=" + SAVE_HEX + "\n", "Key file k, line 2: a second save key"},
+        {"bundle " + BUNDLE_HEX + "\n" + save, "line 1: expected bundle=, save= or analytics="},
+        {"bundle=" + BUNDLE_HEX + "\n" + save + "analytics=abc\n",
+         "line 3: the analytics key must be upper-case letters and digits"},
+        {"", "Key file k has no bundle key"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CipherKeys::parse(c.text, "k");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const lang::Exception& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_EQ(message.find(BUNDLE_HEX.substr(0, 16)), std::string::npos) << message;
+            EXPECT_EQ(message.find(SAVE_HEX.substr(0, 16)), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(UniqueID, IsFortyHexDigitsDerivedFromTheMachine) {
+    const std::string id = getUniqueID();
+    EXPECT_EQ(id, getUniqueID());
+    if (readText("/etc/machine-id").empty() && readText("/var/lib/dbus/machine-id").empty())
+        GTEST_SKIP() << "this machine has no machine identifier";
+    ASSERT_EQ(id.size(), 40u);
+    for (char c : id) EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << id;
+    // The machine's own identifier never shows through.
+    const std::string machine = readText("/etc/machine-id");
+    if (machine.size() >= 8) {
+        EXPECT_EQ(id.find(machine.substr(0, 8)), std::string::npos);
+    }
+
+    EXPECT_EQ(uniqueIDFromMachineID("0123abcd\n"), uniqueIDFromMachineID("0123abcd"));
+    EXPECT_NE(uniqueIDFromMachineID("0123abcd"), uniqueIDFromMachineID("0123abce"));
+    EXPECT_EQ(uniqueIDFromMachineID("\n"), "");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The packer's command line, checked against independent tools so that a
+// fault shared by the packer and the game's reader cannot hide.
+
+#include "ChainSupport.h"
+#include "GameTest.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+class PackerTest : public GameTest {};
+
+const char* const GOOD = KB_TEST_DATA "/gamelayer/chain/good.lua";
+
+TEST_F(PackerTest, OpensslAndSevenZipReadWhatItPacks) {
+    const std::string cipherText = folder + "/good.lua";
+    const std::string archive = folder + "/good.7z";
+    ASSERT_EQ(runPacker({"pack", "--key-file", KB_GAMELAYER_KEYS, cipherText, GOOD}), 0);
+    // A test key on a command line is harmless; the packer itself never takes one there.
+    ASSERT_EQ(
+        runProgram({"openssl", "enc", "-d", "-aes-256-cbc", "-K", hex(testKeys().bundle), "-iv",
+                    "00000000000000000000000000000000", "-in", cipherText, "-out", archive}),
+        0);
+    std::string listing;
+    ASSERT_EQ(runProgram({"7zz", "l", "-ba", archive}, &listing), 0);
+    EXPECT_NE(listing.find("good.lua"), std::string::npos) << listing;
+    std::string text;
+    ASSERT_EQ(runProgram({"7zz", "e", "-so", archive}, &text), 0);
+    EXPECT_EQ(text, readText(GOOD));
+
+    // And unpack reads it back the game's way.
+    std::string unpacked;
+    ASSERT_EQ(runPacker({"unpack", "--key-file", KB_GAMELAYER_KEYS, cipherText}, &unpacked), 0);
+    EXPECT_EQ(unpacked, readText(GOOD));
+}
+
+TEST_F(PackerTest, SealedFilesAreThePlainCipher) {
+    const std::string sealed = folder + "/sealed";
+    ASSERT_EQ(runPacker({"seal", "--key-file", KB_GAMELAYER_KEYS, GOOD, sealed}), 0);
+    std::string plain;
+    ASSERT_EQ(runProgram({"openssl", "enc", "-d", "-aes-256-cbc", "-K", hex(testKeys().save), "-iv",
+                          "00000000000000000000000000000000", "-in", sealed},
+                         &plain),
+              0);
+    EXPECT_EQ(plain, readText(GOOD));
+    std::string opened;
+    ASSERT_EQ(runPacker({"open", "--key-file", KB_GAMELAYER_KEYS, sealed}, &opened), 0);
+    EXPECT_EQ(opened, plain);
+    // Sealed with the save key, the bundle key does not open it.
+    EXPECT_EQ(runPacker({"open", "--key", "bundle", "--key-file", KB_GAMELAYER_KEYS, sealed}), 1);
+}
+
+TEST_F(PackerTest, KeygenMakesAPrivateFileAndNeverReplacesOne) {
+    const std::string keys = folder + "/new-keys.txt";
+    ASSERT_EQ(runPacker({"keygen", keys}), 0);
+    struct stat info;
+    ASSERT_EQ(stat(keys.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string first = readText(keys);
+    const CipherKeys parsed = CipherKeys::parse(first, keys);
+    EXPECT_NE(parsed.bundle, parsed.save);
+    EXPECT_NE(parsed.bundle, testKeys().bundle);
+    EXPECT_EQ(runPacker({"keygen", keys}), 1);
+    EXPECT_EQ(readText(keys), first);
+}
+
+TEST_F(PackerTest, CommandLineAndFileErrors) {
+    std::string help;
+    EXPECT_EQ(runPacker({"--help"}, &help), 0);
+    for (const char* word : {"pack OUTPUT", "unpack INPUT", "seal INPUT OUTPUT", "keygen OUTPUT",
+                             "--key-file FILE", "bundle=<64 hexadecimal digits>"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{}, 2},
+        {{"pack", folder + "/x.lua", GOOD}, 2},  // no key file
+        {{"frobnicate", "--key-file", KB_GAMELAYER_KEYS, "x"}, 2},
+        {{"pack", "--key", "save", "--key-file", KB_GAMELAYER_KEYS, folder + "/x", GOOD}, 2},
+        {{"seal", "--key", "other", "--key-file", KB_GAMELAYER_KEYS, GOOD, folder + "/x"}, 2},
+        {{"unpack", "--key-file", KB_GAMELAYER_KEYS}, 2},
+        {{"pack", "--key-file", folder + "/missing-keys", folder + "/x", GOOD}, 1},
+        {{"pack", "--key-file", GOOD, folder + "/x", GOOD}, 1},  // not a key file
+        {{"pack", "--key-file", KB_GAMELAYER_KEYS, folder + "/x", folder + "/missing.lua"}, 1},
+        {{"unpack", "--key-file", KB_GAMELAYER_OTHER_KEYS,
+          std::string(KB_GAMELAYER_BUNDLE) + "/data_iphone/chain/good.lua"},
+         1},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(runPacker(c.args, &output), c.status) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_TRUE(output.empty()) << output;
+    }
+    // A failed pack leaves no output behind.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x.tmp"));
+}
+
+}  // namespace

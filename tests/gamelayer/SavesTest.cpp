@@ -1,0 +1,225 @@
+// Save files: written enciphered and whole, read back with the save key, the
+// device key or as text, and never lost when unreadable.
+
+#include "ChainSupport.h"
+#include "GameTest.h"
+
+#include "encrypt.h"
+#include "uniqueid.h"
+
+#include <util/JSONObject.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+class SavesTest : public GameTest {
+protected:
+    std::string save(const std::string& name) const { return appData() + "/" + name; }
+
+    std::vector<unsigned char> sealed(const std::string& text,
+                                      const std::vector<unsigned char>& key) {
+        std::vector<unsigned char> out;
+        EXPECT_TRUE(encrypt(key, std::vector<unsigned char>(text.begin(), text.end()), out));
+        return out;
+    }
+
+    std::vector<unsigned char> deviceKey() {
+        return CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
+    }
+
+    // The files kept aside for a save.
+    std::vector<std::string> keptAside(const std::string& name) const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(appData()))
+            if (entry.path().filename().string().rfind(name + ".unreadable-", 0) == 0)
+                files.push_back(entry.path().string());
+        return files;
+    }
+
+    // Plain text of a length that deciphers under the keys as well, so that
+    // the fall-back order decides how it is read. The text ends in a comment
+    // that is varied until each key in `decipher` passes the padding check
+    // and each in `fail` does not.
+    std::string plainThatDeciphers(const std::string& text,
+                                   const std::vector<std::vector<unsigned char>>& decipher,
+                                   const std::vector<std::vector<unsigned char>>& fail) {
+        for (unsigned n = 0; n < 10000000; ++n) {
+            std::string candidate = text + "\n--" + std::to_string(n);
+            while (candidate.size() % 16) candidate += ' ';
+            const std::vector<unsigned char> bytes(candidate.begin(), candidate.end());
+            std::vector<unsigned char> out;
+            bool fits = true;
+            for (const auto& key : decipher) fits = fits && decrypt(key, bytes, out);
+            for (const auto& key : fail) fits = fits && !decrypt(key, bytes, out);
+            if (fits) return candidate;
+        }
+        ADD_FAILURE() << "no text deciphers as asked";
+        return text;
+    }
+};
+
+TEST_F(SavesTest, TheFallBackOrder) {
+    const CipherKeys keys = testKeys();
+    const std::string table = "volume = 0.5\nname = \"saved\"\n";
+    const std::vector<unsigned char> saveKeyed = sealed(table, keys.save);
+    const std::vector<unsigned char> deviceKeyed = sealed(table, deviceKey());
+    const std::vector<unsigned char> raw(table.begin(), table.end());
+    ASSERT_NE(table.size() % 16, 0u);
+    const std::string blocks = plainThatDeciphers(table, {}, {keys.save, deviceKey()});
+    const std::string raises = "volume = 0.25\nname = nil .. 1\n";
+    const std::string plainAfterSave = plainThatDeciphers(table, {keys.save}, {deviceKey()});
+    const std::string plainAfterBoth = plainThatDeciphers(table, {keys.save, deviceKey()}, {});
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> file;
+        bool filled;
+        const char* event;
+    } cases[] = {
+        {"save key", saveKeyed, true, nullptr},
+        {"device key", deviceKeyed, true, nullptr},
+        {"plain text", raw, true, nullptr},
+        {"plain text of whole blocks", std::vector<unsigned char>(blocks.begin(), blocks.end()),
+         true, nullptr},
+        {"plain text that deciphers with the save key",
+         std::vector<unsigned char>(plainAfterSave.begin(), plainAfterSave.end()), true,
+         "save key"},
+        {"plain text that deciphers with both keys",
+         std::vector<unsigned char>(plainAfterBoth.begin(), plainAfterBoth.end()), true,
+         "device key"},
+        {"save-key text that raises", sealed(raises, keys.save), false, nullptr},
+        {"device-key text that raises", sealed(raises, deviceKey()), false, nullptr},
+        {"bundle key", sealed(table, keys.bundle), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(appData());
+        std::filesystem::create_directory(appData());
+        writeBytes(save("settings.lua"), c.file);
+        log.events.clear();
+        log.names.clear();
+        start();
+        if (c.filled) {
+            EXPECT_EQ(number("settings.volume"), 0.5);
+            EXPECT_EQ(text("settings.name"), "saved");
+            EXPECT_TRUE(keptAside("settings.lua").empty());
+        } else {
+            // Nothing of a failed run leaks into the table, and the file is kept.
+            EXPECT_TRUE(boolean("settings.volume == nil"));
+            ASSERT_EQ(keptAside("settings.lua").size(), 1u);
+            EXPECT_EQ(readBytes(keptAside("settings.lua")[0]), c.file);
+        }
+        const bool failedLoad = !log.names.empty() && log.names[0] == "Load failed";
+        EXPECT_EQ(failedLoad, c.event != nullptr);
+        if (c.event && failedLoad) {
+            util::JSONObject event(log.events[0].c_str());
+            EXPECT_STREQ(event.getObject("parameters").getString("Filename"), "settings.lua");
+            const std::string reason = event.getObject("parameters").getString("Reason");
+            EXPECT_NE(reason.find("settings.lua"), std::string::npos) << reason;
+            // The folder, which names the user, stays out of analytics.
+            EXPECT_EQ(reason.find(appData()), std::string::npos) << reason;
+        }
+        app.reset();
+    }
+}
+
+TEST_F(SavesTest, MissingAndEmptySavesAreAFirstStart) {
+    writeText(save("highscores.lua"), "");
+    start();
+    EXPECT_EQ(game->getTable("highscores").size(), 0);
+    EXPECT_EQ(game->getTable("bi_data").size(), 0);
+    EXPECT_TRUE(keptAside("highscores.lua").empty());
+    EXPECT_TRUE(log.names.empty() || log.names[0] != "Load failed");
+}
+
+TEST_F(SavesTest, SavesAreDataOnly) {
+    const CipherKeys keys = testKeys();
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"globals", "os.remove('x')"},
+        {"a precompiled chunk", std::string("\x1bLua\x51\x00\x01\x04", 8)},
+        {"an endless run", "while true do end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(appData());
+        std::filesystem::create_directory(appData());
+        writeBytes(save("bi_data.lua"), sealed(c.text, keys.save));
+        start();
+        EXPECT_EQ(game->getTable("bi_data").size(), 0);
+        EXPECT_EQ(keptAside("bi_data.lua").size(), 1u);
+        app.reset();
+    }
+    // What a save can see: only its own table.
+    writeBytes(save("bi_data.lua"), sealed("seen = (print == nil and _G == nil)", keys.save));
+    start();
+    EXPECT_TRUE(boolean("bi_data.seen"));
+}
+
+TEST_F(SavesTest, AnUnreadableSaveSurvivesTheExit) {
+    const std::vector<unsigned char> garbage = {0x01, 0xFE, 0x22, 0x7F, 0x00, 0x80, 0x41};
+    writeBytes(save("settings.lua"), garbage);
+    start();
+    ASSERT_EQ(keptAside("settings.lua").size(), 1u);
+    EXPECT_TRUE(log.has("The unreadable save " + save("settings.lua") + " is kept as " +
+                        keptAside("settings.lua")[0]));
+    app.reset();
+    // The exit wrote a new save beside the kept one, which is untouched.
+    EXPECT_EQ(readBytes(keptAside("settings.lua")[0]), garbage);
+    std::vector<unsigned char> plain;
+    EXPECT_TRUE(decrypt(testKeys().save, readBytes(save("settings.lua")), plain));
+
+    // A second unreadable save does not replace the first.
+    writeBytes(save("settings.lua"), garbage);
+    start();
+    EXPECT_EQ(keptAside("settings.lua").size(), 2u);
+}
+
+TEST_F(SavesTest, SaveLuaFile) {
+    const std::string root = ownBundle();
+    start();
+    run("progress = {level = 3, stars = {1, 2}}; notATable = 5");
+    run("saveLuaFile('progress.lua', 'progress', true)");
+    std::vector<unsigned char> plain;
+    ASSERT_TRUE(decrypt(testKeys().save, readBytes(save("progress.lua")), plain));
+    EXPECT_FALSE(std::filesystem::exists(save("progress.lua.tmp")));
+    EXPECT_EQ(game->loadPersistentFile("progress.lua").getNumber("level"), 3);
+
+    // Without the app-data flag: plain text in the data folder.
+    run("saveLuaFile('progress.lua', 'progress', false)");
+    const std::string text = readText(root + "/data_iphone/progress.lua");
+    EXPECT_EQ(text, std::string(plain.begin(), plain.end()));
+
+    // A field that is not a table leaves the earlier file as it was.
+    const std::vector<unsigned char> before = readBytes(save("progress.lua"));
+    run("saveLuaFile('progress.lua', 'notATable', true)");
+    run("saveLuaFile('progress.lua', 'missing', true)");
+    EXPECT_EQ(readBytes(save("progress.lua")), before);
+    EXPECT_NE(error("saveLuaFile('../../outside.lua', 'progress', true)").find("leads outside"),
+              std::string::npos);
+}
+
+TEST_F(SavesTest, AFailedSaveLeavesThePreviousFileWhole) {
+    start();
+    run("progress = {level = 3}; saveLuaFile('progress.lua', 'progress', true)");
+    const std::vector<unsigned char> before = readBytes(save("progress.lua"));
+    // The temporary file cannot be made: the save fails and says so.
+    std::filesystem::create_directory(save("progress.lua.tmp"));
+    run("progress.level = 4");
+    EXPECT_NE(error("saveLuaFile('progress.lua', 'progress', true)").find("progress.lua"),
+              std::string::npos);
+    EXPECT_EQ(readBytes(save("progress.lua")), before);
+    // A table that cannot be written touches no file either.
+    std::filesystem::remove(save("progress.lua.tmp"));
+    run("progress.self = progress");
+    EXPECT_FALSE(error("saveLuaFile('progress.lua', 'progress', true)").empty());
+    EXPECT_EQ(readBytes(save("progress.lua")), before);
+    EXPECT_FALSE(std::filesystem::exists(save("progress.lua.tmp")));
+}
+
+}  // namespace
