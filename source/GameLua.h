@@ -315,6 +315,12 @@ private:
         float zOrder;
     };
 
+    // The description of an object made by a create native, every number
+    // checked to be finite.
+    static ObjectSpec checkedSpec(const char* native, const char* type, std::string name,
+                                  std::string sprite, float x, float y, float width, float height,
+                                  float radius, float density, float friction, float restitution,
+                                  bool collisionEnabled, bool controllable, float zOrder);
     void registerNatives();
     void createWorld();
     RenderObjectData* createBox(const ObjectSpec& spec);

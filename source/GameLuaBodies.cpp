@@ -221,25 +221,34 @@ void checkSize(const char* native, const char* what, float value) {
 
 }  // namespace
 
+GameLua::ObjectSpec GameLua::checkedSpec(const char* native, const char* type, std::string name,
+                                         std::string sprite, float x, float y, float width,
+                                         float height, float radius, float density, float friction,
+                                         float restitution, bool collisionEnabled,
+                                         bool controllable, float zOrder) {
+    return ObjectSpec{type,
+                      std::move(name),
+                      std::move(sprite),
+                      finite(native, "x", x),
+                      finite(native, "y", y),
+                      finite(native, "width", width),
+                      finite(native, "height", height),
+                      finite(native, "radius", radius),
+                      finite(native, "density", density),
+                      finite(native, "friction", friction),
+                      finite(native, "restitution", restitution),
+                      collisionEnabled,
+                      controllable,
+                      finite(native, "z_order", zOrder)};
+}
+
 void GameLua::createBox(std::string name, std::string sprite, float x, float y, float width,
                         float height, float density, float friction, float restitution,
                         bool collisionEnabled, bool controllable, float zOrder) {
     const char* native = "createBox";
     checkUnlocked(native);
-    ObjectSpec spec{"box",
-                    name,
-                    sprite,
-                    finite(native, "x", x),
-                    finite(native, "y", y),
-                    finite(native, "width", width),
-                    finite(native, "height", height),
-                    -1.f,
-                    finite(native, "density", density),
-                    finite(native, "friction", friction),
-                    finite(native, "restitution", restitution),
-                    collisionEnabled,
-                    controllable,
-                    finite(native, "z_order", zOrder)};
+    ObjectSpec spec = checkedSpec(native, "box", name, sprite, x, y, width, height, -1.f, density,
+                                  friction, restitution, collisionEnabled, controllable, zOrder);
     checkSize(native, "width", width);
     checkSize(native, "height", height);
     createBox(spec);
@@ -250,20 +259,8 @@ void GameLua::createCircle(std::string name, std::string sprite, float x, float 
                            bool controllable, float zOrder) {
     const char* native = "createCircle";
     checkUnlocked(native);
-    ObjectSpec spec{"circle",
-                    name,
-                    sprite,
-                    finite(native, "x", x),
-                    finite(native, "y", y),
-                    0.f,
-                    0.f,
-                    finite(native, "radius", radius),
-                    finite(native, "density", density),
-                    finite(native, "friction", friction),
-                    finite(native, "restitution", restitution),
-                    collisionEnabled,
-                    controllable,
-                    finite(native, "z_order", zOrder)};
+    ObjectSpec spec = checkedSpec(native, "circle", name, sprite, x, y, 0.f, 0.f, radius, density,
+                                  friction, restitution, collisionEnabled, controllable, zOrder);
     checkSize(native, "radius", radius);
     createCircle(spec);
 }
@@ -273,20 +270,9 @@ void GameLua::createPolygon(std::string name, std::string sprite, float x, float
                             bool collisionEnabled, bool controllable, float zOrder) {
     const char* native = "createPolygon";
     checkUnlocked(native);
-    ObjectSpec spec{"polygon",
-                    name,
-                    sprite,
-                    finite(native, "x", x),
-                    finite(native, "y", y),
-                    finite(native, "width", width),
-                    finite(native, "height", height),
-                    -1.f,
-                    finite(native, "density", density),
-                    finite(native, "friction", friction),
-                    finite(native, "restitution", restitution),
-                    collisionEnabled,
-                    controllable,
-                    finite(native, "z_order", zOrder)};
+    ObjectSpec spec =
+        checkedSpec(native, "polygon", name, sprite, x, y, width, height, -1.f, density, friction,
+                    restitution, collisionEnabled, controllable, zOrder);
     checkPolygon(native, std::string(), m_vertices);
     createPolygon(spec);
 }

@@ -102,25 +102,6 @@ void copyWorldString(lua_State* lua, int source, int destination, const char* ke
     lua_rawset(lua, destination);
 }
 
-// Walks the segments as io::PathName folds them; a ".." with nothing left to
-// fold climbs above the root.
-bool climbsOut(const std::string& name) {
-    size_t start = !name.empty() && name[0] == '/' ? 1 : 0;
-    int depth = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        const std::string segment = name.substr(start, end - start);
-        if (segment == "..") {
-            if (--depth < 0) return true;
-        } else if (!segment.empty() && segment != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 lang::Ptr<io::ZipEntryInputStream> GameLua::openLuaFile(const std::string& path) {
@@ -359,7 +340,7 @@ void GameLua::saveLevel(const std::string& levelName) {
 }
 
 std::string GameLua::bundleFilePath(const std::string& name) {
-    if (climbsOut(name))
+    if (io::detail::climbsOut(name))
         throw io::IOException(
             lang::Format("Invalid file name {0}: it leads outside the data folder", name));
     const std::string root = io::detail::bundlePath();

@@ -12,5 +12,9 @@ std::string appdataPath();
 void setBundlePath(const std::string& path);
 void setAppdataPath(const std::string& path);
 
+// True when a name relative to a root climbs above it: walking the segments
+// the way io::PathName folds them, a ".." finds nothing left to fold.
+bool climbsOut(const std::string& name);
+
 }  // namespace detail
 }  // namespace io

@@ -19,8 +19,8 @@ std::string& appdataRoot() {
     return root;
 }
 
-// Walks the segments the way io::PathName folds them; a ".." with nothing
-// left to fold climbs above the root.
+}  // namespace
+
 bool climbsOut(const std::string& name) {
     size_t start = !name.empty() && (name[0] == '/' || name[0] == '\\') ? 1 : 0;
     int depth = 0;
@@ -37,8 +37,6 @@ bool climbsOut(const std::string& name) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string bundlePath() {
     return bundleRoot();
