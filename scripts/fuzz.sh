@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, with ASan and UBSan) and runs each one
-# for a bounded time, starting from its committed seeds.
-#   scripts/fuzz.sh [seconds per target, default 30]
+# Builds the libFuzzer targets (clang, with ASan and UBSan) and runs them,
+# each from its committed seeds, within one fixed budget that the targets
+# share equally (at least 10 s each).
+#   scripts/fuzz.sh [total seconds, default 240]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-seconds=${1:-30}
+budget=${1:-240}
 "$root/scripts/setup.sh"
 cd "$root"
 
 cmake --preset fuzz >build/configure-fuzz.log 2>&1 || { cat build/configure-fuzz.log >&2; exit 1; }
 cmake --build --preset fuzz
 
+mapfile -t targets < <(find build/fuzz/fuzz -type f -perm -u+x -name '*_fuzz' | sort)
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz.sh: FAILED: no fuzz targets were built" >&2; exit 1; }
+seconds=$((budget / ${#targets[@]}))
+[ "$seconds" -ge 10 ] || seconds=10
+
 failed=()
-while IFS= read -r target; do
+for target in "${targets[@]}"; do
   name=$(basename "$target")
   lib=$(basename "$(dirname "$target")")
   corpus=build/fuzz/corpus/$name
@@ -27,10 +33,10 @@ while IFS= read -r target; do
     tail -n 40 "build/fuzz/corpus/$name.log" >&2
     failed+=("$name")
   fi
-done < <(find build/fuzz/fuzz -type f -perm -u+x -name '*_fuzz' | sort)
+done
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'fuzz.sh: FAILED: %s (crash inputs are in build/fuzz)\n' "${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz.sh: every target ran ${seconds}s without a failure"
+echo "fuzz.sh: ${#targets[@]} targets ran ${seconds}s each without a failure"
