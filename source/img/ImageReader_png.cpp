@@ -6,6 +6,7 @@
 #include <lang/Format.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace img {
@@ -16,7 +17,29 @@ namespace {
 // than its remaining bytes can hold is refused before the buffer is made.
 const long long MAX_INFLATE_RATIO = 1032;
 
+// Only the header, palette, transparency and image chunks are read; every
+// other chunk is skipped without being buffered. The limits bound what the
+// library may still allocate or keep for a chunk: far more than a palette or
+// a transparency chunk needs.
+const png_alloc_size_t MAX_CHUNK_BYTES = 8000000;
+const png_uint_32 MAX_CACHED_CHUNKS = 32;
+
 using PngRead = detail::PngDecoder;
+
+// Refuses a chunk whose data and checksum run past the end of a stream of
+// known length, before the library sizes anything by its length. A type that
+// is not four letters is left to the library's own check.
+void checkChunk(png_structp png, const lang::Ptr<io::InputStream>& in, png_const_bytep header) {
+    for (int i = 4; i < 8; ++i)
+        if ((header[i] | 0x20) < 'a' || (header[i] | 0x20) > 'z') return;
+    const int available = in->available();
+    const png_uint_32 length = png_get_uint_32(header);
+    if (available < 0 || length + 4ULL <= static_cast<unsigned long long>(available)) return;
+    char message[128];
+    std::snprintf(message, sizeof message, "%.4s chunk of %lu bytes runs past the end of the file",
+                  reinterpret_cast<const char*>(header + 4), static_cast<unsigned long>(length));
+    png_error(png, message);
+}
 
 void readData(png_structp png, png_bytep data, png_size_t length) {
     PngRead* r = static_cast<PngRead*>(png_get_io_ptr(png));
@@ -31,6 +54,8 @@ void readData(png_structp png, png_bytep data, png_size_t length) {
         failed = true;
     }
     if (failed) png_error(png, "Read Error");
+    if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR && length == 8)
+        checkChunk(png, *r->in, data);
 }
 
 void getHeader(PngRead* r) {
@@ -44,6 +69,9 @@ void getHeader(PngRead* r) {
 // point of libpng's errors and holds no C++ object that a jump could skip.
 bool readInfo(PngRead* r) {
     if (setjmp(png_jmpbuf(r->png))) return false;
+    png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(r->png, MAX_CHUNK_BYTES);
+    png_set_chunk_cache_max(r->png, MAX_CACHED_CHUNKS);
     png_set_read_fn(r->png, r, readData);
     png_set_sig_bytes(r->png, 8);
     png_read_info(r->png, r->info);
@@ -55,11 +83,11 @@ bool readInfo(PngRead* r) {
 bool setTransforms(PngRead* r) {
     if (setjmp(png_jmpbuf(r->png))) return false;
     if (r->bitDepth < 8) png_set_expand(r->png);
-    if (r->bitDepth > 8) {
-        // 16-bit samples are reduced to the 8 bits the formats hold.
-        png_set_scale_16(r->png);
-        if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r->png);
-    }
+    // 16-bit samples are reduced to the 8 bits the formats hold.
+    if (r->bitDepth > 8) png_set_scale_16(r->png);
+    // A colour key becomes alpha; an 8-bit palette takes its alphas instead.
+    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS) && r->colorType != PNG_COLOR_TYPE_PALETTE)
+        png_set_tRNS_to_alpha(r->png);
     png_set_interlace_handling(r->png);
     png_read_update_info(r->png, r->info);
     getHeader(r);

@@ -3,6 +3,7 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ NamedStream::NamedStream(Bytes bytes, std::string name, bool knownLength)
       m_knownLength(knownLength) {}
 
 int NamedStream::read(void* buffer, int n) {
+    m_largestRead = std::max(m_largestRead, n);
     const size_t count = std::min(m_bytes.size() - m_position, size_t(std::max(n, 0)));
     if (count > 0) std::memcpy(buffer, m_bytes.data() + m_position, count);
     m_position += count;
@@ -116,6 +118,16 @@ bool encodePng(png_structp png, png_infop info, const Png& desc, Bytes* out) {
         color.green = png_uint_16(desc.trnsRgb[1]);
         color.blue = png_uint_16(desc.trnsRgb[2]);
         png_set_tRNS(png, info, nullptr, 0, &color);
+    }
+    png_text text[2] = {};
+    if (!desc.text.empty()) {
+        for (png_text& t : text) {
+            t.key = const_cast<char*>("Comment");
+            t.text = const_cast<char*>(desc.text.c_str());
+        }
+        text[0].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[1].compression = PNG_TEXT_COMPRESSION_zTXt;
+        png_set_text(png, info, text, 2);
     }
     png_write_info(png, info);
     if (desc.bitDepth == 16) png_set_swap(png);  // rows hold little-endian samples

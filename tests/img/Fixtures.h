@@ -23,12 +23,15 @@ public:
     int skip(int n) override;
     int available() const override;
     std::string toString() const override { return m_name; }
+    // The most bytes asked for by one read.
+    int largestRead() const { return m_largestRead; }
 
 private:
     Bytes m_bytes;
     size_t m_position = 0;
     std::string m_name;
     bool m_knownLength;
+    int m_largestRead = 0;
 };
 
 // Hands out its bytes, then throws io::IOException "disk gone" on the next read.
@@ -90,6 +93,7 @@ struct Png {
     Bytes trns;                     // palette alphas
     int trnsGray = -1;              // a transparent grey level, or
     int trnsRgb[3] = {-1, -1, -1};  // a transparent colour
+    std::string text;               // a tEXt and a zTXt chunk of this text
 };
 Bytes makePng(const Png& png);
 

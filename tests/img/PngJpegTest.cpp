@@ -81,6 +81,18 @@ std::vector<PngCase> pngCases() {
     rgb16Key.trnsRgb[1] = 0x8080;
     rgb16Key.trnsRgb[2] = 0x8080;
     const Png gray2 = png(PNG_COLOR_TYPE_GRAY, 2, {0x10, 0xB0});  // levels 0 1 / 2 3
+    // A colour key makes its pixels transparent at every depth.
+    Png grayKey = png(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 200, 255});
+    grayKey.trnsGray = 100;
+    Png gray2Key = gray2;
+    gray2Key.trnsGray = 2;
+    Png rgbKey = png(PNG_COLOR_TYPE_RGB, 8, RGB);
+    rgbKey.trnsRgb[0] = 0;
+    rgbKey.trnsRgb[1] = 255;
+    rgbKey.trnsRgb[2] = 0;
+    // Text chunks are skipped.
+    Png text = png(PNG_COLOR_TYPE_RGB, 8, RGB);
+    text.text = std::string(3000, 'x');
     return {
         {"rgb",
          png(PNG_COLOR_TYPE_RGB, 8, RGB),
@@ -98,6 +110,22 @@ std::vector<PngCase> pngCases() {
          png(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 200, 255}),
          SF::SURFACE_L8,
          {0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 255, 255, 255, 255}},
+        {"grayKey",
+         grayKey,
+         SF::SURFACE_A8L8,
+         {0, 0, 0, 255, 100, 100, 100, 0, 200, 200, 200, 255, 255, 255, 255, 255}},
+        {"gray2bitKey",
+         gray2Key,
+         SF::SURFACE_A8L8,
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 0, 255, 255, 255, 255}},
+        {"rgbKey",
+         rgbKey,
+         SF::SURFACE_A8B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255, 10, 20, 30, 255}},
+        {"text",
+         text,
+         SF::SURFACE_B8G8R8,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}},
         {"grayAlpha",
          png(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 10, 100, 20, 200, 30, 255, 40}),
          SF::SURFACE_A8L8,
@@ -178,13 +206,14 @@ TEST(PngReaderTest, OwnFormatHonoursTheDestinationPitch) {
 TEST(ImageReaderTest, FailedReadLeavesTheReaderUnusable) {
     Png big = png(PNG_COLOR_TYPE_RGB, 8, gradient(64, 64, 3));
     big.width = big.height = 64;
-    const Bytes png = makePng(big);
+    Bytes png = makePng(big);
+    png[png.size() - 30] ^= 0xFF;  // in the image data
     const Bytes jpeg = makeJpeg(64, 64, 3, gradient(64, 64, 3));
     struct Case {
         io::FileFormat format;
         Bytes file;
     } cases[] = {
-        {io::FILEFORMAT_PNG, Bytes(png.begin(), png.end() - 30)},
+        {io::FILEFORMAT_PNG, png},
         {io::FILEFORMAT_JPG, Bytes(jpeg.begin(), jpeg.end() - jpeg.size() / 3)},
     };
     for (const Case& c : cases) {
@@ -230,7 +259,7 @@ TEST(PngReaderTest, BadFilesFailWithTheirName) {
          "png_check_sig failed while loading \"f.png\". File is not png?"},
         {"empty", {}, "Failed to read 8 bytes from f.png"},
         {"badCrc", badCrc, "PNG f.png reading failed: IHDR: CRC error"},
-        {"truncated", truncated, "Failed to read"},
+        {"truncated", truncated, "PNG f.png reading failed: IDAT chunk of "},
         {"huge", huge, "PNG f.png is too short for 16384x16384 pixels"},
         {"tooWide", tooWide, "Invalid image size 16640x16384 in f.png"},
     };
@@ -245,6 +274,32 @@ TEST(PngReaderTest, BadFilesFailWithTheirName) {
         }
         EXPECT_EQ(message.substr(0, c.message.size()), c.message);
         EXPECT_NE(message.find("f.png"), std::string::npos) << message;
+    }
+}
+
+// The signature and header of a PNG, then a chunk of the given type whose
+// length claims a gigabyte, and 16 bytes of it: 57 bytes in all.
+Bytes hugeChunk(const char* type) {
+    const Bytes good = makePng(png(PNG_COLOR_TYPE_RGB, 8, RGB));
+    Bytes file(good.begin(), good.begin() + 33);
+    for (int shift : {24, 16, 8, 0}) file.push_back(uint8_t(0x40000000u >> shift));
+    file.insert(file.end(), type, type + 4);
+    file.resize(57, 'x');
+    return file;
+}
+
+TEST(PngReaderTest, ChunkLongerThanTheFileIsNeverBuffered) {
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sCAL", "sPLT", "pCAL", "prVt"}) {
+        SCOPED_TRACE(type);
+        const Bytes file = hugeChunk(type);
+        EXPECT_EQ(messageOf([&] { open(file, io::FILEFORMAT_PNG, "f.png"); }),
+                  std::string("PNG f.png reading failed: ") + type +
+                      " chunk of 1073741824 bytes runs past the end of the file");
+        // Where the length is not known the chunk is skipped in small reads.
+        lang::Ptr<NamedStream> in = new NamedStream(file, "f.png", false);
+        EXPECT_EQ(messageOf([&] { img::ImageReader reader(in, io::FILEFORMAT_PNG); }).substr(0, 15),
+                  "Failed to read ");
+        EXPECT_LE(in->largestRead(), 65536);
     }
 }
 
