@@ -40,6 +40,8 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
     if (n <= 0) {
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
+        if (!src->owner->truncated)
+            src->owner->corruptWarningsAtEnd = src->owner->errors.corruptWarnings;
         src->owner->truncated = true;
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
@@ -85,6 +87,7 @@ bool readHeader(Jpeg* j) {
     j->cinfo.src = &j->source.pub;
 
     jpeg_read_header(&j->cinfo, TRUE);
+    j->multiScan = jpeg_has_multiple_scans(&j->cinfo);
     return true;
 }
 
@@ -106,26 +109,56 @@ bool finishDecompress(Jpeg* j) {
     return true;
 }
 
-// Releases the decompressor and reports why the read ended: the library's or
-// the stream's error (logged, the message stays the reader's own), or data
-// that ended before the image did.
+// Whether the data ended before the image did, so that rows would be made up:
+// the decoder warned of corrupt data after the end, or passes of a multi-scan
+// image are missing. Sequential multi-scan files do not show which scans came,
+// so any early end counts there.
+bool dataMissing(const Jpeg& j) {
+    if (!j.truncated) return false;
+    if (j.errors.corruptWarnings > j.corruptWarningsAtEnd) return true;
+    if (!j.multiScan) return false;
+    if (!j.cinfo.progressive_mode || !j.cinfo.coef_bits) return true;
+    for (int c = 0; c < j.cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (j.cinfo.coef_bits[c][k] != 0) return true;
+    return false;
+}
+
+// Releases the decompressor and reports why the read ended: data that ended
+// before the image did, or the library's or the stream's error.
 [[noreturn]] void fail(std::unique_ptr<Jpeg>& jpeg, const std::string& name) {
-    const bool truncated = jpeg->truncated && !jpeg->failure && jpeg->errors.message[0] == 0;
+    std::string cause = jpeg->errors.message;
+    // The library names the memory cap by the fallback it lacks.
+    if (!cause.empty() && jpeg->errors.pub.msg_code == JERR_NO_BACKING_STORE)
+        cause = lang::Format("it needs more than {0} MB of decoder memory", MAX_JPEG_MEMORY >> 20)
+                    .format();
     if (jpeg->failure) {
         try {
             std::rethrow_exception(jpeg->failure);
         } catch (const std::exception& e) {
-            lang::log::log("img", __FILE__, __func__, __LINE__, lang::log::WARNING, "JPEG %s: %s",
-                           name.c_str(), e.what());
+            cause = e.what();
         } catch (...) {
         }
-    } else if (jpeg->errors.message[0]) {
-        lang::log::log("img", __FILE__, __func__, __LINE__, lang::log::WARNING, "JPEG %s: %s",
-                       name.c_str(), jpeg->errors.message);
     }
+    const bool truncated = cause.empty() && dataMissing(*jpeg);
     jpeg.reset();
     if (truncated) throw io::IOException(lang::Format("JPEG {0} is truncated", name));
-    throw io::IOException(lang::Format("JPEG {0} reading failed", name));
+    if (cause.empty()) throw io::IOException(lang::Format("JPEG {0} reading failed", name));
+    throw io::IOException(lang::Format("JPEG {0} reading failed: {1}", name, cause));
+}
+
+// The file's colour space as the refusal of a file without three channels
+// names it.
+std::string colorSpaceName(const jpeg_decompress_struct& cinfo) {
+    switch (cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            return "Grayscale";
+        case JCS_CMYK:
+        case JCS_YCCK:
+            return "CMYK";
+        default:
+            return lang::Format("{0}-channel", cinfo.num_components).format();
+    }
 }
 
 }  // namespace
@@ -136,7 +169,7 @@ void ImageReader::readHeader_jpg() {
     j->in = m_in;
     if (!readHeader(j)) fail(m_jpeg, name());
     checkSize(j->cinfo.image_width, j->cinfo.image_height);
-    if (!startDecompress(j) || j->truncated) fail(m_jpeg, name());
+    if (!startDecompress(j) || dataMissing(*j)) fail(m_jpeg, name());
 
     m_width = static_cast<int>(j->cinfo.output_width);
     m_height = static_cast<int>(j->cinfo.output_height);
@@ -148,8 +181,9 @@ void ImageReader::readHeader_jpg() {
     m_format = gr::SurfaceFormat::SURFACE_B8G8R8;
     m_paletteFormat = gr::SurfaceFormat::SURFACE_UNKNOWN;
     if (j->cinfo.output_components != 3) {
+        const std::string space = colorSpaceName(j->cinfo);
         m_jpeg.reset();
-        throw io::IOException(lang::Format("Grayscale JPG ({0}) is not supported", name()));
+        throw io::IOException(lang::Format("{0} JPG ({1}) is not supported", space, name()));
     }
 }
 
@@ -158,9 +192,13 @@ void ImageReader::readSurface_jpg(void* dst, int dstPitch, int width, int height
                                   gr::SurfaceFormat dstPaletteFormat) {
     readScanlines(dst, dstPitch, width, height, dstFormat, dstPalette, dstPaletteFormat);
     Jpeg* j = m_jpeg.get();
+    // Every row came from real data; a missing end marker only warns.
+    if (j->truncated)
+        lang::log::log("img", __FILE__, __func__, __LINE__, lang::log::WARNING, "JPEG %s: %s",
+                       name().c_str(), j->errors.warning);
     // A caller that took fewer rows leaves the rest undecoded. Once every row
-    // is in, trouble after the image data (no end marker, trailing bytes) does
-    // no harm to the pixels and is only logged.
+    // is in, trouble after the image data (trailing bytes) does no harm to the
+    // pixels and is only logged.
     if (j->cinfo.output_scanline == j->cinfo.output_height && !finishDecompress(j))
         lang::log::log("img", __FILE__, __func__, __LINE__, lang::log::WARNING, "JPEG %s: %s",
                        name().c_str(), j->errors.message);
@@ -169,7 +207,7 @@ void ImageReader::readSurface_jpg(void* dst, int dstPitch, int width, int height
 
 void ImageReader::readScanline_jpg(unsigned char* row) {
     Jpeg* j = m_jpeg.get();
-    if (!readRow(j, row) || j->truncated) fail(m_jpeg, name());
+    if (!readRow(j, row) || dataMissing(*j)) fail(m_jpeg, name());
 }
 
 }  // namespace img

@@ -166,7 +166,7 @@ void jpegFixtureExit(j_common_ptr cinfo) {
 }
 
 bool encodeJpeg(jpeg_compress_struct* cinfo, JpegFixtureErrors* errors, int width, int height,
-                int components, const Bytes& pixels, int quality, bool progressive,
+                int components, const Bytes& pixels, int quality, bool progressive, int restartRows,
                 unsigned char** buffer, unsigned long* size) {
     cinfo->err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = jpegFixtureExit;
@@ -176,10 +176,11 @@ bool encodeJpeg(jpeg_compress_struct* cinfo, JpegFixtureErrors* errors, int widt
     cinfo->image_width = width;
     cinfo->image_height = height;
     cinfo->input_components = components;
-    cinfo->in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    cinfo->in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(cinfo);
+    cinfo->restart_in_rows = restartRows;
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row =
@@ -212,13 +213,13 @@ bool decodeJpegRows(jpeg_decompress_struct* cinfo, JpegFixtureErrors* errors, co
 }  // namespace
 
 Bytes makeJpeg(int width, int height, int components, const Bytes& pixels, int quality,
-               bool progressive) {
+               bool progressive, int restartRows) {
     jpeg_compress_struct cinfo{};
     JpegFixtureErrors errors;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool ok = encodeJpeg(&cinfo, &errors, width, height, components, pixels, quality,
-                               progressive, &buffer, &size);
+                               progressive, restartRows, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     Bytes out(buffer, buffer + (ok ? size : 0));
     free(buffer);

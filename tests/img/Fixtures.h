@@ -98,9 +98,11 @@ struct Png {
 Bytes makePng(const Png& png);
 
 // --- JPEG ---
-// Pixels are RGB (components 3) or grey (components 1), rows top first.
+// Pixels are RGB (components 3), grey (components 1) or CMYK (components 4),
+// rows top first.
+// restartRows puts a restart marker after every that many rows of blocks.
 Bytes makeJpeg(int width, int height, int components, const Bytes& pixels, int quality = 90,
-               bool progressive = false);
+               bool progressive = false, int restartRows = 0);
 // The decode of a plain libjpeg read: RGB rows, top first.
 Bytes decodeJpeg(const Bytes& file, int* width = nullptr, int* height = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <img/ImageReader.h>
 #include <io/IOException.h>
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,24 @@ TEST(PngReaderTest, StreamFailureInsideTheLibraryReachesTheCaller) {
 
 // --- JPEG ---
 
+// Keeps the messages the image library logs while it lives.
+class ImgLog : public lang::log::Listener {
+public:
+    ImgLog() { lang::log::addListener(this); }
+    ~ImgLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        if (event.tag == "img") lines.push_back(event.message);
+    }
+    std::vector<std::string> lines;
+};
+
+// Where the last scan of a JPEG file starts (its SOS marker).
+size_t lastScan(const Bytes& file) {
+    size_t at = file.size() - 2;
+    while (!(file[at] == 0xFF && file[at + 1] == 0xDA)) --at;
+    return at;
+}
+
 TEST(JpegReaderTest, ReadsWhatTheLibraryDecodes) {
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
@@ -342,8 +361,11 @@ TEST(JpegReaderTest, ReadsWhatTheLibraryDecodes) {
 TEST(JpegReaderTest, BadFilesFailWithTheirName) {
     const Bytes baseline = makeJpeg(64, 64, 3, gradient(64, 64, 3));
     const Bytes progressive = makeJpeg(64, 64, 3, gradient(64, 64, 3), 90, true);
+    const Bytes restarts = makeJpeg(64, 64, 3, gradient(64, 64, 3), 90, false, 1);
     Bytes garbage = baseline;
     for (size_t i = 2; i < 200; ++i) garbage[i] = uint8_t(i * 37);
+    Bytes notJpeg = baseline;
+    notJpeg[1] = 0x00;
 
     struct Case {
         const char* name;
@@ -351,14 +373,25 @@ TEST(JpegReaderTest, BadFilesFailWithTheirName) {
         std::string message;
     } cases[] = {
         {"gray", makeJpeg(8, 8, 1, gradient(8, 8, 1)), "Grayscale JPG (p.jpg) is not supported"},
-        {"empty", {}, "JPEG p.jpg reading failed"},
-        {"garbage", garbage, "JPEG p.jpg reading failed"},
+        {"cmyk", makeJpeg(8, 8, 4, gradient(8, 8, 4)), "CMYK JPG (p.jpg) is not supported"},
+        // The library's reason follows the reader's own text.
+        {"empty", {}, "JPEG p.jpg reading failed: Empty input file"},
+        {"notJpeg", notJpeg, "JPEG p.jpg reading failed: Not a JPEG file: starts with 0xff 0x00"},
+        {"garbage", garbage, "JPEG p.jpg reading failed: Unsupported marker type 0x24"},
         {"headerOnly", Bytes(baseline.begin(), baseline.begin() + 100),
-         "JPEG p.jpg reading failed"},
+         "JPEG p.jpg reading failed: JPEG datastream contains no image"},
         {"truncatedBaseline", Bytes(baseline.begin(), baseline.end() - baseline.size() / 3),
          "JPEG p.jpg is truncated"},
         {"truncatedProgressive",
          Bytes(progressive.begin(), progressive.end() - progressive.size() / 3),
+         "JPEG p.jpg is truncated"},
+        // A few bytes short of the end of the scan: the last blocks are made up.
+        {"endOfScanMissing", Bytes(baseline.begin(), baseline.end() - 10),
+         "JPEG p.jpg is truncated"},
+        {"truncatedRestarts", Bytes(restarts.begin(), restarts.end() - restarts.size() / 3),
+         "JPEG p.jpg is truncated"},
+        // Every scan read is whole, but the last one is missing.
+        {"lastScanMissing", Bytes(progressive.begin(), progressive.begin() + lastScan(progressive)),
          "JPEG p.jpg is truncated"},
     };
     for (const Case& c : cases) {
@@ -393,7 +426,29 @@ TEST(JpegReaderTest, OversizedHeaderIsRefused) {
     EXPECT_EQ(messageOf([&] {
                   open(withSize(progressive, 16384, 16384), io::FILEFORMAT_JPG, "big.jpg");
               }),
-              "JPEG big.jpg reading failed");
+              "JPEG big.jpg reading failed: it needs more than 512 MB of decoder memory");
+}
+
+TEST(JpegReaderTest, WholeScanWithoutEndMarkerIsReadWithAWarning) {
+    const Bytes pixels = gradient(37, 21, 3);
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"baseline", makeJpeg(37, 21, 3, pixels)},
+        {"progressive", makeJpeg(37, 21, 3, pixels, 90, true)},
+        {"restarts", makeJpeg(37, 21, 3, pixels, 90, false, 1)},
+    };
+    ImgLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Bytes(c.file.end() - 2, c.file.end()), (Bytes{0xFF, 0xD9}));
+        const Bytes cut(c.file.begin(), c.file.end() - 2);
+        log.lines.clear();
+        EXPECT_EQ(readNext(*open(cut, io::FILEFORMAT_JPG, "c.jpg"), SF::SURFACE_B8G8R8),
+                  decodeJpeg(c.file));
+        EXPECT_EQ(log.lines, std::vector<std::string>{"JPEG c.jpg: Premature end of JPEG file"});
+    }
 }
 
 TEST(JpegReaderTest, StreamFailureEndsTheRead) {
@@ -404,7 +459,7 @@ TEST(JpegReaderTest, StreamFailureEndsTheRead) {
                       io::FILEFORMAT_JPG);
                   readRgba(reader);
               }),
-              "JPEG failing reading failed");
+              "JPEG failing reading failed: disk gone");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Jpeg.h"
 
+#include <jerror.h>
+
 namespace img {
 namespace detail {
 
@@ -11,15 +13,23 @@ void errorExit(j_common_ptr cinfo) {
     std::longjmp(mgr->jump, 1);
 }
 
-void outputMessage(j_common_ptr) {}
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // traces
+    JpegErrorManager* mgr = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, mgr->warning);
+    if (cinfo->err->msg_code != JWRN_JPEG_EOF) ++mgr->corruptWarnings;
+    ++cinfo->err->num_warnings;
+}
 
 }  // namespace
 
 jpeg_error_mgr* initJpegErrors(JpegErrorManager* mgr) {
     jpeg_std_error(&mgr->pub);
     mgr->pub.error_exit = errorExit;
-    mgr->pub.output_message = outputMessage;
+    mgr->pub.emit_message = emitMessage;
     mgr->message[0] = 0;
+    mgr->warning[0] = 0;
+    mgr->corruptWarnings = 0;
     return &mgr->pub;
 }
 

@@ -18,9 +18,13 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;  // first, so the library's pointer casts back
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The latest warning, and the count of those that say the data is
+    // corrupt: every warning but the premature end the source reports.
+    char warning[JMSG_LENGTH_MAX];
+    int corruptWarnings;
 };
 
-// Fills mgr with the standard handlers, error exit and output replaced.
+// Fills mgr with the standard handlers, error exit and messages replaced.
 jpeg_error_mgr* initJpegErrors(JpegErrorManager* mgr);
 
 // The decompressor of a JPEG reader, kept from the header to the last row.
@@ -40,8 +44,11 @@ struct JpegDecoder {
     lang::Ptr<io::InputStream> in;
     // A stream failure met inside the library, kept to be logged.
     std::exception_ptr failure;
-    // The data ended early and an end-of-image marker was supplied.
+    // The data ended early and an end-of-image marker was supplied, after
+    // this many corrupt-data warnings.
     bool truncated = false;
+    int corruptWarningsAtEnd = 0;
+    bool multiScan = false;
     bool created = false;
 
     JpegDecoder() = default;
