@@ -49,7 +49,8 @@ public:
 
     // Copies the next surface into dst, rows dstPitch bytes apart, converted to
     // dstFormat (matched against dstPalette for a paletted destination). width
-    // and height may not exceed the surface's size.
+    // and height may not exceed the surface's size, and must equal it when a
+    // compressed surface is copied in its own format.
     void readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
                      const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
 

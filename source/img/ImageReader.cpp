@@ -43,7 +43,10 @@ void ImageReader::readSurface(void* dst, int dstPitch, int width, int height,
                               gr::SurfaceFormat dstPaletteFormat) {
     if (m_surfaceIndex >= m_surfaceCount)
         throw io::IOException(lang::Format("No surface left to read in {0}", name()));
-    if (width < 0 || height < 0 || width > m_width || height > m_height || !dst)
+    // Compressed blocks are copied whole: only the whole surface fits the copy.
+    const bool rawCopy = m_format.isCompressed() && dstFormat == m_format;
+    if (width < 0 || height < 0 || width > m_width || height > m_height || !dst ||
+        (rawCopy && (width != m_width || height != m_height)))
         throw io::IOException(
             lang::Format("Invalid destination of {0}x{1} pixels for {2}", width, height, name()));
     // A failed read leaves the reader unusable.

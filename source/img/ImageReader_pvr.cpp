@@ -144,7 +144,7 @@ void ImageReader::readHeader_pvr3() {
         if (m_format == SF::SURFACE_UNKNOWN)
             throw lang::Exception(
                 lang::Format("Unsupported surface format {0} while reading PVR texture: {1}",
-                             formatHigh, name()));
+                             formatLow, name()));
     } else {
         m_format = channelFormat(h + 8, h + 12);
         if (m_format == SF::SURFACE_UNKNOWN)

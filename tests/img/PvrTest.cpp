@@ -151,6 +151,21 @@ TEST(PvrReaderTest, Dxt1DecodesEveryBlockRow) {
         }
 }
 
+TEST(PvrReaderTest, RawCopyTakesOnlyTheWholeSurface) {
+    // 8 by 8 DXT1 is four blocks; a 4 by 4 destination holds one.
+    const Bytes data(32, 0x11);
+    lang::Ptr<img::ImageReader> reader =
+        open(makePvr2(pvr2(0x20, 8, 8, 4, data)), io::FILEFORMAT_PVR, "v.pvr");
+    Bytes small(8 + 24, 0xCD);
+    EXPECT_EQ(messageOf([&] {
+                  reader->readSurface(small.data(), 8, 4, 4, SF::SURFACE_DXT1, nullptr, SF());
+              }),
+              "Invalid destination of 4x4 pixels for v.pvr");
+    EXPECT_EQ(Bytes(small.begin() + 8, small.end()), Bytes(24, 0xCD));
+    // The refusal leaves the surface to be read whole.
+    EXPECT_EQ(readNext(*reader, SF::SURFACE_DXT1), data);
+}
+
 TEST(PvrReaderTest, Etc1IsCopiedRawOrDecoded) {
     Pvr3 p;
     p.formatLow = 6;
@@ -208,7 +223,7 @@ TEST(PvrReaderTest, BadFilesFailWithTheirMessage) {
         {"letterG", makePvr3(layout("g", channelBits(8), {1})),
          "Unsupported surface format 867 while reading PVR texture: v.pvr"},
         {"compressedId", makePvr3(compressed),
-         "Unsupported surface format 0 while reading PVR texture: v.pvr"},
+         "Unsupported surface format 5 while reading PVR texture: v.pvr"},
         {"v2Type", makePvr2(pvr2(0x14, 1, 1, 8, {1})),
          "Unsupported surface format 20 while reading PVR texture: v.pvr"},
         {"noMips", makePvr3(noMips), "Invalid PVR texture v.pvr: 0 levels, 1 faces, 1 layers"},
