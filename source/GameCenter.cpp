@@ -39,8 +39,8 @@ bool isTrue(const lua::LuaTable& table, const char* key) {
     return table.isBoolean(key) && table.getBoolean(key);
 }
 
-// The `icon` text of the first entry of the scripts' achievement list whose
-// `id` is the identifier; empty when there is none.
+// The `icon` of the first entry of the scripts' achievement list whose
+// `id` is the identifier and whose `icon` is text; false when there is none.
 bool findIcon(const lua::LuaTable& list, const std::string& identifier, std::string* icon) {
     if (list.isEmpty()) return false;
     lua_State* lua = list.getState()->luaState();

@@ -50,9 +50,9 @@ void GameLua::postHighscore(std::string category, float score) {
 void GameLua::unlockAchievement(std::string identifier, std::string) {
     GameCenter* bridge = gameCenter();
     if (!bridge || !isTrue(*this, "gameCenterEnabled") || !isTable("gameCenter")) return;
-    lua::LuaTable gameCenter = getTable("gameCenter");
-    if (!gameCenter.isTable("achievements")) return;
-    lua::LuaTable achievements = gameCenter.getTable("achievements");
+    lua::LuaTable state = getTable("gameCenter");
+    if (!state.isTable("achievements")) return;
+    lua::LuaTable achievements = state.getTable("achievements");
     if (!achievements.isTable(identifier)) return;
     lua::LuaTable achievement = achievements.getTable(identifier);
     if (!achievement.isBoolean("completed") || achievement.getBoolean("completed")) return;
