@@ -214,6 +214,11 @@ TEST_F(GameCenterTest, PostingNeedsGameCenterEnabledTrue) {
     network.run();
     EXPECT_TRUE(boolean("gameCenter.leaderboards['lb.b'].posted"));
     EXPECT_EQ(journal(), std::vector<std::string>{"reportScore lb.b 5"});
+    // Values no score can be are cut to the 64-bit range.
+    run("postHighscore('lb.b', 1e30); postHighscore('lb.b', -1e30); postHighscore('lb.b', 0/0)");
+    EXPECT_EQ(journal(), (std::vector<std::string>{"reportScore lb.b 9223372036854775807",
+                                                   "reportScore lb.b -9223372036854775808",
+                                                   "reportScore lb.b 0"}));
 }
 
 TEST_F(GameCenterTest, ScoreRangesFromScripts) {
