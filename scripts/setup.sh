@@ -17,7 +17,7 @@ packages=(
   libarchive-dev libminizip-dev libpng-dev libjpeg-dev zlib1g-dev libmpg123-dev
   libcjson-dev libssl-dev android-libetc1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
-  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales
 )

@@ -1,5 +1,6 @@
 #include "DallowmereKova.h"
 
+#include "GameCenter.h"
 #include "GameLua.h"
 #include "GameServices.h"
 
@@ -120,7 +121,9 @@ void DallowmereKova::setAnalyticsFile(const std::string& name) {
 DallowmereKova::~DallowmereKova() {
     if (m_initState) m_flurry->endSession();
     // The game object goes before the resources it draws and plays with, and
-    // both before the Lua state their tables live in.
+    // both before the Lua state their tables live in; the bridge, which writes
+    // into the game's table, goes first.
+    m_gameCenter.reset();
     m_game.reset();
     m_lua.reset();
 }
@@ -198,10 +201,10 @@ void DallowmereKova::initialize(gr::Context* context) {
     }
     logDeviceInfo();
 
-    m_gameCenterCreated = true;
-    if (m_services->isGameCenterAvailable()) {
+    m_gameCenter = std::make_unique<GameCenter>(this, m_game.ptr(), context);
+    if (GameCenter::isGameCenterAvailable()) {
         game.setBoolean("gameCenterSupported", true);
-        m_services->firstInit();
+        m_gameCenter->firstInit();
     } else {
         lang::Debug::printf("GameCenter support not available.");
         game.setBoolean("gameCenterSupported", false);
@@ -379,7 +382,7 @@ void DallowmereKova::keyUp(KeyType key) {
 }
 
 void DallowmereKova::orientationChanged() {
-    if (m_gameCenterCreated) m_services->setOrientation(m_context->orientation());
+    if (m_gameCenter) m_gameCenter->setOrientation(m_context->orientation());
 }
 
 void DallowmereKova::mouseMove(int x, int y) {

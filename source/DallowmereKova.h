@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class GameCenter;
 class GameLua;
 class GameServices;
 
@@ -52,6 +53,8 @@ public:
     bool activateAudio(bool active) override;
 
     GameLua* game() const { return m_game.ptr(); }
+    // Made on the first frame, also without a game network.
+    GameCenter* gameCenter() const { return m_gameCenter.get(); }
     lua::LuaState* luaState() const { return m_lua.ptr(); }
     GameServices* services() const { return m_services; }
     flurry::Flurry* flurry() const { return m_flurry.ptr(); }
@@ -97,7 +100,6 @@ private:
     float m_zoomTime = -1.f;
     float m_zoomDuration = -1.f;
     bool m_smoothZooming = false;
-    bool m_gameCenterCreated = false;
     bool m_keyPressedFlags[KEY_COUNT];
     bool m_keyReleasedFlags[KEY_COUNT];
     gr::Context* m_context;
@@ -114,4 +116,5 @@ private:
     lang::Ptr<flurry::Flurry> m_flurry;
     lang::Ptr<lua::LuaState> m_lua;
     lang::Ptr<GameLua> m_game;
+    std::unique_ptr<GameCenter> m_gameCenter;
 };

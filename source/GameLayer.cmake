@@ -20,17 +20,25 @@ target_include_directories(gamedata PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kb_library(gamelayer
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DallowmereKova.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLua.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaBodies.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaContacts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaGameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaPurchases.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaSaves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
-  DEPS gamedata flurry framework gr lua_bridge util io lang kb::box2d)
+  DEPS gamedata flurry framework gr lua_bridge pf util io lang kb::box2d)
 target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The prefix of the purchase item ids.
+set(KB_APP_IDENTIFIER "com.wexholt.dallowmerekova" CACHE STRING
+    "The application's reverse-domain identifier")
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/GameLuaPurchases.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS KB_APP_IDENTIFIER="${KB_APP_IDENTIFIER}")

@@ -5,6 +5,8 @@
 #include "GameServices.h"
 #include "uniqueid.h"
 
+#include <pf/common/Commerce.h>
+
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <lang/Debug.h>
@@ -86,8 +88,9 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
 
-    // Particles, the video player, the application settings, local
-    // notifications and purchases join here with their own classes.
+    // Particles, the video player, the application settings and local
+    // notifications join here with their own classes.
+    createCommerce();
     m_timerStart = lang::System::currentTimeMillis();
 }
 
@@ -108,6 +111,7 @@ GameLua::~GameLua() {
     m_retired.clear();
     m_world.reset();
     m_replacedWorlds.clear();
+    m_commerce.reset();
 }
 
 void GameLua::createWorld() {

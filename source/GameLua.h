@@ -4,6 +4,7 @@
 #include <lang/Ptr.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
+#include <pf/common/CommerceListener.h>
 
 #include <box2d/box2d.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class DallowmereKova;
+class GameCenter;
 class GameServices;
 
 namespace io {
@@ -43,7 +45,10 @@ class LuaState;
 // serves as the game script's environment, and the owner of the physics world
 // with its object and joint records. Every value a script hands to a native is
 // checked before it reaches the physics library, which trusts its inputs.
-class GameLua : public lua::LuaObject, public b2ContactListener, public b2ContactFilter {
+class GameLua : public lua::LuaObject,
+                public b2ContactListener,
+                public b2ContactFilter,
+                public pf::CommerceListener {
 public:
     // One physical object: its body, its drawn pose and the flags of its
     // per-frame behaviour. Its fixtures and body carry it as user data.
@@ -257,6 +262,28 @@ public:
     int getWorldPoint(lua::LuaState* lua);
     int getLocalPoint(lua::LuaState* lua);
 
+    // Natives of Game Center.
+    void initGameCenter();
+    void getLeaderboardScoresForPlayers();
+    void getLeaderboardScoresForRange(std::string category, int location, int length);
+    void showLeaderboards();
+    void showAchievements();
+    void postHighscore(std::string category, float score);
+    void unlockAchievement(std::string identifier, std::string unused);
+
+    // Purchases: the item ids handed to the service, the service, and the
+    // outcomes, which go to the Lua function of the stored name. Outcomes of
+    // purchases and restores that arrive while no name is stored are held
+    // and go to the first name stored.
+    static const int PURCHASE_ITEM_COUNT = 21;
+    static const std::string sm_purchaseItemIds[PURCHASE_ITEM_COUNT];
+    pf::Commerce* commerce() const { return m_commerce.ptr(); }
+    void setPurchaseCallback(const std::string& name);
+    void paymentFinished(const std::string& itemId, PaymentStatus status,
+                         pf::Commerce::CommerceError error) override;
+    void initFinished(PaymentProviderStatus status) override;
+    void getPurchaseHistoryFinished(const std::string&) override {}
+
     // Background query results (the online queries write them).
     OnlineResults& onlineResults() { return m_online; }
     void createMainMenuAdImage();
@@ -323,6 +350,9 @@ private:
                                   bool collisionEnabled, bool controllable, float zOrder);
     void registerNatives();
     void createWorld();
+    void createCommerce();
+    // The game class's Game Center bridge; null before it made one.
+    GameCenter* gameCenter() const;
     RenderObjectData* createBox(const ObjectSpec& spec);
     RenderObjectData* createCircle(const ObjectSpec& spec);
     RenderObjectData* createPolygon(const ObjectSpec& spec);
@@ -452,6 +482,15 @@ private:
     int m_rollingPlayIds[3];
     int64_t m_timerStart;
     OnlineResults m_online;
+
+    struct HeldPayment {
+        std::string itemId;
+        PaymentStatus status;
+        pf::Commerce::CommerceError error;
+    };
+    lang::Ptr<pf::Commerce> m_commerce;
+    std::string m_purchaseCallback;
+    std::vector<HeldPayment> m_heldPayments;
 
     // The first error raised inside a physics step, thrown again once the step
     // has returned: nothing may unwind through the physics library.

@@ -89,8 +89,15 @@ void GameLua::registerNatives() {
     registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
     registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-    // initGameCenter .. unlockAchievement: Game Center. showBannerAd ..
-    // playVideo: platform services.
+    registerMethod("initGameCenter", this, &GameLua::initGameCenter);
+    registerMethod("getLeaderboardScoresForPlayers", this,
+                   &GameLua::getLeaderboardScoresForPlayers);
+    registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
+    registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
+    registerMethod("showAchievements", this, &GameLua::showAchievements);
+    registerMethod("postHighscore", this, &GameLua::postHighscore);
+    registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+    // showBannerAd .. playVideo: platform services.
     registerMethod("getAngle", this, &GameLua::getAngle);
     registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
     registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);

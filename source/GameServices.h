@@ -21,7 +21,7 @@ class LuaState;
 // A stand-in, to be replaced: the services that the game class and the game
 // object call but that come from classes still being built, namely the
 // resource registry behind the `res` table (game::LuaResources over
-// game::Resources), Game Center (GameCenter), the device services
+// game::Resources), the device services
 // (pf::DeviceID, pf::DeviceInfo, pf::Locale, pf::AppSettings,
 // pf::LocalNotifications, pf::Launcher), particles (Particles) and the rating
 // trigger (GameAppirater). Each operation carries the name of the call it
@@ -62,11 +62,6 @@ public:
     // getAudioOutput()->setClipVolume and ->setClipCountLimit.
     virtual void setClipVolume(int /*playId*/, float /*volume*/) {}
     virtual void setClipCountLimit(int /*track*/, int /*count*/) {}
-
-    // GameCenter.
-    virtual bool isGameCenterAvailable() { return false; }
-    virtual void firstInit() {}
-    virtual void setOrientation(int /*orientation*/) {}
 
     // pf::DeviceID, pf::DeviceInfo, pf::Locale.
     virtual std::string getUniqueID() { return std::string(); }

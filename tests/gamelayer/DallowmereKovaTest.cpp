@@ -6,6 +6,8 @@
 
 #include "encrypt.h"
 
+#include "FakeGameCenterServices.h"
+
 #include <lang/Exception.h>
 
 #include <algorithm>
@@ -77,11 +79,11 @@ TEST_F(KovaTest, InitializeRunsInOrder) {
 }
 
 TEST_F(KovaTest, GameCenterWhenAvailable) {
-    services.gameCenter = true;
+    pf::FakeGameCenterServices network;
     start();
     EXPECT_TRUE(boolean("gameCenterSupported"));
-    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "firstInit"),
-              services.calls.end());
+    EXPECT_EQ(network.journal, std::vector<std::string>{"authenticate"});
+    app.reset();
 }
 
 TEST_F(KovaTest, SmoothWheelZoomEasesOut) {

@@ -30,8 +30,8 @@ public:
     void setOrientation(gr::Context::OrientationType) override {}
     void allowSleep(bool allow) override { sleepAllowed = allow; }
     bool isSilentProfile() override { return false; }
-    void startUpdate() override {}
-    void stopUpdate() override {}
+    void startUpdate() override { ++updateStarts; }
+    void stopUpdate() override { ++updateStops; }
     void setFullscreen(bool value) override { fullscreen = value; }
     bool isFullscreen() const override { return fullscreen; }
     bool captureMouse(bool capture) override { return captured = capture; }
@@ -42,6 +42,8 @@ public:
     gr::Context* context = nullptr;
     std::vector<std::pair<int, int>> resolutions;
     bool sleepAllowed = true;
+    int updateStarts = 0;
+    int updateStops = 0;
     bool fullscreen = false;
     bool captured = false;
 };
@@ -50,8 +52,6 @@ public:
 // as a tiny mixer would keep them.
 class RecordingServices : public GameServices {
 public:
-    bool isGameCenterAvailable() override { return gameCenter; }
-    void firstInit() override { calls.push_back("firstInit"); }
     std::string getModel() override { return "test-model"; }
     std::string getOSVersion() override { return "1.2"; }
     std::string getUniqueID() override { return "ID0123"; }
@@ -82,7 +82,6 @@ public:
     void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
-    bool gameCenter = false;
     bool audioOutput = false;
     int audioStarts = 0;
     std::map<std::string, float> playing;

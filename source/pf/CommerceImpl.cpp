@@ -1,0 +1,164 @@
+#include "CommerceImpl.h"
+
+#include <lang/log.h>
+
+namespace pf {
+
+namespace {
+
+const int STORE_CODE_CANCELLED = 2;
+
+}  // namespace
+
+Commerce::CommerceImpl::CommerceImpl(int count, const std::string* ids, CommerceListener* listener)
+    // Kept, so that purchases the store delivers before any request (ones
+    // interrupted in an earlier run) are credited rather than finished unseen.
+    : m_listener(listener), m_store(CommerceStore::instance()) {
+    for (int i = 0; i < count; ++i) m_productIds.insert(ids[i]);
+    m_store->addObserver(this);
+}
+
+Commerce::CommerceImpl::~CommerceImpl() {
+    // The store holds a plain pointer to this.
+    m_store->removeObserver(this);
+}
+
+bool Commerce::CommerceImpl::isEnabled() {
+    return m_store->canMakePayments();
+}
+
+bool Commerce::CommerceImpl::buyItem(const std::string& itemId, CommerceListener* listener) {
+    m_listener = listener;
+    if (itemId.empty()) {
+        m_store->showAlert("Payment Error", "No items available.");
+        report(std::string(), CommerceListener::STATUS_FAILED, ERROR_NO_ITEMS);
+        return false;
+    }
+    if (!m_store->canMakePayments()) {
+        m_store->showAlert("Payment Error",
+                           "In-App purchase is disabled from the device settings.");
+        report(std::string(), CommerceListener::STATUS_FAILED, ERROR_PAYMENT_NOT_ALLOWED);
+        return false;
+    }
+    // Not looked up in the ids or the items: the store decides.
+    StorePayment payment;
+    payment.productIdentifier = itemId;
+    payment.quantity = 1;
+    m_store->addPayment(payment);
+    return true;
+}
+
+bool Commerce::CommerceImpl::listAvailableItems(CommerceListener* listener) {
+    m_listener = listener;
+    m_store->requestProducts(m_productIds, this);
+    return true;
+}
+
+bool Commerce::CommerceImpl::restoreItems(CommerceListener* listener) {
+    m_listener = listener;
+    m_store->restoreCompletedTransactions();
+    return true;
+}
+
+void Commerce::CommerceImpl::report(const std::string& itemId,
+                                    CommerceListener::PaymentStatus status,
+                                    Commerce::CommerceError error) {
+    if (m_listener) m_listener->paymentFinished(itemId, status, error);
+}
+
+CommerceItem* Commerce::CommerceImpl::firstItem(const std::string& itemId) {
+    for (const lang::Ptr<CommerceItem>& item : m_items)
+        if (item->id == itemId) return item.ptr();
+    return nullptr;
+}
+
+void Commerce::CommerceImpl::notifySuccess(const std::string& itemId, unsigned quantity,
+                                           bool purchase,
+                                           const std::vector<unsigned char>& receipt) {
+    if (CommerceItem* item = firstItem(itemId)) item->quantity = static_cast<int32_t>(quantity);
+    setReceipt(itemId, receipt);
+    report(itemId, purchase ? CommerceListener::STATUS_SUCCESS : CommerceListener::STATUS_RESTORED,
+           ERROR_NONE);
+}
+
+void Commerce::CommerceImpl::setReceipt(const std::string& itemId,
+                                        const std::vector<unsigned char>& receipt) {
+    if (CommerceItem* item = firstItem(itemId)) item->receipt = receipt;
+}
+
+void Commerce::CommerceImpl::updatedTransactions(
+    const std::vector<StoreTransaction>& transactions) {
+    for (const StoreTransaction& transaction : transactions) {
+        switch (transaction.state) {
+            case StoreTransaction::PURCHASED:
+                completed(transaction, transaction.payment, true);
+                break;
+            case StoreTransaction::RESTORED:
+                completed(transaction, transaction.originalPayment, false);
+                break;
+            case StoreTransaction::FAILED:
+                failed(transaction);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Commerce::CommerceImpl::completed(const StoreTransaction& transaction,
+                                       const StorePayment& payment, bool purchase) {
+    if (!m_listener) {
+        // Finishing it now would lose what the player paid for: the store
+        // delivers it again on the next start.
+        lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Transaction %s of %s left with the store: nobody receives it",
+                       transaction.identifier.c_str(), payment.productIdentifier.c_str());
+        return;
+    }
+    const std::vector<unsigned char> receipt =
+        purchase ? transaction.receipt : std::vector<unsigned char>();
+    m_store->finishTransaction(transaction);
+    const unsigned quantity = payment.quantity > 0 ? static_cast<unsigned>(payment.quantity) : 0;
+    notifySuccess(payment.productIdentifier, quantity, purchase, receipt);
+}
+
+void Commerce::CommerceImpl::failed(const StoreTransaction& transaction) {
+    const int code = transaction.error.code;
+    if (code != STORE_CODE_CANCELLED) m_store->showAlert(transaction.error.description, "");
+    report(std::string(), CommerceListener::STATUS_FAILED, Commerce::errorFor(code));
+    m_store->finishTransaction(transaction);
+}
+
+void Commerce::CommerceImpl::restoreCompletedTransactionsFinished() {
+    report(std::string(), CommerceListener::STATUS_SUCCESS, ERROR_NONE);
+}
+
+void Commerce::CommerceImpl::restoreCompletedTransactionsFailed(const StoreError& error) {
+    // Reported, so that a script waiting for the restore does not wait forever.
+    lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Restoring purchases failed (%d): %s", error.code, error.description.c_str());
+    report(std::string(), CommerceListener::STATUS_FAILED, ERROR_OTHER);
+}
+
+void Commerce::CommerceImpl::productsReceived(const std::vector<StoreProduct>& products,
+                                              const std::vector<std::string>& invalidIdentifiers) {
+    m_items.clear();
+    for (const StoreProduct& product : products)
+        m_items.push_back(new CommerceItem(product.identifier, CommerceItem::ITEM_STORE_PRODUCT,
+                                           product.title, product.description,
+                                           priceText(product.price, product.priceLocale)));
+    if (invalidIdentifiers.empty())
+        report(std::string(), CommerceListener::STATUS_SUCCESS, ERROR_NONE);
+    else
+        report(std::string(), CommerceListener::STATUS_FAILED, ERROR_NO_ITEMS);
+}
+
+void Commerce::CommerceImpl::productRequestFailed(const StoreError& error) {
+    // Reported, so that a script waiting for the item list does not wait
+    // forever.
+    lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "The product request failed (%d): %s", error.code, error.description.c_str());
+    report(std::string(), CommerceListener::STATUS_FAILED, ERROR_OTHER);
+}
+
+}  // namespace pf

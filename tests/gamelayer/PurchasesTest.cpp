@@ -1,0 +1,111 @@
+// The game object as the purchases' listener, over a scripted store and over
+// Linux's, which has none.
+
+#include "GameTest.h"
+
+#include "ScriptedStore.h"
+
+#include <pf/common/Commerce.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const CALLBACK = R"(
+purchases = {}
+function onPurchase(id, status, err)
+    purchases[#purchases + 1] = id .. "," .. status .. "," .. err
+end
+)";
+
+class PurchasesTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        store = new pf::ScriptedStore;
+        pf::CommerceStore::setInstance(store);
+    }
+    void TearDown() override {
+        GameTest::TearDown();
+        pf::CommerceStore::setInstance(nullptr);
+    }
+
+    std::vector<std::string> purchases() {
+        std::vector<std::string> list;
+        lua::LuaTable table = game->getTable("purchases");
+        for (int i = 1; table.isString(i); ++i) list.push_back(table.getString(i));
+        return list;
+    }
+
+    const std::string& item(int i) const { return GameLua::sm_purchaseItemIds[i]; }
+
+    lang::Ptr<pf::ScriptedStore> store;
+};
+
+TEST_F(PurchasesTest, TheServiceGetsTheItemIdsInOrder) {
+    start();
+    auto line =
+        std::find(log.all.begin(), log.all.end(), "registering 21 items with IAP implementation: ");
+    ASSERT_GT(std::distance(line, log.all.end()), 21);
+    for (int i = 0; i < GameLua::PURCHASE_ITEM_COUNT; ++i) EXPECT_EQ(*(line + 1 + i), item(i));
+    const std::string prefix = item(0).substr(0, item(0).rfind('.') + 1);
+    EXPECT_EQ(item(0), prefix + "brassbeacon1");
+    EXPECT_EQ(item(7), prefix + "sightlancelarge");
+    EXPECT_EQ(item(20), prefix + "allinonehuge");
+    game->commerce()->listAvailableItems(game);
+    ASSERT_EQ(store->journal.size(), 1u);
+    EXPECT_EQ(std::count(store->journal[0].begin(), store->journal[0].end(), ' '), 21);
+}
+
+TEST_F(PurchasesTest, APurchaseWaitingAtStartIsCreditedToTheGame) {
+    store->leaveUnfinishedPurchase(item(5), {'r'});
+    start();
+    run(CALLBACK);
+    store->run();
+    // Finished once the game had it; the script gets it with its first callback.
+    EXPECT_EQ(store->journal, std::vector<std::string>{"finish t1"});
+    EXPECT_EQ(number("#purchases"), 0);
+    game->setPurchaseCallback("onPurchase");
+    EXPECT_EQ(purchases(), std::vector<std::string>{item(5) + ",1,0"});
+    game->setPurchaseCallback("onPurchase");
+    EXPECT_EQ(purchases().size(), 1u);
+}
+
+TEST_F(PurchasesTest, OutcomesGoToTheStoredCallback) {
+    start();
+    run(CALLBACK);
+    game->setPurchaseCallback("onPurchase");
+    EXPECT_TRUE(game->commerce()->buyItemId(item(0), game));
+    store->failNextPayment(item(1), 2, "Cancelled");
+    game->commerce()->buyItemId(item(1), game);
+    store->run();
+    EXPECT_EQ(purchases(), (std::vector<std::string>{item(0) + ",1,0", ",2,2"}));
+    EXPECT_TRUE(
+        log.has("GameLua::paymentFinished(" + item(0) + ",1,0): calling callback: onPurchase"));
+}
+
+TEST_F(PurchasesTest, AnswersAfterTheGameEndReachNobody) {
+    start();
+    game->commerce()->buyItemId(item(0), game);
+    app.reset();
+    store->run();
+    EXPECT_EQ(store->journal, std::vector<std::string>{"payment " + item(0) + " x1"});
+}
+
+// Linux's store: the scripts hear at once that nothing can be bought.
+class LinuxPurchasesTest : public GameTest {};
+
+TEST_F(LinuxPurchasesTest, RequestsFailAtOnce) {
+    start();
+    run(CALLBACK);
+    game->setPurchaseCallback("onPurchase");
+    pf::Commerce* commerce = game->commerce();
+    EXPECT_FALSE(commerce->isEnabled());
+    EXPECT_FALSE(commerce->buyItemId(GameLua::sm_purchaseItemIds[0], game));
+    commerce->listAvailableItems(game);
+    commerce->restoreItems(game);
+    EXPECT_EQ(text("purchases[1] .. ' ' .. purchases[2] .. ' ' .. purchases[3]"), ",2,4 ,2,6 ,2,6");
+    EXPECT_TRUE(log.has("Payment Error: In-App purchase is disabled from the device settings."));
+}
+
+}  // namespace
