@@ -1,0 +1,18 @@
+#pragma once
+
+#include <audio/AudioConfiguration.h>
+#include <lang/Object.h>
+
+namespace audio {
+
+// Nothing is captured: the input only checks its configuration.
+class AudioInputImpl : public lang::Object {
+public:
+    explicit AudioInputImpl(const AudioConfiguration& config);
+    ~AudioInputImpl() override;
+
+private:
+    AudioConfiguration m_config;
+};
+
+}  // namespace audio
