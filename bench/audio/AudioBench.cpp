@@ -42,8 +42,7 @@ void MixEightTracks(benchmark::State& state) {
     audio::AudioMixer mixer;
     mixer.start();
     std::vector<lang::Ptr<audio::AudioClip>> clips = eightClips();
-    for (int track = 0; track < 8; ++track)
-        mixer.playClip(clips[track].ptr(), 0.5f, true, track);
+    for (int track = 0; track < 8; ++track) mixer.playClip(clips[track].ptr(), 0.5f, true, track);
     const unsigned int block = 8192;
     const long blocks = static_cast<long>(SECONDS_OF_SOUND) * 44100 * 4 / block;
     std::vector<uint8_t> out(block);
@@ -57,7 +56,8 @@ void MixEightTracks(benchmark::State& state) {
         mixing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     // Seconds of sound per second of mixing.
-    state.counters["realtime_x"] = SECONDS_OF_SOUND * static_cast<double>(state.iterations()) / mixing;
+    state.counters["realtime_x"] =
+        SECONDS_OF_SOUND * static_cast<double>(state.iterations()) / mixing;
     state.SetLabel("target: realtime_x >= 500");
 }
 BENCHMARK(MixEightTracks)->Unit(benchmark::kMillisecond);
@@ -94,8 +94,7 @@ void FeederCpu(benchmark::State& state) {
     audio::AudioOutput output(STEREO16);
     output.startOutput();
     std::vector<lang::Ptr<audio::AudioClip>> clips = eightClips();
-    for (int track = 0; track < 8; ++track)
-        output.playClip(clips[track].ptr(), 0.5f, true, track);
+    for (int track = 0; track < 8; ++track) output.playClip(clips[track].ptr(), 0.5f, true, track);
     double busy = 0;
     double wall = 0;
     for (auto _ : state) {

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         lang::Ptr<io::InputStream> stream =
             new io::ByteArrayInputStream(data, static_cast<int>(size));
-        lang::Ptr<audio::AudioClip> clip = new audio::AudioClip(
-            nullptr, stream, static_cast<io::FileFormat>(AUDIO_FUZZ_FORMAT));
+        lang::Ptr<audio::AudioClip> clip =
+            new audio::AudioClip(nullptr, stream, static_cast<io::FileFormat>(AUDIO_FUZZ_FORMAT));
         lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
         std::vector<uint8_t> buffer(4096);
         // Decoded output is bounded by what the input can hold, with room

@@ -66,12 +66,9 @@ TEST_F(AudioOutputTest, ConfigurationChecks) {
     struct Case {
         audio::AudioConfiguration config;
         const char* what;
-    } cases[] = {{{3, 16, 44100}, "count of channels"},
-                 {{2, 24, 44100}, "bits per sample"},
-                 {{2, 16, 44000}, "samples per second"},
-                 {{3, 24, 44000}, "count of channels"},
-                 {{0, 16, 44100}, "count of channels"},
-                 {{1, 0, 8000}, "bits per sample"}};
+    } cases[] = {{{3, 16, 44100}, "count of channels"},  {{2, 24, 44100}, "bits per sample"},
+                 {{2, 16, 44000}, "samples per second"}, {{3, 24, 44000}, "count of channels"},
+                 {{0, 16, 44100}, "count of channels"},  {{1, 0, 8000}, "bits per sample"}};
     for (const Case& c : cases) {
         const std::string what = c.what;
         EXPECT_EQ(errorOf([&] { audio::AudioOutput output(c.config); }),
@@ -79,8 +76,8 @@ TEST_F(AudioOutputTest, ConfigurationChecks) {
         EXPECT_EQ(errorOf([&] { audio::AudioInput input(c.config); }),
                   "Unsupported " + what + " while creating AudioInput");
     }
-    for (int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200,
-                     96000})
+    for (int rate :
+         {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000})
         for (int channels : {1, 2})
             for (int bits : {8, 16}) {
                 const audio::AudioConfiguration config{channels, bits, rate};
@@ -209,9 +206,12 @@ std::vector<int16_t> renderLoopback(float clipVolume, float trackVolume, float m
     audio::setAudioDeviceFactory([&](const audio::AudioConfiguration& c) {
         audio::AudioDevice device;
         device.device = loopback = alcLoopbackOpenDeviceSOFT(nullptr);
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                     ALC_FORMAT_TYPE_SOFT,     ALC_SHORT_SOFT,
-                                     ALC_FREQUENCY,            c.samplesPerSecond,
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT,
+                                     ALC_FREQUENCY,
+                                     c.samplesPerSecond,
                                      0};
         if (loopback) device.context = alcCreateContext(loopback, attributes);
         return device;

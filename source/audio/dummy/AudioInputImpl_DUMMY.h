@@ -11,6 +11,8 @@ public:
     explicit AudioInputImpl(const AudioConfiguration& config);
     ~AudioInputImpl() override;
 
+    const AudioConfiguration& configuration() const { return m_config; }
+
 private:
     AudioConfiguration m_config;
 };
