@@ -27,7 +27,6 @@ public:
     void start();
     // The instances stay and go on at the next start.
     void stop();
-    bool isRunning() const { return m_running.load(); }
 
     // The new instance's play id; -1 when stopped or at the track's limit.
     int playClip(AudioClip* clip, float volume, bool loop, int track);

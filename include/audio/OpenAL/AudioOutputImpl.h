@@ -35,7 +35,6 @@ public:
     AudioMixer& mixer() { return m_mixer; }
     void setMasterVolume(float volume);
     float getMasterVolume() const { return m_masterVolume.load(); }
-    bool hasDevice() const { return m_device != nullptr; }
 
     // Bytes of one buffer: 25 ms of whole frames, rounded up to a power of two.
     static unsigned int blockSize(const AudioConfiguration& config);
