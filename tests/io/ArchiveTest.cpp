@@ -3,9 +3,12 @@
 #include <io/IOException.h>
 #include <io/ZipFileInputStream.h>
 
+#include "HostileArchives.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -255,6 +258,51 @@ TEST(ArchiveTest, DamageInOneSolidBlockDoesNotLeakIntoTheNextExtraction) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// Headers that claim counts and sizes far beyond what the file holds are
+// refused before anything of that size is asked for, and the error names the
+// archive and the claim. The same builder's honest archives read.
+TEST(ArchiveTest, HostileHeadersAreRefusedBeforeTheyAreBelieved) {
+    char folder[] = "/tmp/io_hostile_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const auto write = [&](const std::string& name, const Bytes& bytes) {
+        const std::string path = std::string(folder) + "/" + name + ".7z";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    for (const Bytes& honest : {hostile::copyArchive(5), hostile::encodedHeaderArchive(0)}) {
+        io::FileInputStream source(write("honest", honest));
+        io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+        ASSERT_EQ(in.getEntryCount(), 1);
+        EXPECT_EQ(in.getEntryName(0), "big");
+        lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(0));
+        EXPECT_EQ(bytesOf(*entry), Bytes({'h', 'e', 'l', 'l', 'o'}));
+    }
+    for (const hostile::Archive& a : hostile::archives()) {
+        SCOPED_TRACE(a.name);
+        EXPECT_LT(a.bytes.size(), 400u);
+        const std::string path = write(a.name, a.bytes);
+        io::FileInputStream source(path);
+        std::string error;
+        if (a.atOpen) {
+            error = errorOf(
+                [&] { io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP); });
+            EXPECT_EQ(error.rfind("Error opening 7zip file. Error 2: ", 0), 0u) << error;
+        } else {
+            io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+            error = errorOf([&] { in.getEntryStream(0); });
+            EXPECT_EQ(error.rfind("Error extracting 7zip entry big. Error 2: ", 0), 0u) << error;
+            // Refused again, not half-remembered.
+            EXPECT_EQ(errorOf([&] { in.getEntryStream(0); }), error);
+        }
+        EXPECT_NE(error.find(" claims " + a.claim + " bytes"), std::string::npos) << error;
+        const std::string size = std::to_string(a.bytes.size());
+        EXPECT_NE(error.find("an archive of " + size + " bytes may "), std::string::npos) << error;
+        EXPECT_EQ(error.size() - error.rfind(" in " + path), path.size() + 4) << error;
+    }
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 }  // namespace
