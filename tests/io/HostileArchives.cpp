@@ -53,11 +53,12 @@ Bytes onePackStream(uint64_t size) {
     return cat({{PACK_INFO}, number(0), number(1), {SIZE}, number(size), {END}});
 }
 
-// Unpack info of one folder with one Copy coder.
-Bytes oneCopyFolder(uint64_t unpackSize) {
+// Unpack info of one folder with one Copy coder (its first byte given: the
+// size of its method id, 1, and flags that no coder may have set).
+Bytes oneCopyFolder(uint64_t unpackSize, uint8_t coder = 0x01) {
     return cat({{UNPACK_INFO, FOLDER},
                 number(1),
-                {0x00, 0x01, 0x01, 0x00},
+                {0x00, 0x01, coder, 0x00},
                 {CODERS_UNPACK_SIZE},
                 number(unpackSize),
                 {END}});
@@ -104,6 +105,16 @@ Bytes archive(const Bytes& packed, const Bytes& header) {
     putLittle(tail, crc(header.data(), header.size()), 4);
     putLittle(start, crc(tail.data(), tail.size()), 4);
     return cat({start, tail, packed, header});
+}
+
+Bytes damagedCoderArchive() {
+    return archive(HELLO, cat({{HEADER, MAIN_STREAMS},
+                               onePackStream(HELLO.size()),
+                               oneCopyFolder(HELLO.size(), 0xC1),
+                               {END, FILES},
+                               number(1),
+                               nameProperty("big"),
+                               {END, END}}));
 }
 
 Bytes copyArchive(uint64_t unpackSize) {

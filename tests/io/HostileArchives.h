@@ -34,6 +34,10 @@ Bytes copyArchive(uint64_t unpackSize);
 // truth).
 Bytes encodedHeaderArchive(uint64_t headerSize);
 
+// The Copy archive with flags set in its coder's first byte that only a
+// damaged header holds.
+Bytes damagedCoderArchive();
+
 // Every hostile claim: counts of pack streams, folders, files and
 // substreams, unpack sizes, an encoded header's size.
 std::vector<Archive> archives();
