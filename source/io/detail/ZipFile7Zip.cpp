@@ -137,8 +137,8 @@ SRes ZipFile7Zip::adapterSeek(ISeekInStreamPtr p, Int64* position, ESzSeek origi
             return SZ_ERROR_READ;
     }
     // Streams seek with int offsets; a damaged header must not wrap around
-    // into some other place of the data.
-    if (target < 0 || *position < INT_MIN || *position > INT_MAX) return SZ_ERROR_READ;
+    // into some other place of the data. What it points at is not there.
+    if (target < 0 || *position < INT_MIN || *position > INT_MAX) return SZ_ERROR_INPUT_EOF;
     try {
         if (!a->source->seek(static_cast<int>(*position), mode)) return SZ_ERROR_READ;
     } catch (...) {

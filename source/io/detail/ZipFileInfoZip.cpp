@@ -265,7 +265,7 @@ int ZipFileInfoZip::extract(int index, ByteBuffer& bytes) {
 std::string ZipFileInfoZip::reason(int code) const {
     switch (code) {
         case 1:
-            return "not a zip archive, or a damaged one";
+            return m_state.failed ? "read error" : "not a zip archive, or a damaged one";
         case ENCRYPTED:
             return "the entry is encrypted";
         case UNSUPPORTED_METHOD:
