@@ -9,6 +9,7 @@
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
+#include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/System.h>
@@ -98,11 +99,16 @@ GameLua::~GameLua() {
     // The scripts may have replaced the tables; what the game table holds now
     // is what is saved.
     for (const char* name : {"bi_data", "settings"}) {
+        // A failure is logged by the save and noted for the exit status; the
+        // other table is still saved.
         try {
             if (isTable(name)) saveLuaFile(std::string(name) + ".lua", name, true);
+        } catch (const lang::Exception&) {
+            io::detail::noteFailedSave();
         } catch (const std::exception& e) {
             lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                            "Saving %s failed: %s", name, e.what());
+            io::detail::noteFailedSave();
         }
     }
     m_controllableCircles.clear();

@@ -169,8 +169,10 @@ public:
     int loadLuaFileToObject(lua::LuaState* lua);
 
     // Save files. With appData the field's table is saved enciphered with the
-    // save key in the app-data folder, else as plain text in the data folder;
-    // a field that is not a table leaves the earlier file as it is.
+    // save key in the app-data folder, else as plain text in the data folder
+    // (a name is measured from that folder and may not leave it); a field
+    // that is not a table leaves the earlier file as it is. A failed save is
+    // logged and thrown, and the earlier file stays whole.
     void saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData);
     // The table of a save file of the app-data folder: read with the save
     // key, then the device key, then as plain text; empty when nothing could
@@ -386,8 +388,11 @@ private:
     lang::Ptr<io::ZipEntryInputStream> openLuaFile(const std::string& path);
     // Runs Lua text as a data chunk in the table, without the globals.
     void runTable(io::InputStream& in, const std::string& name, lua::LuaTable& table);
-    // The bundle path of a data-folder name, refused when it leads outside.
+    // The bundle path of a name relative to the data folder, refused when it
+    // leads outside the data folder.
     std::string bundleFilePath(const std::string& name);
+    // Replaces a file of the data folder whole or not at all; throws
+    // io::IOException when it is not saved.
     void writeBundleFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Removes every object and joint record with its body, and the indices.
     void removeAllObjects();

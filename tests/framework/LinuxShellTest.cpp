@@ -472,8 +472,8 @@ TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
         options.screenshotFile = folder / "missing/shot.png";
         options.screenshotFrames = {1};
         EXPECT_EQ(1, run(options));
-        EXPECT_TRUE(
-            messages.contains("The run failed: Cannot write " + (folder / "missing/shot.png")))
+        EXPECT_TRUE(messages.contains("The run failed: Failed to open " +
+                                      (folder / "missing/shot.png") + " for writing with errno 2"))
             << messages.all();
         EXPECT_EQ(1, updates);
         EXPECT_EQ("~app", log.back());
