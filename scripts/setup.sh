@@ -19,7 +19,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales
+  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales libcpp-httplib-dev
 )
 
 as_root() {
