@@ -20,6 +20,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales lame python3
+  libcpp-httplib-dev
 )
 
 as_root() {
