@@ -68,7 +68,8 @@ TEST_F(BitmapFontTest, HeaderlessFileGivesTheSameFont) {
     EXPECT_EQ(headerless.getMaxAscending(), 20);
     EXPECT_EQ(headerless.getLeading(), 30);
     EXPECT_EQ(headerless.getTracking(), 2);
-    for (const std::string& text : {"AB", "AxB", std::string(FULLWIDTH_A) + "A"})
+    for (const std::string& text :
+         {std::string("AB"), std::string("AxB"), std::string(FULLWIDTH_A) + "A"})
         EXPECT_EQ(headerless.getStringWidth(text, 0, INT_MAX),
                   font->getStringWidth(text, 0, INT_MAX));
 }

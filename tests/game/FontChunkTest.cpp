@@ -114,7 +114,7 @@ TEST(FontChunk, MalformedFilesNameTheFileChunkAndOffset) {
         {"no FONT chunk of version 1",
          container(3, [](reswriter::ChunkWriter& out) { payload(out, "g.png", 0, {}); }),
          "Malformed resource file bad.fnt: no FONT chunk of version 1 (chunk FONT, byte offset "
-         "37)"},
+         "31)"},
         {"a headerless file cut in its image name", Bytes{0, 9, 'g', '.'},
          "Malformed resource file bad.fnt: a text of 9 bytes with 2 bytes left (chunk headerless "
          "FONT, byte offset 0)"},

@@ -1,6 +1,7 @@
 #include "FontTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace game {
 namespace test {
@@ -21,6 +22,8 @@ std::vector<Quad> drawnQuads(gr::RecordingContext& context) {
                 q.top = std::min(q.top, y);
                 q.bottom = std::max(q.bottom, y);
             }
+            // Clip space and back leaves float noise on whole pixels.
+            for (float* v : {&q.left, &q.top, &q.right, &q.bottom}) *v = std::round(*v * 64) / 64;
             quads.push_back(q);
         }
     }
