@@ -25,6 +25,10 @@ public:
     ~LuaResources() override;
 
     Resources& getResources() { return m_resources; }
+    // The system font colour of createSystemFont's four numbers: c4 in bits
+    // 24 to 31 down to c7 in bits 0 to 7, each shifted into place unsigned and
+    // or-ed, so that values outside 0..255 spill into the neighbouring bits.
+    static int systemFontColour(int c4, int c5, int c6, int c7);
     float getMasterVolume() { return m_resources.getMasterVolume(); }
 
     // Typed functions.

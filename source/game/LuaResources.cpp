@@ -102,6 +102,12 @@ LuaResources::LuaResources(lua::LuaState* lua, gr::Context* context)
 
 LuaResources::~LuaResources() = default;
 
+int LuaResources::systemFontColour(int c4, int c5, int c6, int c7) {
+    // Unsigned: a negative value shifted as an int would be undefined.
+    return static_cast<int>(static_cast<uint32_t>(c4) << 24 | static_cast<uint32_t>(c5) << 16 |
+                            static_cast<uint32_t>(c6) << 8 | static_cast<uint32_t>(c7));
+}
+
 // Typed functions.
 
 void LuaResources::setPath(std::string folder) {
@@ -263,12 +269,10 @@ int LuaResources::createSystemFont(lua::LuaState* lua) {
     const std::string name = lua::LuaState::toString(L, 1);
     const std::string fontName = lua::LuaState::toString(L, 2);
     const int size = toInt(lua::LuaState::toNumber(L, 3));
-    // Shifted as unsigned, so that values outside 0..255 spill into the
-    // neighbouring bytes, negative ones too.
-    uint32_t colour = 0;
-    for (int i = 0; i < 4; ++i)
-        colour |= static_cast<uint32_t>(toInt(lua::LuaState::toNumber(L, 4 + i))) << (24 - 8 * i);
-    m_resources.createSystemFont(name, fontName, size, static_cast<int>(colour), reloadFlag(L, 8));
+    int c[4];
+    for (int i = 0; i < 4; ++i) c[i] = toInt(lua::LuaState::toNumber(L, 4 + i));
+    m_resources.createSystemFont(name, fontName, size, systemFontColour(c[0], c[1], c[2], c[3]),
+                                 reloadFlag(L, 8));
     return 0;
 }
 
