@@ -144,6 +144,8 @@ TEST_F(SystemFontTest, WidthsCountCharactersAndTextsThatAreNotUTF8MeasureZero) {
     EXPECT_EQ(font->getStringWidth("AB", -4, 1), a);
     EXPECT_EQ(font->getStringWidth("AB", 5, 1), 0);
     EXPECT_EQ(font->getStringWidth("AB", 0, -1), 0);
+    // Control characters take no room on a one-line label.
+    EXPECT_EQ(font->getStringWidth("A\nB\t", 0, INT_MAX), ab);
     // A surrogate encoded in UTF-8 cannot be a platform text.
     EXPECT_EQ(font->getStringWidth("\xED\xA0\x80", 0, INT_MAX), 0);
 }

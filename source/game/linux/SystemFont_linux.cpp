@@ -43,9 +43,16 @@ FT_Library freetype() {
     return library;
 }
 
+// Kept for the process and given back at exit: fontconfig's own state is
+// freed only with its configuration. Fonts made from it no longer need it.
 FcConfig* fontconfig() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    static struct Fonts {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Fonts() {
+            if (config) FcConfigDestroy(config);
+        }
+    } fonts;
+    return fonts.config;
 }
 
 const char* styleWord(int style) {
@@ -153,6 +160,12 @@ bool decodeUTF8(const std::string& text, std::u32string* out) {
     return true;
 }
 
+// Control characters (a newline in a one-line label) take no room and show
+// nothing, where a font would draw its missing-glyph box.
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
 FT_Pos kerning(FT_Face face, FT_UInt previous, FT_UInt glyph) {
     if (!previous || !FT_HAS_KERNING(face)) return 0;
     FT_Vector delta;
@@ -211,6 +224,7 @@ bool SystemFont::Impl::measure(const std::string& utf8, int* width) const {
     FT_Pos pen = 0;
     FT_UInt previous = 0;
     for (char32_t c : text) {
+        if (isControl(c)) continue;
         const FT_UInt glyph = FT_Get_Char_Index(face, c);
         pen += kerning(face, previous, glyph);
         if (FT_Load_Glyph(face, glyph, LOAD_FLAGS) == 0) pen += face->glyph->advance.x;
@@ -229,6 +243,7 @@ void SystemFont::Impl::rasterize(const std::string& utf8, int width, int height,
     FT_Pos pen = 0;
     FT_UInt previous = 0;
     for (char32_t c : text) {
+        if (isControl(c)) continue;
         const FT_UInt glyph = FT_Get_Char_Index(face, c);
         pen += kerning(face, previous, glyph);
         previous = glyph;
