@@ -8,8 +8,11 @@
 
 namespace game {
 
-// A font of the platform, looked up by its exact name. Texts are drawn into
-// images once and kept in the label cache (game::LabelPool).
+// A font of the platform, looked up by its exact name (PostScript, full or
+// family name); a font the games name that is not installed (Helvetica,
+// Arial, Times, Courier, ...) is drawn with an installed stand-in of the same
+// widths. Texts are drawn into images once and kept in the label cache
+// (game::LabelPool).
 class SystemFont : public IFont {
 public:
     class Impl;
