@@ -3,6 +3,8 @@
 #include <gr/Context.h>
 #include <io/PathName.h>
 
+#include <vector>
+
 namespace game {
 
 namespace {
@@ -32,19 +34,21 @@ SpriteSheet::~SpriteSheet() {
 }
 
 void SpriteSheet::read(gr::Context* context, const std::string& folder, ChunkReader& in) {
+    struct Record {
+        std::string name;
+        int fields[6];
+    };
     const std::string image = in.readUTF();
-    const int count = in.readCount(SPRITE_RECORD_BYTES, "sprites");
-    m_image = context->createImagefromBundle(io::PathName(folder, image).path());
-    for (int i = 0; i < count; ++i) {
-        const std::string name = in.readUTF();
-        const int x = in.readShort();
-        const int y = in.readShort();
-        const int width = in.readShort();
-        const int height = in.readShort();
-        const int pivotX = in.readShort();
-        const int pivotY = in.readShort();
-        createSprite(name, x, y, width, height, pivotX, pivotY);
+    std::vector<Record> records(static_cast<size_t>(in.readCount(SPRITE_RECORD_BYTES, "sprites")));
+    // The whole chunk is read before its image is loaded.
+    for (Record& record : records) {
+        record.name = in.readUTF();
+        for (int& field : record.fields) field = in.readShort();
     }
+    m_image = context->createImagefromBundle(io::PathName(folder, image).path());
+    for (const Record& r : records)
+        createSprite(r.name, r.fields[0], r.fields[1], r.fields[2], r.fields[3], r.fields[4],
+                     r.fields[5]);
 }
 
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height,
