@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include "ChunkWriter.h"
+
 #include <io/detail.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,20 @@ std::string writeScratch(const std::string& name, const std::vector<uint8_t>& by
               static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good()) << name;
     return "scratch/" + name;
+}
+
+std::string writeFont(const std::string& name, int leading) {
+    reswriter::ChunkWriter out;
+    out.beginChunk(reswriter::chunkId("FONT"));
+    out.writeShort(1);
+    out.writeUTF("../../res/images/sheet.png");
+    out.writeShort(leading);
+    out.writeShort(2);
+    out.writeShort(2);
+    for (int v : {int('A'), 0, 0, 10, 16, 12}) out.writeShort(v);
+    for (int v : {int('B'), 16, 0, 12, 16, 12}) out.writeShort(v);
+    out.endChunk();
+    return writeScratch("fonts/" + name, out.container());
 }
 
 }  // namespace test

@@ -17,6 +17,10 @@ std::vector<uint8_t> bundleFile(const std::string& name);
 // Writes a file into the bundle's scratch folder and returns its bundle name
 // ("scratch/<name>").
 std::string writeScratch(const std::string& name, const std::vector<uint8_t>& bytes);
+// A bitmap font file in the scratch folder, over the sheet image: A is 10
+// and B 12 wide, baseline 12 in 16 rows (ascent 12, descent 4), tracking 2.
+// Returns its bundle name ("scratch/fonts/<name>").
+std::string writeFont(const std::string& name, int leading);
 // The bundle's folder on disk.
 std::string bundleFolder();
 

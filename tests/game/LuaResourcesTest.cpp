@@ -266,6 +266,52 @@ TEST_F(LuaResourcesTest, TextsAndLocales) {
         std::string::npos);
 }
 
+TEST_F(LuaResourcesTest, FontsDrawAndMeasureThroughRes) {
+    test::writeFont("lua.fnt", 20);
+    run("res.setPath('scratch/fonts') res.createBitmapFont('lua.fnt') res.useFont('lua')");
+    EXPECT_EQ(number("res.getStringWidth('AB')"), 24);
+    EXPECT_EQ(number("res.getFontMaxAscending()"), 12);
+    EXPECT_EQ(number("res.getFontMaxDescending()"), 4);
+    EXPECT_EQ(number("res.getFontHeight()"), 16);
+    EXPECT_EQ(number("res.getFontLeading()"), 20);
+    EXPECT_EQ(number("res.getFontTracking()"), 2);
+    // No set of that name: the id itself is drawn, from the top-left by default.
+    EXPECT_EQ(corners("res.drawString('none', 'AB', 100, 50)"),
+              (std::vector<std::pair<float, float>>{{100, 50}, {112, 50}}));
+    EXPECT_EQ(corners("res.drawString('none', 'AB', 100, 50, 'BASELINE', 'RIGHT')"),
+              (std::vector<std::pair<float, float>>{{76, 38}, {88, 38}}));
+    EXPECT_NE(error("res.drawString('none', 'AB', 1, 2, 'top')").find("Invalid anchor: top"),
+              std::string::npos);
+    run("res.releaseFont('lua')");
+    EXPECT_NE(error("res.getFontLeading()").find("No font is set while trying to get font leading"),
+              std::string::npos);
+}
+
+TEST_F(LuaResourcesTest, FunctionsThatReadTheStackRefuseWrongTypes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"res.createCompoSpriteSet({})", "Excepted type STRING at stack position 1"},
+        {"res.createBitmapFont()", "Excepted type STRING at stack position 1"},
+        {"res.createTextGroupSet(true)", "Excepted type STRING at stack position 1"},
+        {"res.createSystemFont('a', 5, 1, 1, 1, 1, 1)", "Excepted type STRING at stack position 2"},
+        {"res.createAudio('a.wav', nil)", "Excepted type STRING at stack position 2"},
+        {"res.drawString('s', 'id', 'x', 0)", "Excepted type NUMBER at stack position 3"},
+        {"res.drawSprite('red', 1, {})", "Excepted type NUMBER at stack position 3"},
+        {"res.playAudio('a', 'loud')", "Excepted type NUMBER at stack position 2"},
+        {"res.playAudio(7)", "Excepted type STRING at stack position 1"},
+        {"res.getSpriteBounds({})", "Excepted type STRING at stack position 1"},
+        {"res.getSpritePivot(res, 3)", "Excepted type STRING at stack position 2"},
+        {"res.getCompoSpriteBounds()", "Excepted type STRING at stack position 2"},
+        {"res.getCompoSpriteData(nil)", "Excepted type STRING at stack position 1"},
+        {"res.createCompositeAudio('a', 'b')", "Excepted type TABLE at stack position 2"},
+        {"res.setTrackVolume('a', 1)", "Excepted type NUMBER at stack position 1"},
+        {"res.createAudioOutput(2, 16)", "Excepted type NUMBER at stack position 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(error(c.first).find(c.second), std::string::npos) << c.first;
+    // A script's pcall catches them.
+    EXPECT_EQ(text("pcall(res.getSpriteBounds, {})"), "false");
+}
+
 TEST_F(LuaResourcesTest, SystemFontColoursSpillAsTheyShift) {
     struct Case {
         int c4, c5, c6, c7;

@@ -23,22 +23,6 @@ std::string errorOf(const std::function<void()>& work) {
     return "";
 }
 
-// A bitmap font over the sheet image: A is 10 and B 12 wide, baseline 12 in
-// 16 rows, so ascent 12 and descent 4.
-std::string writeFont(const std::string& name, int leading) {
-    reswriter::ChunkWriter out;
-    out.beginChunk(reswriter::chunkId("FONT"));
-    out.writeShort(1);
-    out.writeUTF("../../res/images/sheet.png");
-    out.writeShort(leading);
-    out.writeShort(2);
-    out.writeShort(2);
-    for (int v : {int('A'), 0, 0, 10, 16, 12}) out.writeShort(v);
-    for (int v : {int('B'), 16, 0, 12, 16, 12}) out.writeShort(v);
-    out.endChunk();
-    return test::writeScratch("fonts/" + name, out.container());
-}
-
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,7 +222,7 @@ TEST_F(ResourcesTest, TextCallsNeedACurrentFont) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.first), c.second);
 
     r.setPath("scratch/fonts");
-    writeFont("registry.fnt", 20);
+    test::writeFont("registry.fnt", 20);
     r.createBitmapFont("registry.fnt", false);
     r.useFont("registry.fnt");  // fonts are found by their key only
     EXPECT_EQ(r.getCurrentFont(), nullptr);
@@ -262,10 +246,10 @@ TEST_F(ResourcesTest, TextCallsNeedACurrentFont) {
 TEST_F(ResourcesTest, AReloadedCurrentFontStaysCurrent) {
     Resources& r = *resources;
     r.setPath("scratch/fonts");
-    writeFont("reloaded.fnt", 20);
+    test::writeFont("reloaded.fnt", 20);
     IFont* first = r.createBitmapFont("reloaded.fnt", false);
     r.useFont("reloaded");
-    writeFont("reloaded.fnt", 30);
+    test::writeFont("reloaded.fnt", 30);
     EXPECT_EQ(r.createBitmapFont("reloaded.fnt", false), first);
     IFont* second = r.createBitmapFont("reloaded.fnt", true);
     EXPECT_NE(second, first);
