@@ -140,6 +140,26 @@ TEST_F(TextGroupSetTest, TextFilesTakeTheirTotalAsSigned) {
     EXPECT_NE(errorOf([&] { set.getTextGroup("fi_FI"); }), "");
 }
 
+TEST_F(TextGroupSetTest, AHeaderlessOffsetMayNotPointBackwards) {
+    ChunkWriter codes;
+    codes.writeShort(1);
+    codes.writeUTF("en_EN");
+    ChunkWriter out;
+    out.writeByte(0);
+    out.writeInt(static_cast<int>(codes.bytes().size()));
+    out.writeBytes(codes.bytes());
+    out.writeShort(1);
+    out.writeUTF("A");
+    out.writeInt(-6);
+    out.writeUTF("a");
+    const std::string name = test::writeScratch("backwards.txt", out.bytes());
+    TextGroupSet set(name);
+    set.loadLocaleCodes();
+    EXPECT_EQ(errorOf([&] { set.loadTextGroup("en_EN"); }),
+              "Malformed resource file " + io::BundleInputStream(name).toString() +
+                  ": negative text offset -6 (chunk headerless TEXT, byte offset 19)");
+}
+
 TEST_F(TextGroupSetTest, AFailedLoadKeepsTheLoadedGroups) {
     const std::vector<uint8_t> whole = test::bundleFile("res/texts.txt");
     const std::string name = test::writeScratch("changing.txt", whole);
