@@ -11,9 +11,11 @@ namespace reswriter {
 Description::Description(const std::string& path) : m_path(path), m_root(nullptr) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    m_root = cJSON_Parse(text.str().c_str());
+    std::stringstream stream;
+    stream << in.rdbuf();
+    // The error position points into the text.
+    const std::string text = stream.str();
+    m_root = cJSON_Parse(text.c_str());
     if (!m_root) {
         const char* at = cJSON_GetErrorPtr();
         throw std::runtime_error(
