@@ -18,6 +18,8 @@ packages=(
   libcjson-dev libssl-dev android-libetc1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
+  # the installed families that the system-font name table maps to
+  fonts-dejavu-core fonts-liberation2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales lame python3
   libcpp-httplib-dev

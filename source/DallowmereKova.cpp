@@ -6,6 +6,7 @@
 
 #include <flurry/Flurry.h>
 #include <framework/OSInterface.h>
+#include <game/LuaResources.h>
 #include <gr/Context.h>
 #include <io/PathName.h>
 #include <io/detail.h>
@@ -105,6 +106,7 @@ DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context,
         m_services = m_ownServices.get();
     }
     m_lua = new lua::LuaState();
+    m_resources = new game::LuaResources(m_lua.ptr(), context);
 }
 
 void DallowmereKova::setKeyFile(const std::string& path) {
@@ -117,10 +119,11 @@ void DallowmereKova::setAnalyticsFile(const std::string& name) {
 
 DallowmereKova::~DallowmereKova() {
     if (m_initState) m_flurry->endSession();
-    // The game object goes before the resources it draws and plays with, and
-    // both before the Lua state their tables live in; the bridge, which writes
-    // into the game's table, goes first.
+    // The bridge, which writes into the game's table, goes first. The game
+    // object's records hold what they draw, so the resources may go before it;
+    // both go before the Lua state their tables live in.
     m_gameCenter.reset();
+    m_resources.reset();
     m_game.reset();
     m_lua.reset();
 }
@@ -137,7 +140,7 @@ void DallowmereKova::update(float dt, gr::Context* context, int) {
 
 void DallowmereKova::initialize(gr::Context* context) {
     setDataPath(s_dataFolder);
-    m_services->setPath(s_dataFolder);
+    m_resources->setPath(s_dataFolder);
     lang::Debug::printf("Setting shader path to: %s\n", s_shaderFolder.c_str());
     context->setShaderPath(path(s_shaderFolder) + "/");
     if (context->width() == 640 && context->height() == 960) s_deviceModel = "iphone4";
@@ -145,9 +148,9 @@ void DallowmereKova::initialize(gr::Context* context) {
     m_fullWidth = isLandscape(context->orientation()) ? context->height() : context->width();
     m_fullHeight = isLandscape(context->orientation()) ? context->width() : context->height();
 
-    m_game = new GameLua(this, m_services, m_lua.ptr(), context);
+    m_game = new GameLua(this, &m_resources->getResources(), m_lua.ptr(), context);
     GameLua& game = *m_game;
-    game.setTable("res", m_services->getResourcesTable(m_lua.ptr()));
+    game.setTable("res", *m_resources);
     game.setString("imagePath", s_imageFolder);
     game.setString("fontPath", s_fontFolder);
     game.setString("audioPath", s_audioFolder);
@@ -209,8 +212,8 @@ void DallowmereKova::initialize(gr::Context* context) {
 
     game.createAssets();
     m_services->getPreferredLanguages();
-    m_services->loadLocale("TEXTS_BASIC", "en_EN");
-    m_services->useLocale("en_EN");
+    m_resources->getResources().loadLocale("TEXTS_BASIC", "en_EN");
+    m_resources->getResources().useLocale("en_EN");
     float volume = 1.f;
     if (game.isTable("settings")) {
         lua::LuaTable settings = game.getTable("settings");

@@ -13,6 +13,10 @@ class GameCenter;
 class GameLua;
 class GameServices;
 
+namespace game {
+class LuaResources;
+}
+
 namespace flurry {
 class Flurry;
 }
@@ -57,6 +61,8 @@ public:
     GameCenter* gameCenter() const { return m_gameCenter.get(); }
     lua::LuaState* luaState() const { return m_lua.ptr(); }
     GameServices* services() const { return m_services; }
+    // The `res` table and the resource registry behind it.
+    game::LuaResources* resources() const { return m_resources.ptr(); }
     flurry::Flurry* flurry() const { return m_flurry.ptr(); }
     const CipherKeys& cipherKeys() const { return m_keys; }
     gr::Context* context() const { return m_context; }
@@ -115,6 +121,7 @@ private:
     CipherKeys m_keys;
     lang::Ptr<flurry::Flurry> m_flurry;
     lang::Ptr<lua::LuaState> m_lua;
+    lang::Ptr<game::LuaResources> m_resources;
     lang::Ptr<GameLua> m_game;
     std::unique_ptr<GameCenter> m_gameCenter;
 };

@@ -24,10 +24,11 @@
 #include <cmath>
 #include <limits>
 
-GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lua,
+GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState* lua,
                  gr::Context* context)
     : lua::LuaObject(lua),
       m_app(app),
+      m_services(app->services()),
       m_resources(resources),
       m_context(context),
       m_keyPressed(lua),
@@ -68,7 +69,7 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
     // The masked image and the web-view binding join here with their own
     // classes.
     registerNatives();
-    setString("uniqueDeviceId", m_resources->getUniqueID());
+    setString("uniqueDeviceId", m_services->getUniqueID());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
     setTable("keyPressed", m_keyPressed);
@@ -133,8 +134,8 @@ void GameLua::createWorld() {
 void GameLua::activate(bool active) {
     if (!m_compiled) return;
     bool notifications = true;
-    if (m_resources->getNotificationsSetting(&notifications) && !notifications)
-        m_resources->removeAllNotifications();
+    if (m_services->getNotificationsSetting(&notifications) && !notifications)
+        m_services->removeAllNotifications();
     call(active ? "gameResumed" : "gamePaused");
 }
 
@@ -289,11 +290,11 @@ void GameLua::setRetinaResolution(bool full) {
     int height = m_app->fullHeight();
     if (full) {
         m_app->osInterface()->setResolution(width, height);
-        m_resources->setMenuScale(2.f);
+        m_services->setMenuScale(2.f);
         lang::Debug::printf("Retina resolution\n");
     } else {
         m_app->osInterface()->setResolution(width / 2, height / 2);
-        m_resources->setMenuScale(1.f);
+        m_services->setMenuScale(1.f);
         lang::Debug::printf("Half retina resolution\n");
     }
     setNumber("screenWidth", static_cast<float>(m_context->width()));

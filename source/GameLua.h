@@ -1,5 +1,8 @@
 #pragma once
 
+#include <game/CompoSprite.h>
+#include <game/Sprite.h>
+#include <gr/Image.h>
 #include <lang/Formattable.h>
 #include <lang/Ptr.h>
 #include <lua/LuaObject.h>
@@ -28,8 +31,7 @@ class ZipEntryInputStream;
 }  // namespace io
 
 namespace game {
-class CompoSprite;
-class Sprite;
+class Resources;
 }  // namespace game
 
 namespace gr {
@@ -63,9 +65,10 @@ public:
         lua::LuaTable luaTable;
         b2Body* body = nullptr;
         std::string spriteName;
-        game::Sprite* sprite = nullptr;
-        game::CompoSprite* compoSprite = nullptr;
-        gr::Image* texture = nullptr;
+        // Held, so that a record outlives the sheet or set it draws from.
+        lang::Ptr<game::Sprite> sprite;
+        lang::Ptr<game::CompoSprite> compoSprite;
+        lang::Ptr<gr::Image> texture;
         State states[2];
         float radius = 0.f;
         float width = 0.f;
@@ -138,7 +141,9 @@ public:
 
     using RenderObjects = std::map<std::string, std::unique_ptr<RenderObjectData>>;
 
-    GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lua, gr::Context* context);
+    // The services are the application's.
+    GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState* lua,
+            gr::Context* context);
     ~GameLua() override;
 
     void activate(bool active);
@@ -455,7 +460,8 @@ private:
     void deliverOnlineResults();
 
     DallowmereKova* m_app;
-    GameServices* m_resources;
+    GameServices* m_services;
+    game::Resources* m_resources;
     gr::Context* m_context;
 
     lua::LuaTable m_keyPressed;

@@ -5,6 +5,8 @@
 
 #include "GameServices.h"
 
+#include <game/Resources.h>
+
 #include <lang/Debug.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -153,13 +155,18 @@ void GameLua::writeObjectTable(RenderObjectData* record, const ObjectSpec& spec,
 }
 
 void GameLua::findSprite(RenderObjectData* record, const std::string& sprite, bool polygon) {
-    if (game::CompoSprite* compo = m_resources->getCompoSprite(sprite)) {
-        record->compoSprite = compo;
+    if (game::CompoSpriteSet* set = m_resources->findCompoSpriteSet(sprite)) {
+        record->compoSprite = set->getCompoSprite(sprite);
         record->isComposite = true;
     } else if (!sprite.empty()) {
-        record->sprite = m_resources->getSprite(sprite);
-        if (polygon && !record->sprite)
-            lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
+        if (polygon) {
+            // A polygon is cut from the sheet of its sprite's name.
+            game::SpriteSheet* sheet = m_resources->getSpriteSheet(sprite);
+            record->sprite = sheet ? sheet->getSprite(sprite) : nullptr;
+            if (!record->sprite) lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
+        } else {
+            record->sprite = m_resources->getSprite(sprite);
+        }
     }
 }
 
@@ -503,8 +510,8 @@ void GameLua::setCollisionEnabled(std::string name, bool enabled) {
 void GameLua::setSprite(std::string name, std::string sprite) {
     RenderObjectData* record = object("setSprite", name);
     record->spriteName = sprite;
-    if (game::CompoSprite* compo = m_resources->getCompoSprite(sprite)) {
-        record->compoSprite = compo;
+    if (game::CompoSpriteSet* set = m_resources->findCompoSpriteSet(sprite)) {
+        record->compoSprite = set->getCompoSprite(sprite);
         record->isComposite = true;
     } else {
         record->sprite = m_resources->getSprite(sprite);
@@ -515,7 +522,8 @@ void GameLua::setSprite(std::string name, std::string sprite) {
 void GameLua::setTexture(std::string name, std::string sheet) {
     const char* native = "setTexture";
     RenderObjectData* record = object(native, name);
-    gr::Image* image = m_resources->getSpriteSheetImage(sheet);
+    game::SpriteSheet* found = m_resources->getSpriteSheet(sheet);
+    gr::Image* image = found ? found->getImage() : nullptr;
     if (!image)
         throw lua::LuaException(
             lang::Format("{0}: there is no sprite sheet named \"{1}\"", native, sheet));

@@ -155,13 +155,13 @@ void GameLua::compile(const std::string& path) {
 
 void GameLua::createAssets() {
     call("createStartUpAssets");
-    if (!m_resources->hasAudioOutput()) {
+    if (!m_services->hasAudioOutput()) {
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
                        "createStartUpAssets made no audio output: no clip limits are set");
         return;
     }
     const int limits[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 5}, {5, 5}};
-    for (const auto& limit : limits) m_resources->setClipCountLimit(limit[0], limit[1]);
+    for (const auto& limit : limits) m_services->setClipCountLimit(limit[0], limit[1]);
 }
 
 int GameLua::loadLuaFileToObject(lua::LuaState* lua) {
@@ -264,8 +264,8 @@ void GameLua::removeAllObjects() {
     m_joints.clear();
     m_links.clear();
     m_retouchingPairs.clear();
-    m_resources->clearGameParticles();
-    m_resources->clearMenuParticles();
+    m_services->clearGameParticles();
+    m_services->clearMenuParticles();
     // The trajectory points and puffs join here with the object drawing.
 }
 

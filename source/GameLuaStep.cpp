@@ -82,10 +82,10 @@ void setField(lua_State* lua, int table, const char* key, bool value) {
 
 void GameLua::update(float dt) {
     if (m_online.adImageReady.load(std::memory_order_acquire)) createMainMenuAdImage();
-    if (m_app->audioActive() && m_resources->hasAudioOutput() && isTable("settings")) {
+    if (m_app->audioActive() && m_services->hasAudioOutput() && isTable("settings")) {
         lua::LuaTable settings = getTable("settings");
         if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
-            m_resources->startAudioOutput();
+            m_services->startAudioOutput();
     }
     // Purchase and notification results arrive on the main thread on this
     // platform: there is nothing to poll for them.
@@ -106,7 +106,7 @@ void GameLua::update(float dt) {
     driveRollingSounds();
     deliverOnlineResults();
     call("update", dt, dt);
-    if (m_physicsEnabled) m_resources->updateGameParticles(dt);
+    if (m_physicsEnabled) m_services->updateGameParticles(dt);
 }
 
 void GameLua::exportScreenAndZoom() {
@@ -336,17 +336,17 @@ void GameLua::exportJointEnds() {
 
 void GameLua::driveRollingSounds() {
     // Without an audio output there is nothing to play or stop.
-    if (!m_resources->hasAudioOutput()) return;
+    if (!m_services->hasAudioOutput()) return;
     for (int i = 0; i < 3; ++i) {
         const float volume = m_rollingVolume[i + 1];
         const char* name = ROLLING_SOUNDS[i];
         if (volume > 0.f) {
-            if (!m_resources->isAudioPlaying(name))
-                m_rollingPlayIds[i] = m_resources->playAudio(name, volume, true, 2);
+            if (!m_services->isAudioPlaying(name))
+                m_rollingPlayIds[i] = m_services->playAudio(name, volume, true, 2);
             else
-                m_resources->setClipVolume(m_rollingPlayIds[i], volume);
+                m_services->setClipVolume(m_rollingPlayIds[i], volume);
         } else {
-            m_resources->stopAudio(name);
+            m_services->stopAudio(name);
         }
     }
 }
@@ -388,7 +388,7 @@ std::string GameLua::determineInstalledApps(const std::string& response) {
         const char* name = game.isNull() ? nullptr : game.getString("name");
         const char* scheme = game.isNull() ? nullptr : game.getString("scheme");
         if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
-        if (!m_resources->canOpenProgram(std::string(scheme) + "://")) continue;
+        if (!m_services->canOpenProgram(std::string(scheme) + "://")) continue;
         if (!names.empty()) names += ",";
         names += name;
     }
@@ -409,7 +409,7 @@ void GameLua::setLevelLimits(int minX, int minY, int maxX, int) {
     m_levelMinX = minX;
     m_levelMinY = minY;
     m_levelMaxX = maxX;
-    m_resources->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
+    m_services->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
 }
 
 void GameLua::setEditing(bool editing) {

@@ -1,27 +1,12 @@
 #pragma once
 
-#include <lua/LuaTable.h>
-
 #include <string>
 #include <vector>
 
-namespace game {
-class CompoSprite;
-class Sprite;
-}  // namespace game
-
-namespace gr {
-class Image;
-}
-
-namespace lua {
-class LuaState;
-}
-
 // A stand-in, to be replaced: the services that the game class and the game
-// object call but that come from classes still being built, namely the
-// resource registry behind the `res` table (game::LuaResources over
-// game::Resources), the device services
+// object call but that come from classes still being built, namely sound and
+// the master volume of the resource registry (game::Resources, once the
+// audio library is in), the device services
 // (pf::DeviceID, pf::DeviceInfo, pf::Locale, pf::AppSettings,
 // pf::LocalNotifications, pf::Launcher), particles (Particles) and the rating
 // trigger (GameAppirater). Each operation carries the name of the call it
@@ -31,20 +16,9 @@ class GameServices {
 public:
     virtual ~GameServices();
 
-    // game::LuaResources: the resource folder, the `res` table (a new empty
-    // table by default) and the master volume.
-    virtual void setPath(const std::string& /*path*/) {}
-    virtual lua::LuaTable getResourcesTable(lua::LuaState* lua) { return lua::LuaTable(lua); }
+    // game::Resources: the master volume and sound.
     virtual float getMasterVolume() { return m_masterVolume; }
     virtual void setMasterVolume(float volume) { m_masterVolume = volume; }
-
-    // game::Resources: sprites, the image of a sprite sheet
-    // (getSpriteSheet(name)->getImage()), locales and sound.
-    virtual game::Sprite* getSprite(const std::string& /*name*/) { return nullptr; }
-    virtual game::CompoSprite* getCompoSprite(const std::string& /*name*/) { return nullptr; }
-    virtual gr::Image* getSpriteSheetImage(const std::string& /*name*/) { return nullptr; }
-    virtual void loadLocale(const std::string& /*set*/, const std::string& /*code*/) {}
-    virtual void useLocale(const std::string& /*code*/) {}
     // getAudioOutput() and getAudioInput() are not null.
     virtual bool hasAudioOutput() { return false; }
     virtual bool hasAudioInput() { return false; }

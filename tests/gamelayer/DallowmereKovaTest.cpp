@@ -53,9 +53,11 @@ TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
 
 TEST_F(KovaTest, InitializeRunsInOrder) {
     start();
-    const std::vector<std::string> expected = {"loadLocale TEXTS_BASIC en_EN", "useLocale en_EN",
-                                               "setMasterVolume", "appStarted"};
+    const std::vector<std::string> expected = {"setMasterVolume", "appStarted"};
     EXPECT_EQ(services.calls, expected);
+    // The basic texts the start-up assets made are loaded in English.
+    EXPECT_EQ(text("res.getLocale()"), "en_EN");
+    EXPECT_EQ(text("res.getString('TEXTS_BASIC', 'MENU_PLAY')"), "Play");
     EXPECT_EQ(log.names,
               (std::vector<std::string>{"session", "Device Info", "Unique Device Info"}));
     EXPECT_EQ(log.events[0],

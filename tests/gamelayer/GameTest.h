@@ -55,10 +55,6 @@ public:
     std::string getModel() override { return "test-model"; }
     std::string getOSVersion() override { return "1.2"; }
     std::string getUniqueID() override { return "ID0123"; }
-    void loadLocale(const std::string& set, const std::string& code) override {
-        calls.push_back("loadLocale " + set + " " + code);
-    }
-    void useLocale(const std::string& code) override { calls.push_back("useLocale " + code); }
     void setMasterVolume(float volume) override {
         GameServices::setMasterVolume(volume);
         calls.push_back("setMasterVolume");

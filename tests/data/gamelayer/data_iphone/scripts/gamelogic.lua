@@ -9,7 +9,12 @@ end
 
 function updateValues() log("updateValues") end
 function updateDailyActiveEvent() log("updateDailyActiveEvent") end
-function createStartUpAssets() log("createStartUpAssets") end
+function createStartUpAssets()
+    log("createStartUpAssets")
+    res.createSpriteSheet("sheet.spr")
+    res.createCompoSpriteSet("compos.cmp")
+    res.createTextGroupSet(localizationPath .. "/TEXTS_BASIC.txt")
+end
 function gameResumed() log("gameResumed") end
 function gamePaused() log("gamePaused") end
 function draw() log("draw") end
