@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
     if (!isTable(tableName)) {
@@ -67,14 +68,25 @@ bool GameLua::runSave(const std::vector<unsigned char>& text, const std::string&
 lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     std::vector<unsigned char> bytes;
     std::string path;
+    std::unique_ptr<io::AppDataInputStream> in;
     try {
-        io::AppDataInputStream in(fileName);
-        path = in.toString();
-        bytes = BundleLuaFile::read(in);
+        in = std::make_unique<io::AppDataInputStream>(fileName);
+        path = in->toString();
     } catch (const lang::Exception&) {
         // A missing save is a first start.
         return lua::LuaTable(getState());
     }
+    try {
+        bytes = BundleLuaFile::read(*in);
+    } catch (const lang::Exception& e) {
+        // Kept, not replaced by the next save: it may be read another way.
+        in.reset();
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The save file %s cannot be read: %s", path.c_str(), e.what());
+        keepAside(path);
+        return lua::LuaTable(getState());
+    }
+    in.reset();
     if (bytes.empty()) return lua::LuaTable(getState());
 
     // The chunk is named by the file's name only: the reason of a failed load

@@ -26,14 +26,16 @@ public:
         // least memoryFloor bytes.
         size_t memoryPerByte;
         size_t memoryFloor;
+        // Longer texts are refused unread.
+        size_t maxTextSize;
         // Lua instructions, counted in steps of a thousand.
         int instructions;
         // Processor time of the reading thread, parsing included.
         int milliseconds;
     };
 
-    // 64 bytes per byte of text, at least 16 MB; 10 million instructions;
-    // one second.
+    // 64 bytes per byte of text, at least 16 MB; texts up to 16 MB (so the
+    // cap is at most 1 GB); 10 million instructions; one second.
     static const Limits DEFAULT_LIMITS;
 
     // The memory cap for a text of that many bytes (unknown when negative).
@@ -44,7 +46,7 @@ public:
     // "Error while compiling Lua: {0}" for text that does not compile or is
     // precompiled, "{0}{1}" (message, call stack) for a runtime error, after
     // which what the text had assigned is still set, and a refusal naming the
-    // file for a run over a limit, which sets nothing.
+    // file for a text or a run over a limit, which sets nothing.
     static void read(io::InputStream& in, const std::string& name, LuaTable& target,
                      const Limits& limits = DEFAULT_LIMITS);
 };

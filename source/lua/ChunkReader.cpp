@@ -6,12 +6,14 @@
 
 namespace lua {
 
-ChunkReader::ChunkReader(io::InputStream& in) : stream(in), remaining(in.available()) {}
+ChunkReader::ChunkReader(io::InputStream& in, size_t maxSize)
+    : stream(in), remaining(in.available()), limit(maxSize) {}
 
 const char* ChunkReader::read(lua_State*, void* data, size_t* size) {
     ChunkReader* reader = static_cast<ChunkReader*>(data);
     *size = 0;
-    if (reader->remaining == 0 || reader->binary || reader->failure) return nullptr;
+    if (reader->remaining == 0 || reader->binary || reader->failure || reader->tooLarge)
+        return nullptr;
     int wanted = reader->remaining > 0 ? std::min<int>(reader->remaining, BLOCK_SIZE) : BLOCK_SIZE;
     int count = 0;
     try {
@@ -25,6 +27,11 @@ const char* ChunkReader::read(lua_State*, void* data, size_t* size) {
         return nullptr;
     }
     if (reader->remaining > 0) reader->remaining -= std::min(count, reader->remaining);
+    reader->total += static_cast<size_t>(count);
+    if (reader->limit > 0 && reader->total > reader->limit) {
+        reader->tooLarge = true;
+        return nullptr;
+    }
     if (reader->first && reader->buffer[0] == LUA_SIGNATURE[0]) {
         reader->binary = true;
         return nullptr;

@@ -19,12 +19,16 @@ struct ChunkReader {
 
     io::InputStream& stream;
     int remaining;
+    // With a limit, a text longer than that ends there, with tooLarge set.
+    size_t limit;
+    size_t total = 0;
+    bool tooLarge = false;
     bool first = true;
     bool binary = false;
     std::exception_ptr failure;
     char buffer[BLOCK_SIZE];
 
-    explicit ChunkReader(io::InputStream& in);
+    explicit ChunkReader(io::InputStream& in, size_t limit = 0);
 
     // The lua_Reader.
     static const char* read(lua_State*, void* data, size_t* size);

@@ -20,7 +20,8 @@
 
 namespace lua {
 
-const LuaDataReader::Limits LuaDataReader::DEFAULT_LIMITS = {64, 16u << 20, 10000000, 1000};
+const LuaDataReader::Limits LuaDataReader::DEFAULT_LIMITS = {64, 16u << 20, 16u << 20, 10000000,
+                                                             1000};
 
 namespace {
 
@@ -256,6 +257,11 @@ int copyData(lua_State* from, lua_State* to) {
     return skipped;
 }
 
+std::string tooLarge(const std::string& name, const LuaDataReader::Limits& limits) {
+    return name + ": the data is longer than " + decimal(limits.maxTextSize) +
+           " bytes and was refused";
+}
+
 std::string errorText(lua_State* lua) {
     size_t length = 0;
     const char* text = lua_isstring(lua, -1) ? lua_tolstring(lua, -1, &length) : nullptr;
@@ -266,7 +272,7 @@ std::string errorText(lua_State* lua) {
 
 size_t LuaDataReader::memoryCap(long long textSize, const Limits& limits) {
     if (textSize <= 0) return limits.memoryFloor;
-    const size_t size = static_cast<size_t>(textSize);
+    const size_t size = std::min(static_cast<size_t>(textSize), limits.maxTextSize);
     if (limits.memoryPerByte && size > std::numeric_limits<size_t>::max() / limits.memoryPerByte)
         return std::numeric_limits<size_t>::max();
     return std::max(limits.memoryFloor, size * limits.memoryPerByte);
@@ -275,13 +281,17 @@ size_t LuaDataReader::memoryCap(long long textSize, const Limits& limits) {
 void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable& target,
                          const Limits& limits) {
     if (target.isEmpty()) throw LuaException(lang::Format("Lua table handle refers to no table"));
-    Sandbox sandbox(name, memoryCap(in.available(), limits), limits);
+    const int size = in.available();
+    if (size > 0 && static_cast<size_t>(size) > limits.maxTextSize)
+        throw LuaException(lang::Format("{0}", tooLarge(name, limits)));
+    Sandbox sandbox(name, memoryCap(size, limits), limits);
     lua_State* lua = sandbox.lua();
     lua_pushcfunction(lua, Sandbox::messageHandler);
 
-    ChunkReader reader(in);
+    ChunkReader reader(in, limits.maxTextSize);
     const int loaded = lua_load(lua, ChunkReader::read, &reader, name.c_str());
     if (reader.failure) std::rethrow_exception(reader.failure);
+    if (reader.tooLarge) throw LuaException(lang::Format("{0}", tooLarge(name, limits)));
     if (reader.binary)
         throw LuaException(lang::Format(
             "Error while compiling Lua: {0}: precompiled chunks are not accepted", name));

@@ -82,6 +82,16 @@ TEST_F(DataFilesTest, HostileSavesAreSetAside) {
     }
 }
 
+TEST_F(DataFilesTest, ASaveTooLongToReadIsSetAside) {
+    // Longer than any save the game writes: not read into memory, and kept.
+    writeText(save("bi_data.lua"), std::string((16u << 20) + 1, ' '));
+    start();
+    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") +
+                        " cannot be read: " + save("bi_data.lua") +
+                        " is longer than 16777216 bytes: it is not a data file of the game"));
+    EXPECT_EQ(keptAside("bi_data.lua"), 1u);
+}
+
 TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
     writeBytes(save("bi_data.lua"), sealed("score = 10\nbroken = nil .. 1\n"));
     start();

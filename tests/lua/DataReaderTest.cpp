@@ -41,6 +41,8 @@ TEST(DataReader, HostileDataIsRefusedNamingTheFile) {
     lua::LuaDataReader::Limits timeOnly = lua::LuaDataReader::DEFAULT_LIMITS;
     timeOnly.instructions = INT_MAX;
     timeOnly.milliseconds = 200;
+    lua::LuaDataReader::Limits shortText = limits;
+    shortText.maxTextSize = 64;
     const struct {
         const char* what;
         std::string text;
@@ -73,6 +75,8 @@ TEST(DataReader, HostileDataIsRefusedNamingTheFile) {
          "refused"},
         {"a precompiled chunk", std::string("\x1bLua\x51\x00\x01\x04", 8), limits,
          "Error while compiling Lua: settings.lua: precompiled chunks are not accepted"},
+        {"a long text", "x = 1 --" + std::string(100, '.'), shortText,
+         "settings.lua: the data is longer than 64 bytes and was refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,6 +98,7 @@ TEST(DataReader, TheMemoryCapFollowsTheFileSize) {
     EXPECT_EQ(lua::LuaDataReader::memoryCap(-1, limits), 16u << 20);
     EXPECT_EQ(lua::LuaDataReader::memoryCap(52, limits), 16u << 20);
     EXPECT_EQ(lua::LuaDataReader::memoryCap(1 << 20, limits), 64u << 20);
+    EXPECT_EQ(lua::LuaDataReader::memoryCap(1 << 30, limits), 1u << 30);
     // A dense text of empty tables, the costliest data per byte, fits.
     std::string text = "t = {";
     while (text.size() < (512u << 10)) text += "{{{{{{{{}}}}}}}},";
