@@ -4,8 +4,12 @@
 
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
 #include <io/ZipFileInputStream.h>
 #include <lang/Exception.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -24,11 +28,18 @@ private:
 
 std::vector<unsigned char> BundleLuaFile::read(io::InputStream& in) {
     std::vector<unsigned char> bytes;
+    // What a stream says it holds is only a hint (a folder or a device says
+    // anything): memory follows the bytes that really come.
     const int expected = in.available();
-    if (expected > 0) bytes.reserve(static_cast<size_t>(expected));
-    unsigned char buffer[65536];
-    for (int count; (count = in.read(buffer, sizeof(buffer))) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + count);
+    if (expected > 0) bytes.reserve(std::min<size_t>(static_cast<size_t>(expected), BLOCK_SIZE));
+    std::vector<unsigned char> buffer(BLOCK_SIZE);
+    for (int count; (count = in.read(buffer.data(), BLOCK_SIZE)) > 0;) {
+        if (bytes.size() + static_cast<size_t>(count) > MAX_FILE_SIZE)
+            throw io::IOException(
+                lang::Format("{0} is longer than {1} bytes: it is not a data file of the game",
+                             in.toString(), std::to_string(MAX_FILE_SIZE)));
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    }
     return bytes;
 }
 

@@ -16,7 +16,15 @@ class InputStream;
 // io::IOException for files and archives) whose text names the file.
 class BundleLuaFile {
 public:
-    // Every byte left in the stream.
+    enum : size_t {
+        // Far above any script, table or save of the game; the data reader
+        // refuses longer texts too.
+        MAX_FILE_SIZE = 16u << 20,
+        BLOCK_SIZE = 65536
+    };
+
+    // Every byte left in the stream; io::IOException for a stream longer
+    // than MAX_FILE_SIZE.
     static std::vector<unsigned char> read(io::InputStream& in);
     static std::vector<unsigned char> decipher(const std::vector<unsigned char>& cipherText,
                                                const std::vector<unsigned char>& key,

@@ -169,7 +169,13 @@ void DallowmereKova::initialize(gr::Context* context) {
     game.loadLuaFile(s_scriptFolder + "/gamecenter/iphone/leaderboards.lua", "leaderboards", false,
                      false);
     game.loadLuaFile(s_scriptFolder + "/gamecenter/iphone/achievements.lua", "", false, false);
-    game.compile(s_scriptFolder + "/gamelogic.lua");
+    const std::string script = s_scriptFolder + "/gamelogic.lua";
+    game.compile(script);
+    // Nothing of the game can run without its script; say why here rather
+    // than at the first call into it.
+    if (!game.isCompiled())
+        throw lang::Exception(lang::Format("The game script {0} could not be run: {1}",
+                                           path(script), game.compileFailure()));
 
     if (context->platform() == 1 || context->platform() == 3) {
         lang::Debug::printf("Pre-Loading some shaders from: %s", s_shaderFolder.c_str());

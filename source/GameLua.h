@@ -322,6 +322,8 @@ public:
     lua::LuaTable deadBlocks();
     void setDeadBlocks(const lua::LuaTable& table) { m_deadBlocks = table; }
     bool isCompiled() const { return m_compiled; }
+    // Why the main script did not run, empty while it has not failed.
+    const std::string& compileFailure() const { return m_compileFailure; }
     bool isLevelLoading() const { return m_levelLoading; }
     // Frees the worlds that level loads replaced; the game class calls it
     // once the frame's update has returned.
@@ -412,7 +414,7 @@ private:
     void loadLuaFileFromScript(const std::string& path, const std::string& name);
     // Entry 0 of a Lua file of the bundle, the path relative to the data folder.
     lang::Ptr<io::ZipEntryInputStream> openLuaFile(const std::string& path);
-    // Runs Lua text as a data chunk in the table, without the globals.
+    // Reads Lua text as data into the table (lua::LuaDataReader).
     void runTable(io::InputStream& in, const std::string& name, lua::LuaTable& table);
     // The bundle path of a name relative to the data folder, refused when it
     // leads outside the data folder.
@@ -501,6 +503,7 @@ private:
     bool m_physicsEnabled;
     bool m_editing;
     bool m_compiled;
+    std::string m_compileFailure;
     bool m_levelLoading;
     bool m_deterministicPhysics;
     bool m_inGameParticlesEnabled;

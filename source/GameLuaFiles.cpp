@@ -17,6 +17,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lua/LuaDataReader.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -108,7 +109,7 @@ lang::Ptr<io::ZipEntryInputStream> GameLua::openLuaFile(const std::string& path)
 }
 
 void GameLua::runTable(io::InputStream& in, const std::string& name, lua::LuaTable& table) {
-    getState()->compile(in, name, &table, lua::LuaTable::READ_INSTRUCTION_LIMIT);
+    lua::LuaDataReader::read(in, name, table);
 }
 
 void GameLua::loadLuaFile(const std::string& path, const std::string& name, bool intoBlockTable,
@@ -117,7 +118,8 @@ void GameLua::loadLuaFile(const std::string& path, const std::string& name, bool
         lang::Ptr<io::ZipEntryInputStream> entry = openLuaFile(path);
         const std::string chunk = m_app->path(path);
         if (name.empty()) {
-            runTable(*entry, chunk, *this);
+            // Code, not data: it may define functions of the game table.
+            getState()->compile(*entry, chunk, this, lua::LuaTable::READ_INSTRUCTION_LIMIT);
             return;
         }
         lua::LuaTable table(getState());
@@ -147,6 +149,7 @@ void GameLua::compile(const std::string& path) {
         call("updateValues");
         m_compiled = true;
     } catch (lang::Exception& e) {
+        m_compileFailure = e.what();
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s", e.what());
         e.showExceptionDialog();
         m_app->flurry()->logEvent("Loading gamelogic failed", "Reason", e.what());

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
     if (!isTable(tableName)) {
@@ -75,41 +76,69 @@ bool GameLua::runSave(const std::vector<unsigned char>& text, const std::string&
 lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     std::vector<unsigned char> bytes;
     std::string path;
+    std::unique_ptr<io::AppDataInputStream> in;
     try {
-        io::AppDataInputStream in(fileName);
-        path = in.toString();
-        bytes = BundleLuaFile::read(in);
+        in = std::make_unique<io::AppDataInputStream>(fileName);
+        path = in->toString();
     } catch (const lang::Exception&) {
         // A missing save is a first start.
         return lua::LuaTable(getState());
     }
+    try {
+        bytes = BundleLuaFile::read(*in);
+    } catch (const lang::Exception& e) {
+        // Kept, not replaced by the next save: it may be read another way.
+        in.reset();
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The save file %s cannot be read: %s", path.c_str(), e.what());
+        keepAside(path);
+        return lua::LuaTable(getState());
+    }
+    in.reset();
     if (bytes.empty()) return lua::LuaTable(getState());
 
     // The chunk is named by the file's name only: the reason of a failed load
     // goes to analytics, and the folder names the user.
     lua::LuaTable table;
     std::string error;
+    // Why each attempt failed, for the log line of a save that no attempt
+    // reads: the last one alone (plain text) rarely tells what went wrong.
+    std::string attempts;
+    auto failed = [&](const char* attempt) {
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        attempts += std::string("\n- ") + attempt + ": " + error;
+    };
     std::vector<unsigned char> plain;
-    if (decrypt(m_saveKey, bytes, plain)) {
+    const bool saveKey = decrypt(m_saveKey, bytes, plain);
+    if (saveKey) {
         if (runSave(plain, fileName, table, error)) return table;
+        failed("with the save key");
         std::string reason = error;
         if (decrypt(m_deviceKey, bytes, plain)) {
             if (runSave(plain, fileName, table, error)) return table;
+            failed("with the device key");
             reason = error;
+        } else {
+            attempts += "\n- the device key does not decipher it";
         }
         if (runSave(bytes, fileName, table, error)) {
             m_app->flurry()->logEvent("Load failed", {{"Filename", fileName}, {"Reason", reason}});
             return table;
         }
-    } else if (decrypt(m_deviceKey, bytes, plain)) {
-        if (runSave(plain, fileName, table, error)) return table;
+    } else {
+        attempts += "\n- the save key does not decipher it";
+        if (decrypt(m_deviceKey, bytes, plain)) {
+            if (runSave(plain, fileName, table, error)) return table;
+            failed("with the device key");
+        } else {
+            attempts += "\n- the device key does not decipher it";
+        }
         if (runSave(bytes, fileName, table, error)) return table;
-    } else if (runSave(bytes, fileName, table, error)) {
-        return table;
     }
+    failed("as text");
     lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                   "The save file %s reads neither with a key nor as text: %s", path.c_str(),
-                   error.c_str());
+                   "The save file %s reads neither with a key nor as text:%s", path.c_str(),
+                   attempts.c_str());
     keepAside(path);
     return lua::LuaTable(getState());
 }

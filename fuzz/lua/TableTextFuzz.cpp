@@ -1,13 +1,17 @@
-// Table text as it comes from a save file: read it, write what it made, and
-// read that again; the second table must write as many lines as the first.
+// Table text as it comes from a save file, read as the game reads data: read
+// it, write what it made, and read that again; the second table must write as
+// many lines as the first.
 #include "FuzzSupport.h"
 
+#include <lua/LuaDataReader.h>
 #include <lua/LuaTable.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 
 #include <lang/Exception.h>
+
+#include <lua.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,8 +20,13 @@
 
 namespace {
 
-// Low, so that a loop is stopped quickly.
-const int INSTRUCTION_LIMIT = 200000;
+// The game's memory cap and time limit; fewer instructions, so that a loop is
+// stopped quickly.
+lua::LuaDataReader::Limits limits() {
+    lua::LuaDataReader::Limits limits = lua::LuaDataReader::DEFAULT_LIMITS;
+    limits.instructions = 200000;
+    return limits;
+}
 
 std::string writtenText(const lua::LuaTable& table) {
     io::ByteArrayOutputStream out;
@@ -33,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         lua::LuaTable table(&state);
         io::ByteArrayInputStream in(data, static_cast<int>(size));
-        state.compile(in, "fuzz.lua", &table, INSTRUCTION_LIMIT);
+        lua::LuaDataReader::read(in, "fuzz.lua", table, limits());
         std::string first = writtenText(table);
         lua::LuaTable back(&state);
         io::ByteArrayInputStream again(first.data(), static_cast<int>(first.size()));
-        state.compile(again, "again.lua", &back, INSTRUCTION_LIMIT);
+        lua::LuaDataReader::read(again, "again.lua", back, limits());
         // Key order may differ between the two tables, and a -0 may come back
         // as 0 (the compiler folds equal constants), so the lines are counted.
         std::string second = writtenText(back);

@@ -7,7 +7,6 @@
 
 #include <lua.h>
 
-#include <cassert>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -123,6 +122,9 @@ class LuaRawMethodDispatcher;
 
 namespace detail {
 
+// Logs and prints the failed check of registerLuaMethod, then aborts.
+[[noreturn]] void registerLuaMethodFailed(const char* condition, int line);
+
 template <class C, class M, class R, class... A>
 int dispatchTyped(lua_State* lua) {
     {
@@ -205,26 +207,25 @@ public:
     }
 
     // Raw binding: the member reads its arguments from the stack and returns
-    // the number of results it pushed.
+    // the number of results it pushed. A null object or member, or a binding
+    // that did not land in the table, stops the program in every build: a
+    // closure bound wrongly would only fail at its first call from a script.
     template <class C>
     void registerLuaMethod(const char* name, typename NonDeduced<C>::Type* obj,
                            int (C::*func)(LuaState*)) {
-        assert(func != 0 && obj != 0);
+        if (func == nullptr || obj == nullptr)
+            detail::registerLuaMethodFailed("func != 0 && obj != 0", 447);
         LuaFunctor functor(obj, func);
         registerClosure(name, &functor, &LuaStateMethodDispatcher<C>::dispatch);
-#ifndef NDEBUG
         LuaState* luastate = getState();
         LuaStackRestore restore(luastate);
         pushMember(name);
-        assert(!luastate->isNil(-1));
-#endif
+        if (luastate->isNil(-1)) detail::registerLuaMethodFailed("!luastate->isNil(-1)", 453);
     }
 
     // Calls the Lua function at table[name] with the arguments and no self
     // argument; results are dropped. A Lua error throws LuaException.
-    void call(const char* name) {
-        call<>(name);
-    }
+    void call(const char* name) { call<>(name); }
     template <class... A>
     void call(const char* name, const A&... arguments) {
         LuaState* state = getState();

@@ -119,16 +119,17 @@ public:
     void write(io::OutputStream& out, int indent = 0, bool inConstructor = false) const;
     // Writes the value at a stack position.
     void writeValue(io::OutputStream& out, int stackIndex, int indent) const;
-    // Runs the text with this table as its environment: each assignment of the
-    // text sets a field of this table. The text cannot reach the globals, a
-    // precompiled chunk is refused, and a run that does not end within
-    // READ_INSTRUCTION_LIMIT instructions is stopped.
+    // Reads the text as data (LuaDataReader): each assignment of the text
+    // sets a field of this table. The text reaches neither the globals nor any
+    // library, a precompiled chunk is refused, and a text over the reader's
+    // memory, instruction or time limit is refused.
     void read(io::InputStream& in);
 
     enum {
         MAX_DEPTH = 1000,
         // Nesting the compiler reads back (it allows about 200 levels).
         MAX_WRITE_DEPTH = 100,
+        // The instruction limit of script files run in the game table.
         READ_INSTRUCTION_LIMIT = 100000000
     };
 

@@ -5,8 +5,9 @@ struct cJSON;
 namespace util {
 
 // Read-only access to the members of a parsed JSON object. Text that does not
-// parse gives a null object; lookups never throw. Member names are compared
-// without regard to ASCII case, and the first match wins.
+// parse, or holds more than white space after the value, gives a null object;
+// lookups never throw. Member names are compared without regard to ASCII
+// case, and the first match wins.
 class JSONObject {
 public:
     // Parses the text and owns the tree; null text gives a null object.

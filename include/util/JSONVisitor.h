@@ -23,8 +23,9 @@ public:
 
 // Parses the text and walks the members of its root (the root itself is not
 // reported; a scalar root gives no call). Null text does nothing. Text that
-// does not parse throws lang::Exception "JSON parsing failed here: {0}" with
-// the text from the failing position.
+// does not parse, or holds more than white space after the value, throws
+// lang::Exception "JSON parsing failed here: {0}" with the text from the
+// failing position.
 void traverseJSON(const char* text, JSONVisitor& visitor);
 // Walks a chain of sibling nodes.
 void traverseJSON(const cJSON* first, JSONVisitor& visitor);

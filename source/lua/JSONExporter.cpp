@@ -1,7 +1,6 @@
 #include <lua/JSONExporter.h>
 
-#include "NumberText.h"
-
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -52,12 +51,16 @@ std::string quoted(const char* text) {
 }
 
 std::string numberText(double value) {
-    // Lua's numbers are floats: the shortest text that reads back as the same
-    // float. JSON has no words for infinity and NaN.
-    float f = static_cast<float>(value);
+    // The float widened and written with 16 significant digits, as "%.16g"
+    // writes it (0.1 as 0.1000000014901161, 1e10 as 10000000000), which reads
+    // back as the same float; to_chars writes it the same in every locale.
+    // JSON has no words for infinity and NaN.
+    const float f = static_cast<float>(value);
     if (!std::isfinite(f)) return "null";
-    char text[NUMBER_TEXT_SIZE];
-    return std::string(text, static_cast<size_t>(formatNumber(f, text)));
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof(text), static_cast<double>(f),
+                                       std::chars_format::general, 16);
+    return std::string(text, written.ptr);
 }
 
 }  // namespace

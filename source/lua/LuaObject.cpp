@@ -1,8 +1,30 @@
 #include <lua/LuaObject.h>
 
+#include <lang/log.h>
+
 #include <lauxlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace lua {
+
+namespace detail {
+
+void registerLuaMethodFailed(const char* condition, int line) {
+    // The text names the place the way the tools that read crash logs expect.
+    const std::string text = std::string("Assertion failed: (") + condition +
+                             "), function registerLuaMethod, file include/lua/LuaObject, line " +
+                             std::to_string(line) + ".";
+    lang::log::log("Assert", __FILE__, "registerLuaMethod", line, lang::log::ERROR, "%s",
+                   text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace detail
 
 LuaObject::LuaObject(LuaState* state) : LuaTable(state), m_binding(nullptr), m_bindingRef(-1) {
     lua_State* lua = state->luaState();

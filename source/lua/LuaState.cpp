@@ -1,12 +1,13 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
+#include "ChunkReader.h"
+
 #include <io/InputStream.h>
 
 #include <lauxlib.h>
 #include <lualib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +22,6 @@ char s_stateKey;
 const int MAX_TRACE_LEVELS = 10;
 const int TRACE_LINE_SIZE = 512;
 const size_t MAX_TRACE_SOURCE = 480;
-const int BLOCK_SIZE = 2048;
 
 const char* const CALL_STACK_HEADER = "\nCall stack:\n";
 const char* const NO_CALL_STACK = " (call stack not available)";
@@ -30,47 +30,6 @@ bool hasCallStack(const std::string& message) {
     return message.find(CALL_STACK_HEADER) != std::string::npos ||
            message.find(NO_CALL_STACK) != std::string::npos;
 }
-
-// Feeds a stream to the compiler block by block. Exceptions of the stream are
-// kept and thrown again once the compiler has returned: none may cross it.
-struct ChunkReader {
-    io::InputStream& stream;
-    int remaining;
-    bool first = true;
-    bool binary = false;
-    std::exception_ptr failure;
-    char buffer[BLOCK_SIZE];
-
-    ChunkReader(io::InputStream& in) : stream(in), remaining(in.available()) {}
-
-    static const char* read(lua_State*, void* data, size_t* size) {
-        ChunkReader* reader = static_cast<ChunkReader*>(data);
-        *size = 0;
-        if (reader->remaining == 0 || reader->binary || reader->failure) return nullptr;
-        int wanted = reader->remaining > 0 ? std::min(reader->remaining, BLOCK_SIZE) : BLOCK_SIZE;
-        int count = 0;
-        try {
-            count = reader->stream.read(reader->buffer, wanted);
-        } catch (...) {
-            reader->failure = std::current_exception();
-            return nullptr;
-        }
-        if (count <= 0) {
-            reader->remaining = 0;
-            return nullptr;
-        }
-        if (reader->remaining > 0) reader->remaining -= std::min(count, reader->remaining);
-        // Precompiled chunks bypass the compiler's checks; the interpreter
-        // trusts them blindly. Only text is run.
-        if (reader->first && reader->buffer[0] == LUA_SIGNATURE[0]) {
-            reader->binary = true;
-            return nullptr;
-        }
-        reader->first = false;
-        *size = static_cast<size_t>(count);
-        return reader->buffer;
-    }
-};
 
 void stopEndlessRun(lua_State* lua, lua_Debug*) {
     char message[96];

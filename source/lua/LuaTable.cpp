@@ -1,3 +1,4 @@
+#include <lua/LuaDataReader.h>
 #include <lua/LuaKeywordChecker.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -637,7 +638,7 @@ void LuaTable::writeValue(io::OutputStream& out, int stackIndex, int indent) con
 
 void LuaTable::read(io::InputStream& in) {
     lua();
-    m_state->compile(in, in.toString(), this, READ_INSTRUCTION_LIMIT);
+    LuaDataReader::read(in, in.toString(), *this);
 }
 
 }  // namespace lua

@@ -9,9 +9,10 @@ namespace util {
 JSONObject::JSONObject(const char* text) : m_owns(true), m_node(nullptr) {
     if (!text) return;
     // The parse end is asked for so that the library's shared error pointer is
-    // not what tells failure (parsing may run on worker threads).
+    // not what tells failure (parsing may run on worker threads). Text after
+    // the value, white space aside, fails the parse.
     const char* end = nullptr;
-    m_node = cJSON_ParseWithOpts(text, &end, 0);
+    m_node = cJSON_ParseWithOpts(text, &end, 1);
 }
 
 JSONObject::JSONObject(JSONObject&& other) noexcept : m_owns(other.m_owns), m_node(other.m_node) {

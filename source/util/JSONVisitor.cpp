@@ -23,7 +23,8 @@ const size_t MAX_QUOTED = 256;
 void traverseJSON(const char* text, JSONVisitor& visitor) {
     if (!text) return;
     const char* end = nullptr;
-    std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(text, &end, 0));
+    // Outside text: anything after the value but white space is refused.
+    std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(text, &end, 1));
     if (!root) {
         std::string rest(end ? end : text);
         if (rest.size() > MAX_QUOTED) rest = rest.substr(0, MAX_QUOTED) + "...";

@@ -51,7 +51,11 @@ TEST(JSONExport, ExactOutput) {
         {"{a = {}}", "{\"a\":{}}"},
         {"{list = {1, 2}}", "{\"list\":[1,2]}"},
         {"{{}, {x = true}}", "[{},{\"x\":true}]"},
-        {"{3, 0.1, -2.5, 1234567, 1e20}", "[3,0.1,-2.5,1234567,1e+20]"},
+        // The float with 16 significant digits, never in a shorter form.
+        {"{3, 0.1, -2.5, 1234567, 1e20}",
+         "[3,0.1000000014901161,-2.5,1234567,1.000000020040877e+20]"},
+        {"{1000000, 1500000, 2^31, 1e10, 1e-7}",
+         "[1000000,1500000,2147483648,10000000000,1.000000011686097e-07]"},
         {"{1/0, -1/0, 0/0}", "[null,null,null]"},
         {"{s = 'q\"/\\\\\\t\\1\\n\\8\\12\\r'}", "{\"s\":\"q\\\"\\/\\\\\\t\\u0001\\n\\b\\f\\r\"}"},
         {"{['\\195\\169'] = '\\226\\130\\172'}", "{\"\xc3\xa9\":\"\xe2\x82\xac\"}"},
@@ -146,8 +150,10 @@ TEST(JSON, RoundTripKeepsEveryFloatInAnyLocale) {
         run(state,
             "t = {scores = {1234567, 0.1, 16777216, 1e-45, 3.4028235e38, -0.75, 2/3},\n"
             "     name = 'x', deep = {on = true}}");
+        const std::string json = exported(state.globals().getTable("t"));
+        EXPECT_NE(json.find("0.1000000014901161"), std::string::npos) << locale << ": " << json;
         lua::LuaTable back(&state);
-        import(back, exported(state.globals().getTable("t")).c_str());
+        import(back, json.c_str());
         lua::LuaTable a = state.globals().getTable("t").getTable("scores");
         lua::LuaTable b = back.getTable("scores");
         for (int i = 1; i <= 7; ++i) {

@@ -256,4 +256,25 @@ TEST_F(LuaObject, RawClosureWithoutAnObjectTable) {
     EXPECT_EQ(state.globals().getString("b"), "second");
 }
 
+// Programming errors at start-up: they stop the program in every build, with
+// the check's text, instead of binding a closure that fails when called.
+TEST_F(LuaObject, RegisterLuaMethodChecksInEveryBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Bound* raw = object.get();
+    EXPECT_DEATH(object->registerLuaMethod<Bound>("pair", nullptr, &Bound::pair),
+                 "Assertion failed: \\(func != 0 && obj != 0\\), function registerLuaMethod, "
+                 "file include/lua/LuaObject, line 447\\.");
+    EXPECT_DEATH(object->registerLuaMethod<Bound>("pair", raw, nullptr),
+                 "Assertion failed: \\(func != 0 && obj != 0\\)");
+    // A table that swallows new keys: the binding does not land.
+    run(state, "setmetatable(obj, {__newindex = function() end})");
+    EXPECT_DEATH(object->registerLuaMethod<Bound>("lost", raw, &Bound::pair),
+                 "Assertion failed: \\(!luastate->isNil\\(-1\\)\\), function "
+                 "registerLuaMethod, file include/lua/LuaObject, line 453\\.");
+    // Rebinding a name that is there already still works.
+    object->registerLuaMethod<Bound>("pair", raw, &Bound::pair);
+    run(state, "a = obj.pair(2)");
+    EXPECT_EQ(state.globals().getNumber("a"), 4);
+}
+
 }  // namespace

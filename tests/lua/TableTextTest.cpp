@@ -208,8 +208,8 @@ TEST(TableText, ReadRefusesBadText) {
         {"\x1bLua binary",
          "Error while compiling Lua: save.lua: precompiled chunks are not accepted"},
         {"x = 1 while true do end",
-         "[string \"save.lua\"]:1: the run did not end within 100000000 instructions and was "
-         "stopped\nCall stack:\nsave.lua(1)\n(end)\n"},
+         "save.lua: the data did not end within 10000000 instructions (at line 1) and was "
+         "refused"},
     };
     for (const Case& c : cases) {
         try {

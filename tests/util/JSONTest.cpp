@@ -93,14 +93,32 @@ TEST(TraverseJSON, RootArrayAndScalarRoot) {
 }
 
 TEST(TraverseJSON, ParseErrorQuotesTheRestOfTheText) {
-    Recorder r;
-    try {
-        util::traverseJSON(R"({"a":1, "b" 1})", r);
-        FAIL() << "no exception";
-    } catch (const lang::Exception& e) {
-        EXPECT_STREQ(e.what(), "JSON parsing failed here: 1}");
+    const struct {
+        const char* text;
+        const char* rest;
+    } cases[] = {
+        {R"({"a":1, "b" 1})", "1}"},
+        // Nothing but white space may follow the value.
+        {"[1]x", "x"},
+        {"{}}", "}"},
+        {"[][]", "[]"},
+        {"[1] \n\t 2", "2"},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        try {
+            util::traverseJSON(c.text, r);
+            ADD_FAILURE() << c.text;
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("JSON parsing failed here: ") + c.rest);
+        }
+        EXPECT_TRUE(r.calls.empty()) << c.text;
+        EXPECT_TRUE(util::JSONObject(c.text).isNull()) << c.text;
     }
-    EXPECT_TRUE(r.calls.empty());
+    Recorder spaced;
+    util::traverseJSON("[1] \r\n\t ", spaced);
+    EXPECT_EQ(spaced.calls.size(), 1u);
+    EXPECT_FALSE(util::JSONObject(" {\"a\":1}\n").isNull());
 }
 
 // A visitor that fails in the middle of the walk: the tree must still be freed

@@ -1,0 +1,62 @@
+#include "FuzzGame.h"
+
+#include <io/detail.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace gamefuzz {
+
+namespace {
+
+std::string s_folder;
+
+void removeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(s_folder, ignored);
+}
+
+}  // namespace
+
+Environment& Environment::get() {
+    static Environment* s_environment = new Environment();
+    return *s_environment;
+}
+
+Environment::Environment() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/gamefuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    m_folder = s_folder = pattern;
+    std::atexit(removeFolder);
+    m_appData = m_folder + "/appdata";
+    m_bundle = m_folder + "/bundle";
+    clearFolders();
+    io::detail::setBundlePath(m_bundle);
+    io::detail::setAppdataPath(m_appData);
+    DallowmereKova::setKeyFile(KB_FUZZ_KEYS);
+    m_context = new gr::RecordingContext();
+    framework::App::Configuration config;
+    framework::configure(config, m_os);
+    m_app = std::make_unique<DallowmereKova>(&m_os, m_context.ptr(), &m_services);
+}
+
+lang::Ptr<GameLua> Environment::newGame() {
+    return lang::Ptr<GameLua>(
+        new GameLua(m_app.get(), &m_services, m_app->luaState(), m_context.ptr()));
+}
+
+void Environment::clearFolders() const {
+    std::error_code ignored;
+    for (const std::string& folder : {m_appData, m_bundle}) {
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::create_directories(folder, ignored);
+    }
+}
+
+}  // namespace gamefuzz
