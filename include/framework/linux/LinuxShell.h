@@ -72,7 +72,7 @@ public:
     // Returns the exit status: the application's exit code when it quit,
     // else 0; 1 when start-up or a frame failed, a screenshot or the summary
     // was not written or a save made while terminating failed. Failures are
-    // logged.
+    // logged, those before the first frame is through as of start-up.
     int run();
 
     FrameDriver& driver() { return m_driver; }

@@ -145,8 +145,11 @@ int LinuxShell::run() {
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
         loop();
     } catch (const std::exception& e) {
+        // Applications build themselves in their first frame: a failure
+        // before it is through is one of start-up.
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       started ? "The run failed: %s" : "Start-up failed: %s", e.what());
+                       started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
+                       e.what());
         m_failed = true;
     }
 
