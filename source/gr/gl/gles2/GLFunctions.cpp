@@ -65,7 +65,7 @@ void GLFunctions::setNull(bool on) {
 }
 
 bool GLFunctions::isNull() {
-    return s_table.glEnable == kNullTable.glEnable;
+    return s_null;
 }
 
 unsigned GLFunctions::totalCalls() {

@@ -138,8 +138,10 @@ public:
 
     // Points the table at the GL (unless it is held null).
     static void load();
-    // On: every call does nothing and queries answer zero. Off: the GL again.
+    // On: every call does nothing and queries answer zero. Off: the GL again
+    // (once loaded).
     static void setNull(bool null);
+    // Whether the table is held null.
     static bool isNull();
 
     static unsigned calls(Call call) {
