@@ -2,6 +2,7 @@
 #include "GLES2Test.h"
 #include "gles2/GL_Shader.h"
 #include "gles2/GL_Shader_Platform.h"
+#include "gles2/GL_Texture.h"
 
 #include <gr/GraphicsException.h>
 
@@ -200,6 +201,22 @@ TEST_F(GLES2ShaderTest, ProgramsGoWithTheLastPassThatSharesThem) {
     clone.reset();
     EXPECT_EQ(1u, calls(GLFunctions::CALL_glDeleteProgram));
     EXPECT_EQ(2u, calls(GLFunctions::CALL_glDeleteShader));
+}
+
+TEST_F(GLES2ShaderTest, ATextureSetOnAShaderLivesWhileTheShaderHoldsIt) {
+    lang::Ptr<GL_Shader> shader = effect(kPasses, kVertex, kPixel);
+    lang::Ptr<Texture> texture =
+        m_context->createTexture(4, 4, 0, SurfaceFormat::SURFACE_A8B8G8R8, 0);
+    const GLuint name = static_cast<GL_Texture*>(texture.ptr())->glName();
+    shader->setTexture("BASEMAP", texture.ptr());
+    texture.reset();
+    pass(shader.ptr());
+    EXPECT_TRUE(glIsTexture(name));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(name), bound);
+    shader->setTexture("BASEMAP", nullptr);
+    EXPECT_FALSE(glIsTexture(name));
 }
 
 TEST_F(GLES2ShaderTest, PassesApplyTheirStateAndProgram) {
