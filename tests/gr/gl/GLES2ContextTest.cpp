@@ -71,9 +71,12 @@ TEST_F(GLES2ContextTest, ImagesKeepTheirOwnSize) {
     EXPECT_EQ(60, image->getTexture()->height());
 }
 
-TEST_F(GLES2ContextTest, ANewRenderTargetIsTransparentMagenta) {
+TEST_F(GLES2ContextTest, ANewRenderTargetIsTransparentMagentaAndKeepsTheClipping) {
+    m_context->setClipRect(Rect(0, 0, 10, 10));
     lang::Ptr<Texture> target =
         m_context->createTexture(16, 8, 0, kRGBA, Context::USAGE_RENDERTARGET);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    m_context->setClipRect(Rect(0, 0, 16, 8));
     m_context->setRenderTarget(target.ptr());
     lang::Ptr<io::ByteArrayOutputStream> raw = new io::ByteArrayOutputStream();
     m_context->capture(*raw, io::FILEFORMAT_RAW);
