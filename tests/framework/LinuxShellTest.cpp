@@ -178,7 +178,6 @@ TEST_F(LinuxShellTest, StartUpFailuresAreReportedAndCreateNoApplication) {
     const Case cases[] = {
         {"unknown renderer", renderers({7}), none, "No renderer was chosen"},
         {"empty renderer list", renderers({}), none, "No renderer was chosen"},
-        {"no back end", renderers({1}), none, "No renderer was chosen"},
         {"framebuffer too wide", nullptr,
          [](LinuxShell::Options& o) {
              o.width = 65536;
@@ -225,13 +224,13 @@ TEST_F(LinuxShellTest, RendererChoiceAndFramebufferFormats) {
         int bits;
         bool depth;
         std::vector<int> renderers;
+        int selected;
         int red, green, blue, alpha, depthBits;
     };
     const Case cases[] = {
-        {32, false, {0}, 8, 8, 8, 8, 0},
-        {32, true, {7, 1, 0}, 8, 8, 8, 8, 16},
-        {16, true, {0}, 5, 6, 5, 0, 16},
-        {24, false, {0, 1}, 5, 6, 5, 0, 0},
+        {32, false, {0}, 0, 8, 8, 8, 8, 0}, {32, true, {7, 1, 0}, 1, 8, 8, 8, 8, 16},
+        {16, true, {0}, 0, 5, 6, 5, 0, 16}, {24, false, {0, 1}, 0, 5, 6, 5, 0, 0},
+        {16, false, {1}, 1, 5, 6, 5, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("bits " + std::to_string(c.bits) + (c.depth ? " with depth" : ""));
@@ -259,7 +258,7 @@ TEST_F(LinuxShellTest, RendererChoiceAndFramebufferFormats) {
         LinuxShell::Options options = headless();
         options.frames = 1;
         ASSERT_EQ(0, run(options)) << messages.all();
-        EXPECT_EQ(0, selected);
+        EXPECT_EQ(c.selected, selected);
         EXPECT_THAT(bits, ElementsAre(c.red, c.green, c.blue, c.alpha, c.depthBits));
         EXPECT_EQ(own, published);
         EXPECT_EQ(GLint(own), bound) << "the context draws into the view's framebuffer";

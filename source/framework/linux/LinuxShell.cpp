@@ -8,6 +8,7 @@
 #include <gr/GraphicsException.h>
 #include <gr/SurfaceFormat.h>
 #include <gr/gl/gles1.h>
+#include <gr/gl/gles2.h>
 #include <img/ImageWriter.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
@@ -408,15 +409,11 @@ int LinuxShell::createSurface(const App::Configuration& config) {
     orientedSize(int(screen.scale * screen.width), int(screen.scale * screen.height),
                  config.orientation, &width, &height);
 
-    // Only renderers with a back end in this build are offered to the view.
+    // Only renderers with a back end are offered to the view.
     std::vector<int> renderers;
-    for (gr::Context::PlatformType renderer : config.renderer) {
-        if (renderer == gr::Context::PLATFORM_GLES1)
+    for (gr::Context::PlatformType renderer : config.renderer)
+        if (renderer == gr::Context::PLATFORM_GLES1 || renderer == gr::Context::PLATFORM_GLES2)
             renderers.push_back(renderer);
-        else if (renderer == gr::Context::PLATFORM_GLES2)
-            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                           "Renderer 1 (OpenGL ES 2.0) has no back end in this build");
-    }
     m_view = new gr::EGLView(width, height, config.bits, config.depthbuffer, renderers);
     m_pixels.assign(size_t(m_view->width()) * size_t(m_view->height()) * 4, 0);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
@@ -431,10 +428,12 @@ int LinuxShell::createSurface(const App::Configuration& config) {
 
 gr::Context* LinuxShell::createContext(gr::Context::PlatformType renderer, int width, int height,
                                        gr::Context::OrientationType orientation) {
-    if (renderer != gr::Context::PLATFORM_GLES1)
-        throw gr::GraphicsException(
-            lang::Format("Renderer {0} has no back end in this build", int(renderer)));
-    return gr::gles1::GL_createContext(width, height, orientation, &LinuxShell::presentFrame);
+    if (renderer == gr::Context::PLATFORM_GLES1)
+        return gr::gles1::GL_createContext(width, height, orientation, &LinuxShell::presentFrame);
+    if (renderer == gr::Context::PLATFORM_GLES2)
+        return gr::gles2::GL_createContext(width, height, orientation, &LinuxShell::presentFrame);
+    throw gr::GraphicsException(
+        lang::Format("Renderer {0} has no back end in this build", int(renderer)));
 }
 
 void LinuxShell::startTicks(int frameInterval) {
