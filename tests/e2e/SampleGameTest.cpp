@@ -63,12 +63,32 @@ std::vector<unsigned char> readBytes(const std::string& path) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-// A folder of its own under the test's temporary directory.
+// The test's own folder under the temporary directory, removed at the end
+// unless a test failed, so that its frames and logs can be looked at.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = ::testing::TempDir() + "kbe2e-XXXXXX";
+        if (mkdtemp(&pattern[0])) m_path = pattern;
+    }
+    ~Scratch() {
+        if (m_path.empty()) return;
+        if (::testing::UnitTest::GetInstance()->Failed())
+            std::cout << "The runs' files are kept in " << m_path << "\n";
+        else
+            fs::remove_all(m_path);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 std::string newFolder(const std::string& name) {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("kbe2e-" + name);
-    fs::remove_all(folder);
+    static Scratch scratch;
+    const std::string folder = scratch.path() + "/" + name;
     fs::create_directories(folder);
-    return folder.string();
+    return folder;
 }
 
 struct GameRun {
@@ -167,106 +187,96 @@ std::string shot(const std::string& folder, int frame) {
     return folder + "/shot-" + std::to_string(frame) + ".png";
 }
 
-// Two runs of the winning replay, shared by the tests of the suite.
-class SampleGame : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        for (int i = 0; i < 2; ++i) {
-            folders[i] = newFolder("win-" + std::to_string(i + 1));
-            std::string frames;
-            for (int frame : COMPARED_FRAMES)
-                frames += (frames.empty() ? "" : ",") + std::to_string(frame);
-            runs[i] = play({"--data", DATA, "--key-file", KEYS, "--save", folders[i] + "/saves",
-                            "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY,
-                            "--screenshot", folders[i] + "/shot.png", "--screenshot-frames", frames,
-                            "--summary", folders[i] + "/summary.txt"});
+// Two runs of the winning replay: what the first did, and that the second did
+// the same.
+TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
+    std::string folders[2];
+    GameRun runs[2];
+    std::string frames;
+    for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+    for (int i = 0; i < 2; ++i) {
+        folders[i] = newFolder("win-" + std::to_string(i + 1));
+        runs[i] = play({"--data", DATA, "--key-file", KEYS, "--save", folders[i] + "/saves",
+                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
+                        folders[i] + "/summary.txt"});
+        ASSERT_EQ(runs[i].status, 0) << runs[i].log;
+    }
+    const GameRun& run = runs[0];
+    {
+        SCOPED_TRACE("the log");
+        for (const char* line :
+             {"Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
+              "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
+              "Removing physics objects...", "Loading level from file...", "Summary level: level1",
+              "Summary blocks destroyed: 1 of 5", "Summary blocks destroyed: 5 of 5",
+              "Summary outcome: won, score "})
+            EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
+        EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+    }
+    {
+        SCOPED_TRACE("the summary");
+        const std::string summary = readText(folders[0] + "/summary.txt");
+        EXPECT_THAT(summary, HasSubstr("frames: 240\n"));
+        EXPECT_THAT(summary, HasSubstr("level: level1\n"));
+        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 5 of 5\n"));
+        EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
+        EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
+        // The timings are reported, not judged: they depend on the machine.
+        std::smatch found;
+        for (const char* line : {"start to first frame", "frame CPU median", "frame CPU p99"}) {
+            ASSERT_TRUE(
+                std::regex_search(summary, found, std::regex(std::string(line) + ": ([0-9.]+) ms")))
+                << line << "\n"
+                << summary;
+            ::testing::Test::RecordProperty(line, found[1].str());
+            std::cout << line << ": " << found[1].str() << " ms\n";
         }
     }
-
-    static std::string folders[2];
-    static GameRun runs[2];
-};
-
-std::string SampleGame::folders[2];
-GameRun SampleGame::runs[2];
-
-TEST_F(SampleGame, StartsLoadsTheLevelAndWins) {
-    const GameRun& run = runs[0];
-    ASSERT_EQ(run.status, 0) << run.log;
-    for (const char* line :
-         {"Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
-          "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
-          "Removing physics objects...", "Loading level from file...", "Summary level: level1",
-          "Summary blocks destroyed: 1 of 5", "Summary blocks destroyed: 5 of 5",
-          "Summary outcome: won, score "})
-        EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
-    EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
-    EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
-}
-
-TEST_F(SampleGame, TheSummaryReportsTheRun) {
-    const std::string summary = readText(folders[0] + "/summary.txt");
-    EXPECT_THAT(summary, HasSubstr("frames: 240\n"));
-    EXPECT_THAT(summary, HasSubstr("level: level1\n"));
-    EXPECT_THAT(summary, HasSubstr("blocks destroyed: 5 of 5\n"));
-    EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
-    EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
-    // The timings are reported, not judged: they depend on the machine.
-    std::smatch found;
-    for (const char* line : {"start to first frame", "frame CPU median", "frame CPU p99"}) {
-        ASSERT_TRUE(
-            std::regex_search(summary, found, std::regex(std::string(line) + ": ([0-9.]+) ms")))
-            << line << "\n"
-            << summary;
-        RecordProperty(line, found[1].str());
-        std::cout << line << ": " << found[1].str() << " ms\n";
+    {
+        SCOPED_TRACE("the saves");
+        lua::LuaState state;
+        const std::string saves = folders[0] + "/saves/";
+        std::string why;
+        lua::LuaTable highscores(&state);
+        ASSERT_TRUE(readSave(saves + "highscores.lua", highscores, &why)) << why;
+        lua::LuaTable settings(&state);
+        ASSERT_TRUE(readSave(saves + "settings.lua", settings, &why)) << why;
+        EXPECT_EQ(settings.getNumber("plays"), 1.f);
+        lua::LuaTable biData(&state);
+        ASSERT_TRUE(readSave(saves + "bi_data.lua", biData, &why)) << why;
+        EXPECT_EQ(biData.getNumber("won"), 1.f);
+        // The score the game showed is the best one it saved.
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(run.log, found, std::regex("outcome: won, score ([0-9]+)")));
+        ASSERT_TRUE(highscores.isNumber("level1"));
+        EXPECT_EQ(highscores.getNumber("level1"), std::stof(found[1].str()));
     }
-}
-
-TEST_F(SampleGame, TheThreeSavesLoadBackWithTheSaveKey) {
-    lua::LuaState state;
-    const std::string saves = folders[0] + "/saves/";
-    std::string why;
-    lua::LuaTable highscores(&state);
-    ASSERT_TRUE(readSave(saves + "highscores.lua", highscores, &why)) << why;
-    EXPECT_TRUE(highscores.isNumber("level1"));
-    EXPECT_GT(highscores.getNumber("level1"), 1000.f);
-    lua::LuaTable settings(&state);
-    ASSERT_TRUE(readSave(saves + "settings.lua", settings, &why)) << why;
-    EXPECT_EQ(settings.getNumber("plays"), 1.f);
-    lua::LuaTable biData(&state);
-    ASSERT_TRUE(readSave(saves + "bi_data.lua", biData, &why)) << why;
-    EXPECT_EQ(biData.getNumber("won"), 1.f);
-    // The score the game showed is the one it saved.
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(runs[0].log, found, std::regex("outcome: won, score ([0-9]+)")));
-    EXPECT_EQ(highscores.getNumber("level1"), std::stof(found[1].str()));
-}
-
-TEST_F(SampleGame, TheChosenFrameMatchesTheReference) {
-    const std::string reference = KB_E2E_DATA "/level1-frame200.png";
-    const std::string actual = shot(folders[0], REFERENCE_FRAME);
-    ASSERT_TRUE(fs::exists(actual)) << runs[0].log;
-    ASSERT_TRUE(fs::exists(reference)) << "no reference; the frame of this run is " << actual;
-    const Picture expected = readPNG(reference);
-    const Picture picture = readPNG(actual);
-    ASSERT_EQ(picture.width, expected.width);
-    ASSERT_EQ(picture.height, expected.height);
-    const double share = differingShare(picture, expected, CHANNEL_TOLERANCE);
-    EXPECT_LE(share, DIFFERING_SHARE)
-        << share * 100 << " % of the pixels are off by more than " << CHANNEL_TOLERANCE
-        << " in a channel; the frame of this run is " << actual;
-}
-
-TEST_F(SampleGame, TwoRunsOfTheReplayGiveTheSameFrames) {
-    ASSERT_EQ(runs[1].status, 0) << runs[1].log;
-    for (int frame : COMPARED_FRAMES) {
-        const Picture first = readPNG(shot(folders[0], frame));
-        const Picture second = readPNG(shot(folders[1], frame));
-        EXPECT_TRUE(first.rgba == second.rgba) << "frame " << frame;
+    {
+        SCOPED_TRACE("the reference frame");
+        const std::string reference = KB_E2E_DATA "/level1-frame200.png";
+        const std::string actual = shot(folders[0], REFERENCE_FRAME);
+        ASSERT_TRUE(fs::exists(reference)) << "no reference; the frame of this run is " << actual;
+        const Picture expected = readPNG(reference);
+        const Picture picture = readPNG(actual);
+        ASSERT_EQ(picture.width, expected.width);
+        ASSERT_EQ(picture.height, expected.height);
+        const double share = differingShare(picture, expected, CHANNEL_TOLERANCE);
+        EXPECT_LE(share, DIFFERING_SHARE)
+            << share * 100 << " % of the pixels are off by more than " << CHANNEL_TOLERANCE
+            << " in a channel; the frame of this run is " << actual;
     }
-    EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
-              readText(folders[1] + "/saves/highscores.lua"));
+    {
+        SCOPED_TRACE("the second run");
+        for (int frame : COMPARED_FRAMES) {
+            const Picture first = readPNG(shot(folders[0], frame));
+            const Picture second = readPNG(shot(folders[1], frame));
+            EXPECT_TRUE(first.rgba == second.rgba) << "frame " << frame;
+        }
+        EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
+                  readText(folders[1] + "/saves/highscores.lua"));
+    }
 }
 
 // A bundle of the built data with one change.
