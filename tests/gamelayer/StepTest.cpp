@@ -193,6 +193,24 @@ TEST_F(StepTest, RollingSoundsReachTheOutput) {
     EXPECT_NEAR(lastLevel(loopback.render(10)), 0, 3);
 }
 
+// A configuration that fails leaves the game without an output: it plays
+// nothing, and asks nothing of the output it lacks.
+TEST_F(StepTest, WithoutAnOutputNothingSounds) {
+    EXPECT_NE(error("res.createAudioOutput(3, 16, 44100)"), "");
+    ASSERT_EQ(output(), nullptr);
+    run("settings.audioEnabled = true");
+    app->activateAudio(true);
+    run("createCircle('ball', '', 0, -50, 2, 100, 0.5, 0, true, false, 0); setMaterial('ball', "
+        "'wood'); setAngularVelocity('ball', 5)");
+    frame();
+    run("setPhysicsEnabled(false)");
+    frame();
+    app->keyDown(framework::App::KEY_VOLUME_UP);
+    frame();
+    app->activateAudio(false);
+    EXPECT_FALSE(boolean("res.isAudioPlaying('wood_rolling')"));
+}
+
 TEST_F(StepTest, WithPhysicsOffNothingMoves) {
     run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
     frame();
