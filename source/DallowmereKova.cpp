@@ -239,7 +239,7 @@ void DallowmereKova::initialize(gr::Context* context) {
         lua::LuaTable settings = game.getTable("settings");
         if (settings.isNumber("volume")) volume = settings.getNumber("volume");
     }
-    m_services->setMasterVolume(volume);
+    m_resources->getResources().setMasterVolume(volume);
     m_services->appStarted();
 
     m_zoomTime = m_zoomDuration = -1.f;
@@ -328,9 +328,12 @@ void DallowmereKova::updateVolumeKeys() {
     } steps[] = {{"VOLUME_UP", "ADD", 0.1f}, {"VOLUME_DOWN", "SUBTRACT", -0.1f}};
     for (const auto& step : steps) {
         if (!pressed.getBoolean(step.key) && !pressed.getBoolean(step.alternative)) continue;
-        const float volume =
-            std::min(1.f, std::max(0.f, m_services->getMasterVolume() + step.change));
-        m_services->setMasterVolume(volume);
+        // An output not started yet and never set plays at full volume, which
+        // its volume reads as -1.
+        float current = m_resources->getMasterVolume();
+        if (current < 0.f) current = 1.f;
+        const float volume = std::min(1.f, std::max(0.f, current + step.change));
+        m_resources->setMasterVolume(volume);
         if (game.isTable("settings")) game.getTable("settings").setNumber("volume", volume);
     }
 }
@@ -424,12 +427,13 @@ bool DallowmereKova::activateAudio(bool active) {
         lua::LuaTable settings = m_game->getTable("settings");
         if (settings.isBoolean("audioEnabled")) audioEnabled = settings.getBoolean("audioEnabled");
     }
+    game::Resources& resources = m_resources->getResources();
     if (!active) {
-        m_services->stopAudioInput();
-        m_services->stopAudioOutput();
+        resources.stopAudioInput();
+        resources.stopAudioOutput();
     } else {
-        if (audioEnabled && m_services->hasAudioOutput()) m_services->startAudioOutput();
-        if (m_services->hasAudioInput()) m_services->startAudioInput();
+        if (audioEnabled && resources.getAudioOutput()) resources.startAudioOutput();
+        if (resources.getAudioInput()) resources.startAudioInput();
     }
     return true;
 }

@@ -7,7 +7,9 @@
 #include "DallowmereKova.h"
 #include "GameServices.h"
 
+#include <audio/AudioOutput.h>
 #include <flurry/Flurry.h>
+#include <game/Resources.h>
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
@@ -158,13 +160,14 @@ void GameLua::compile(const std::string& path) {
 
 void GameLua::createAssets() {
     call("createStartUpAssets");
-    if (!m_services->hasAudioOutput()) {
+    audio::AudioOutput* output = m_resources->getAudioOutput();
+    if (!output) {
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
                        "createStartUpAssets made no audio output: no clip limits are set");
         return;
     }
     const int limits[][2] = {{1, 4}, {2, 6}, {3, 3}, {4, 5}, {5, 5}};
-    for (const auto& limit : limits) m_services->setClipCountLimit(limit[0], limit[1]);
+    for (const auto& limit : limits) output->setClipCountLimit(limit[0], limit[1]);
 }
 
 int GameLua::loadLuaFileToObject(lua::LuaState* lua) {

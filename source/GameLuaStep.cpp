@@ -7,6 +7,8 @@
 #include "DallowmereKova.h"
 #include "GameServices.h"
 
+#include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -82,10 +84,10 @@ void setField(lua_State* lua, int table, const char* key, bool value) {
 
 void GameLua::update(float dt) {
     if (m_online.adImageReady.load(std::memory_order_acquire)) createMainMenuAdImage();
-    if (m_app->audioActive() && m_services->hasAudioOutput() && isTable("settings")) {
+    if (m_app->audioActive() && m_resources->getAudioOutput() && isTable("settings")) {
         lua::LuaTable settings = getTable("settings");
         if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
-            m_services->startAudioOutput();
+            m_resources->startAudioOutput();
     }
     // Purchase and notification results arrive on the main thread on this
     // platform: there is nothing to poll for them.
@@ -336,17 +338,18 @@ void GameLua::exportJointEnds() {
 
 void GameLua::driveRollingSounds() {
     // Without an audio output there is nothing to play or stop.
-    if (!m_services->hasAudioOutput()) return;
+    audio::AudioOutput* output = m_resources->getAudioOutput();
+    if (!output) return;
     for (int i = 0; i < 3; ++i) {
         const float volume = m_rollingVolume[i + 1];
         const char* name = ROLLING_SOUNDS[i];
         if (volume > 0.f) {
-            if (!m_services->isAudioPlaying(name))
-                m_rollingPlayIds[i] = m_services->playAudio(name, volume, true, 2);
+            if (!m_resources->isAudioPlaying(name))
+                m_rollingPlayIds[i] = m_resources->playAudio(name, volume, true, 2);
             else
-                m_services->setClipVolume(m_rollingPlayIds[i], volume);
+                output->setClipVolume(m_rollingPlayIds[i], volume);
         } else {
-            m_services->stopAudio(name);
+            m_resources->stopAudio(name);
         }
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <audio/AudioClip.h>
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioInput.h>
+#include <audio/AudioOutput.h>
 #include <game/Anchor.h>
 #include <game/CompoSprite.h>
 #include <game/CompoSpriteSet.h>
@@ -24,14 +28,11 @@ class Context;
 namespace game {
 
 // The one registry of the game's loaded resources: sprite sheets, composite
-// sprite sets, fonts and text group sets by key, and every sprite and
-// composite sprite by name. Files are read from the bundle below the
-// resource folder; file loaders keep what they load under the file's base
-// name. Main thread only.
-//
-// Sound: the audio output and input, the clips and composite clips are held
-// here once the audio library is in. Until then no output can be made, and
-// the sound operations below behave as the registry does without one.
+// sprite sets, fonts, text group sets and sound clips by key, every sprite
+// and composite sprite by name, and the one audio output and input. Files are
+// read from the bundle below the resource folder; file loaders keep what they
+// load under the file's base name, clips under the name given. Main thread
+// only.
 class Resources : public lang::Object, public SpriteProvider {
 public:
     // A value of the name registry. The entry holds what it names, so it can
@@ -146,24 +147,34 @@ public:
     void setClipRect(const gr::Rect& rect);
     const gr::Rect& getClipRect() const { return m_clipRect; }
 
-    // Sound. Without an audio output (always, until the audio library is
-    // in): createAudio, playAudio, stopAudio, stopAllAudio and
-    // startAudioOutput throw lang::Exception "Trying to ... but no audio
-    // output has been created", startAudioInput the same for the input;
-    // isAudioPlaying is false, the master volume 0; setMasterVolume,
+    // Sound. At most one output and one input exist: making one releases
+    // the one before. Clips are kept under the name given; a new clip of a
+    // name stops the instances of the old one and takes its place.
+    audio::AudioOutput* createAudioOutput(const audio::AudioConfiguration& config);
+    audio::AudioInput* createAudioInput(const audio::AudioConfiguration& config);
+    audio::AudioOutput* getAudioOutput() const { return m_audioOutput.ptr(); }
+    audio::AudioInput* getAudioInput() const { return m_audioInput.ptr(); }
+    // Streamed: decoded while it plays; otherwise decoded now, into memory.
+    // The kind comes from the file name. Every call makes a new clip.
+    audio::AudioClip* createAudio(const std::string& file, const std::string& name, bool stream);
+    // The clips one after another; needs no output.
+    audio::AudioClip* createCompositeAudio(const std::string& name,
+                                           const std::vector<lang::Ptr<audio::AudioClip>>& clips);
+    audio::AudioClip* getAudioClip(const std::string& name) const;
+
+    // Without an audio output: createAudio, playAudio, stopAudio,
+    // stopAllAudio and startAudioOutput throw lang::Exception "Trying to ...
+    // but no audio output has been created", startAudioInput the same for
+    // the input; isAudioPlaying is false, the master volume 0; setMasterVolume,
     // stopAudioOutput and stopAudioInput do nothing.
     //
-    // Waiting for the audio library: createAudioOutput, createAudioInput,
-    // createCompositeAudio, getAudioClip, getAudioOutput, getAudioInput and
-    // the clip map.
-    bool hasAudioOutput() const { return false; }
-    bool hasAudioInput() const { return false; }
-    void createAudio(const std::string& file, const std::string& name, bool stream);
+    // The play id, -1 for a name without a clip.
     int playAudio(const std::string& name, float volume, bool loop, int track);
     void stopAudio(const std::string& name);
     void stopAllAudio();
     bool isAudioPlaying(const std::string& name);
     bool isAudioPlaying(int playId);
+    // -1 until the output's first start or set.
     float getMasterVolume();
     void setMasterVolume(float volume);
     void startAudioOutput();
@@ -182,9 +193,13 @@ private:
     void storeFont(const std::string& key, IFont* font);
     void queue(const std::string& name, int type);
     void requireFont(const char* what) const;
+    void requireAudioOutput(const char* what) const;
+    void storeAudioClip(const std::string& name, audio::AudioClip* clip);
 
     gr::Context* m_context;
     gr::Rect m_clipRect;
+    lang::Ptr<audio::AudioOutput> m_audioOutput;
+    lang::Ptr<audio::AudioInput> m_audioInput;
     // The current font is held, so that releasing or reloading it cannot
     // leave it dangling.
     lang::Ptr<IFont> m_font;
@@ -195,6 +210,7 @@ private:
     std::map<std::string, lang::Ptr<SpriteSheet>> m_spriteSheets;
     std::map<std::string, lang::Ptr<CompoSpriteSet>> m_compoSpriteSets;
     std::map<std::string, lang::Ptr<IFont>> m_fonts;
+    std::map<std::string, lang::Ptr<audio::AudioClip>> m_audioClips;
     std::map<std::string, SpriteEntry> m_spriteNames;
     std::vector<QueueEntry> m_queue;
 };

@@ -8,6 +8,7 @@
 #include <lua.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace game {
 
@@ -38,11 +39,6 @@ int toInt(float value) {
 void applyWord(lua_State* lua, int index, Anchor& anchor) {
     if (lua_type(lua, index) == LUA_TSTRING || lua_type(lua, index) == LUA_TNUMBER)
         anchor.fromString(lua_tostring(lua, index));
-}
-
-void noAudio(const char* function) {
-    lang::log::log("res", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "%s: no audio output in this build, nothing done", function);
 }
 
 }  // namespace
@@ -114,16 +110,22 @@ void LuaResources::setPath(std::string folder) {
     m_resources.setPath(folder);
 }
 
-void LuaResources::createAudioOutput(int, int, int) {
-    noAudio("createAudioOutput");
+void LuaResources::createAudioOutput(int channels, int bitsPerSample, int samplesPerSecond) {
+    m_resources.createAudioOutput({channels, bitsPerSample, samplesPerSecond});
 }
 
-void LuaResources::createAudioInput(int, int, int) {
-    noAudio("createAudioInput");
+void LuaResources::createAudioInput(int channels, int bitsPerSample, int samplesPerSecond) {
+    m_resources.createAudioInput({channels, bitsPerSample, samplesPerSecond});
 }
 
-void LuaResources::createCompositeAudio(std::string, lua::LuaTable) {
-    noAudio("createCompositeAudio");
+void LuaResources::createCompositeAudio(std::string name, lua::LuaTable names) {
+    // The list ends at its first entry that is no string; names without a
+    // clip are left out.
+    std::vector<lang::Ptr<audio::AudioClip>> clips;
+    for (int i = 1; names.isString(i); ++i)
+        if (audio::AudioClip* clip = m_resources.getAudioClip(names.getString(i)))
+            clips.push_back(clip);
+    m_resources.createCompositeAudio(name, clips);
 }
 
 void LuaResources::captureSprite(std::string name) {
@@ -232,10 +234,14 @@ void LuaResources::setMasterVolume(float volume) {
 }
 
 // Without an audio output a track has no volume to set, and reads 0.
-void LuaResources::setTrackVolume(float, int) {}
+void LuaResources::setTrackVolume(float volume, int track) {
+    if (audio::AudioOutput* output = m_resources.getAudioOutput())
+        output->setTrackVolume(volume, track);
+}
 
-float LuaResources::getTrackVolume(int) {
-    return 0.f;
+float LuaResources::getTrackVolume(int track) {
+    audio::AudioOutput* output = m_resources.getAudioOutput();
+    return output ? output->getTrackVolume(track) : 0.f;
 }
 
 bool LuaResources::openURL(std::string url) {

@@ -21,6 +21,11 @@ Resources::~Resources() {
     m_compoSpriteSets.clear();
     m_spriteSheets.clear();
     m_fonts.clear();
+    m_audioClips.clear();
+    // The output goes last: it stops its feeder, and the instances still
+    // playing let their clips go here, on this thread.
+    m_audioInput.reset();
+    m_audioOutput.reset();
 }
 
 void Resources::setPath(const std::string& folder) {
@@ -382,57 +387,5 @@ void Resources::setClipRect(const gr::Rect& rect) {
     m_clipRect = rect;
     m_context->getRenderState2D().clipRect = rect;
 }
-
-// Sound, without an audio output. The audio library adds the output, the
-// input and the clips; each operation then goes on to them where it now
-// stops.
-
-void Resources::createAudio(const std::string&, const std::string&, bool) {
-    throw lang::Exception(
-        lang::Format("Trying to create audio but no audio output has been created"));
-}
-
-int Resources::playAudio(const std::string&, float, bool, int) {
-    throw lang::Exception(
-        lang::Format("Trying to play audio clip but no audio output has been created"));
-}
-
-void Resources::stopAudio(const std::string&) {
-    throw lang::Exception(
-        lang::Format("Trying to stop audio clip but no audio output has been created"));
-}
-
-void Resources::stopAllAudio() {
-    throw lang::Exception(
-        lang::Format("Trying to stop all audio clips but no audio output has been created"));
-}
-
-bool Resources::isAudioPlaying(const std::string&) {
-    return false;
-}
-
-bool Resources::isAudioPlaying(int) {
-    return false;
-}
-
-float Resources::getMasterVolume() {
-    return 0.f;
-}
-
-void Resources::setMasterVolume(float) {}
-
-void Resources::startAudioOutput() {
-    throw lang::Exception(
-        lang::Format("Trying to start audio output but no audio output has been created"));
-}
-
-void Resources::stopAudioOutput() {}
-
-void Resources::startAudioInput() {
-    throw lang::Exception(
-        lang::Format("Trying to start audio input but no audio input has been created"));
-}
-
-void Resources::stopAudioInput() {}
 
 }  // namespace game

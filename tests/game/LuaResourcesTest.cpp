@@ -332,8 +332,9 @@ TEST_F(LuaResourcesTest, SystemFontColoursSpillAsTheyShift) {
 }
 
 TEST_F(LuaResourcesTest, SoundWaitsForAnAudioOutput) {
-    run("res.createAudioOutput(2, 16, 44100) res.createAudioInput(1, 16, 8000)"
-        " res.createCompositeAudio('all', {'a', 'b'})");
+    // A composite needs no output.
+    run("res.createCompositeAudio('all', {'a', 'b'})");
+    EXPECT_NE(res->getResources().getAudioClip("all"), nullptr);
     EXPECT_NE(error("res.playAudio('x')")
                   .find("Trying to play audio clip but no audio output has been created"),
               std::string::npos);

@@ -53,8 +53,12 @@ TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
 
 TEST_F(KovaTest, InitializeRunsInOrder) {
     start();
-    const std::vector<std::string> expected = {"setMasterVolume", "appStarted"};
+    const std::vector<std::string> expected = {"appStarted"};
     EXPECT_EQ(services.calls, expected);
+    // The start-up assets made the output; without a saved volume it plays
+    // at full volume.
+    ASSERT_NE(output(), nullptr);
+    EXPECT_EQ(output()->getMasterVolume(), 1.f);
     // The basic texts the start-up assets made are loaded in English.
     EXPECT_EQ(text("res.getLocale()"), "en_EN");
     EXPECT_EQ(text("res.getString('TEXTS_BASIC', 'MENU_PLAY')"), "Play");
@@ -182,19 +186,43 @@ TEST_F(KovaTest, ExportedKeysHoldForOneFrame) {
     EXPECT_TRUE(boolean("keyHold.LBUTTON"));
 }
 
-TEST_F(KovaTest, VolumeKeysClampAndSave) {
+TEST_F(KovaTest, VolumeKeysReachTheOutput) {
     start();
-    services.setMasterVolume(0.95f);
-    app->keyDown(framework::App::KEY_VOLUME_UP);
+    const struct {
+        float before;
+        framework::App::KeyType key;
+        float after;
+    } cases[] = {
+        {0.95f, framework::App::KEY_VOLUME_UP, 1.f},
+        {0.05f, framework::App::KEY_VOLUME_DOWN, 0.f},
+        {0.5f, framework::App::KEY_VOLUME_UP, 0.6f},
+        {0.5f, framework::App::KEY_VOLUME_DOWN, 0.4f},
+        // An output never started nor set plays at full volume.
+        {-1.f, framework::App::KEY_VOLUME_DOWN, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        if (c.before < 0)
+            run("res.createAudioOutput(2, 16, 44100)");
+        else
+            output()->setMasterVolume(c.before);
+        app->keyDown(c.key);
+        frame();
+        EXPECT_FLOAT_EQ(output()->getMasterVolume(), c.after);
+        EXPECT_FLOAT_EQ(number("settings.volume"), c.after);
+    }
+    // The keys' second names do the same.
+    run("keyPressed.ADD = true");
     frame();
-    EXPECT_FLOAT_EQ(services.getMasterVolume(), 1.f);
-    EXPECT_FLOAT_EQ(number("settings.volume"), 1.f);
+    EXPECT_FLOAT_EQ(output()->getMasterVolume(), 1.f);
+}
 
-    services.setMasterVolume(0.05f);
-    app->keyDown(framework::App::KEY_VOLUME_DOWN);
-    frame();
-    EXPECT_FLOAT_EQ(services.getMasterVolume(), 0.f);
-    EXPECT_FLOAT_EQ(number("settings.volume"), 0.f);
+TEST_F(KovaTest, TheSavedVolumeIsTheOutputsAtStart) {
+    start();
+    run("settings.volume = 0.3");
+    app.reset();
+    start();
+    EXPECT_FLOAT_EQ(output()->getMasterVolume(), 0.3f);
 }
 
 TEST_F(KovaTest, ResolutionSwitchReturnsToFullSize) {
@@ -237,17 +265,35 @@ TEST_F(KovaTest, ActivationReachesTheScript) {
 }
 
 TEST_F(KovaTest, AudioFollowsTheSettingsSwitch) {
-    services.audioOutput = true;
     start();
+    // A stopped output plays nothing: the play is refused.
+    const auto running = [this] {
+        const bool playing = number("res.playAudio('wood_rolling', 0)") >= 0;
+        run("res.stopAllAudio()");
+        return playing;
+    };
+    EXPECT_FALSE(running());
     run("settings.audioEnabled = false");
     app->activateAudio(true);
-    EXPECT_EQ(services.audioStarts, 0);
+    EXPECT_FALSE(running());
     run("settings.audioEnabled = true");
     app->activateAudio(true);
-    EXPECT_EQ(services.audioStarts, 1);
-    // While active, every frame starts the output again.
+    EXPECT_TRUE(running());
+    app->activateAudio(false);
+    EXPECT_FALSE(running());
     frame();
-    EXPECT_EQ(services.audioStarts, 2);
+    EXPECT_FALSE(running());
+    // While active, every frame starts the output again.
+    app->activateAudio(true);
+    run("res.stopAudioOutput()");
+    EXPECT_FALSE(running());
+    frame();
+    EXPECT_TRUE(running());
+    // An input is started and stopped with the output.
+    run("res.createAudioInput(1, 16, 8000)");
+    app->activateAudio(false);
+    app->activateAudio(true);
+    EXPECT_TRUE(running());
 }
 
 TEST_F(KovaTest, EndSavesBiDataAndSettingsEnciphered) {

@@ -1,5 +1,7 @@
 #include "GameTest.h"
 
+#include "TestDevice.h"
+
 #include <io/ByteArrayInputStream.h>
 #include <io/detail.h>
 #include <lua/LuaException.h>
@@ -31,6 +33,7 @@ void FakeOS::setResolution(int width, int height) {
 }
 
 void GameTest::SetUp() {
+    ASSERT_TRUE(audiotest::chooseNullBackEnd());
     std::string pattern = std::filesystem::temp_directory_path().string() + "/gamelayer-XXXXXX";
     ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     folder = pattern;

@@ -3,14 +3,17 @@
 // A running game for the tests: the game class over a recording context, the
 // bundle of tests/data/gamelayer (packed at build time) with its small game
 // script, a fresh app-data folder, the analytics events as the client logs
-// them, and services that record what the game asks of them.
+// them, and services that record what the game asks of them. Its sound plays
+// into OpenAL's null device unless the environment chooses another.
 
 #include "DallowmereKova.h"
 #include "GameLua.h"
 #include "GameServices.h"
 #include "RecordingContext.h"
 
+#include <audio/AudioOutput.h>
 #include <framework/OSInterface.h>
+#include <game/LuaResources.h>
 #include <lang/Ptr.h>
 #include <lang/log.h>
 
@@ -48,42 +51,18 @@ public:
     bool captured = false;
 };
 
-// Records the service calls in order; sounds and the audio output are kept
-// as a tiny mixer would keep them.
+// Records the service calls in order.
 class RecordingServices : public GameServices {
 public:
     std::string getModel() override { return "test-model"; }
     std::string getOSVersion() override { return "1.2"; }
     std::string getUniqueID() override { return "ID0123"; }
-    void setMasterVolume(float volume) override {
-        GameServices::setMasterVolume(volume);
-        calls.push_back("setMasterVolume");
-    }
     void appStarted() override { calls.push_back("appStarted"); }
-    bool hasAudioOutput() override { return audioOutput; }
-    void startAudioOutput() override { ++audioStarts; }
-    bool isAudioPlaying(const std::string& name) override { return playing.count(name) != 0; }
-    int playAudio(const std::string& name, float volume, bool loop, int track) override {
-        playing[name] = volume;
-        plays.push_back(name + (loop ? " loop " : " once ") + std::to_string(track));
-        return ++lastPlayId;
-    }
-    void stopAudio(const std::string& name) override { playing.erase(name); }
-    void setClipVolume(int, float volume) override { lastClipVolume = volume; }
-    void setClipCountLimit(int track, int count) override {
-        calls.push_back("limit " + std::to_string(track) + " " + std::to_string(count));
-    }
     bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
     void clearGameParticles() override { calls.push_back("clearGameParticles"); }
     void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
-    bool audioOutput = false;
-    int audioStarts = 0;
-    std::map<std::string, float> playing;
-    std::vector<std::string> plays;
-    int lastPlayId = 0;
-    float lastClipVolume = -1.f;
     std::string installedScheme;
 };
 
@@ -126,6 +105,8 @@ protected:
         return game->findObject(name);
     }
     b2Body* body(const std::string& name) const { return object(name)->body; }
+    // The registry's audio output, null before one is made.
+    audio::AudioOutput* output() const { return app->resources()->getResources().getAudioOutput(); }
 
     // A wide static floor whose top is at y = 10.
     void createGround();

@@ -291,15 +291,14 @@ TEST_F(LevelFilesTest, FileAndFolderChecks) {
 }
 
 TEST_F(LevelFilesTest, ClipLimitsFollowTheStartUpAssets) {
-    app.reset();
-    services.calls.clear();
-    services.audioOutput = true;
-    start();
-    std::vector<std::string> limits;
-    for (const std::string& call : services.calls)
-        if (call.rfind("limit ", 0) == 0) limits.push_back(call);
-    EXPECT_EQ(limits, (std::vector<std::string>{"limit 1 4", "limit 2 6", "limit 3 3", "limit 4 5",
-                                                "limit 5 5"}));
+    run("res.startAudioOutput()");
+    // How many instances of one sound a track takes at once.
+    run("function accepted(track) local n = 0; for i = 1, 10 do"
+        " if res.playAudio('wood_rolling', 0, true, track) >= 0 then n = n + 1 end end;"
+        " res.stopAllAudio(); return n end");
+    const int expected[] = {10, 4, 6, 3, 5, 5, 10, 10};
+    for (int track = 0; track < 8; ++track)
+        EXPECT_EQ(number("accepted(" + std::to_string(track) + ")"), expected[track]) << track;
 }
 
 class GameLogicTest : public GameTest {};

@@ -3,6 +3,7 @@
 // background results and the translation cap.
 
 #include "GameTest.h"
+#include "TestDevice.h"
 
 #include <lua/LuaException.h>
 
@@ -148,22 +149,66 @@ TEST_F(StepTest, AWobbleFadesOut) {
     EXPECT_EQ(p->wobbleStartAmplitude, 0.f);
 }
 
-TEST_F(StepTest, RollingSoundsFollowTheLoudestRoller) {
-    services.audioOutput = true;
-    createGround();
-    run("createCircle('ball', '', 0, 8, 2, 100, 0.5, 0, true, false, 0); setMaterial('ball', "
+// The level the output plays, read from the last frame of what it rendered.
+int lastLevel(const std::vector<int16_t>& rendered) {
+    return rendered.empty() ? -99999 : rendered.back();
+}
+
+TEST_F(StepTest, RollingSoundsReachTheOutput) {
+    // An output made now plays into a device the test reads; the wood sound
+    // is a constant level of 8000 on track 2, there at half volume.
+    audiotest::Loopback loopback;
+    run("res.createAudioOutput(2, 16, 44100); res.setTrackVolume(0.5, 2)");
+    for (const char* sound : {"wood_rolling", "rock_rolling", "light_rolling"})
+        run(std::string("res.createAudio('audio/") + sound + ".wav', '" + sound + "', false)");
+    run("settings.audioEnabled = true");
+    app->activateAudio(true);
+
+    // Spinning in the air, with nothing to slow it down. A box never rolls.
+    run("createCircle('ball', '', 0, -50, 2, 100, 0.5, 0, true, false, 0); setMaterial('ball', "
         "'wood')");
-    run("createBox('box', '', 5, 9.4, 1, 1, 1, 0.5, 0, true, false, 0); setMaterial('box', "
+    run("createBox('box', '', 5, -50, 1, 1, 1, 0.5, 0, true, false, 0); setMaterial('box', "
         "'rock')");
     run("setAngularVelocity('ball', 5); setAngularVelocity('box', 5)");
     frame();
-    ASSERT_EQ(services.plays, std::vector<std::string>{"wood_rolling loop 2"});
-    EXPECT_FLOAT_EQ(services.playing.at("wood_rolling"), 1.f);
+    EXPECT_TRUE(boolean("res.isAudioPlaying('wood_rolling')"));
+    EXPECT_FALSE(boolean("res.isAudioPlaying('rock_rolling')"));
+    // Loud enough to be capped at full volume.
+    EXPECT_NEAR(lastLevel(loopback.render(10)), 4000, 3);
+
+    // Slower, at about a quarter: |w| x radius / 400 x mass, as the step
+    // left w.
+    const float mass = body("ball")->GetMass();
+    run("setAngularVelocity('ball', " + std::to_string(0.25f * 400.f / (2.f * mass)) + ")");
     frame();
-    EXPECT_FLOAT_EQ(services.lastClipVolume, 1.f);
+    const float volume = std::fabs(body("ball")->GetAngularVelocity()) * 2.f / 400.f * mass;
+    ASSERT_GT(volume, 0.2f);
+    ASSERT_LT(volume, 0.3f);
+    EXPECT_NEAR(lastLevel(loopback.render(10)), 8000 * volume * 0.5f, 3);
+    EXPECT_TRUE(boolean("res.isAudioPlaying('wood_rolling')"));
+
     run("setPhysicsEnabled(false)");
     frame();
-    EXPECT_TRUE(services.playing.empty());
+    EXPECT_FALSE(boolean("res.isAudioPlaying('wood_rolling')"));
+    EXPECT_NEAR(lastLevel(loopback.render(10)), 0, 3);
+}
+
+// A configuration that fails leaves the game without an output: it plays
+// nothing, and asks nothing of the output it lacks.
+TEST_F(StepTest, WithoutAnOutputNothingSounds) {
+    EXPECT_NE(error("res.createAudioOutput(3, 16, 44100)"), "");
+    ASSERT_EQ(output(), nullptr);
+    run("settings.audioEnabled = true");
+    app->activateAudio(true);
+    run("createCircle('ball', '', 0, -50, 2, 100, 0.5, 0, true, false, 0); setMaterial('ball', "
+        "'wood'); setAngularVelocity('ball', 5)");
+    frame();
+    run("setPhysicsEnabled(false)");
+    frame();
+    app->keyDown(framework::App::KEY_VOLUME_UP);
+    frame();
+    app->activateAudio(false);
+    EXPECT_FALSE(boolean("res.isAudioPlaying('wood_rolling')"));
 }
 
 TEST_F(StepTest, WithPhysicsOffNothingMoves) {

@@ -14,6 +14,10 @@ function createStartUpAssets()
     res.createSpriteSheet("sheet.spr")
     res.createCompoSpriteSet("compos.cmp")
     res.createTextGroupSet(localizationPath .. "/TEXTS_BASIC.txt")
+    res.createAudioOutput(2, 16, 44100)
+    for _, sound in _G.ipairs({"wood_rolling", "rock_rolling", "light_rolling"}) do
+        res.createAudio(audioPath .. "/" .. sound .. ".wav", sound, false)
+    end
 end
 function gameResumed() log("gameResumed") end
 function gamePaused() log("gamePaused") end
