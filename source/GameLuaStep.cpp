@@ -420,10 +420,11 @@ void GameLua::setEditing(bool editing) {
 }
 
 void GameLua::setMaxTranslation(float translation) {
-    // A cap of zero stops every body and a negative one turns fast ones back.
-    if (!(translation > 0.f) || !std::isfinite(translation))
+    // A cap of zero stops every body and a negative one turns fast ones back;
+    // a huge one switches the clamp off and lets a step overflow the world.
+    if (!(translation >= 0.001f && translation <= 10000.f))
         throw lua::LuaException(lang::Format(
-            "setMaxTranslation: the translation must be a finite number above 0, not {0}",
+            "setMaxTranslation: the translation must be a number from 0.001 to 10000, not {0}",
             translation));
     b2_maxTranslation = translation;
     b2_maxTranslationSquared = translation * translation;

@@ -295,9 +295,10 @@ TEST_F(StepTest, TheTranslationCap) {
     EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
     EXPECT_FLOAT_EQ(b2_maxTranslationSquared, 0.25f);
 
-    for (const char* bad : {"0", "-1", "0/0", "1/0"}) {
+    for (const char* bad : {"0", "-1", "0/0", "1/0", "3e38", "10001", "0.0001"}) {
         EXPECT_NE(error(std::string("setMaxTranslation(") + bad + ")")
-                      .find("setMaxTranslation: the translation must be a finite number above 0"),
+                      .find("setMaxTranslation: the translation must be a number from 0.001 to "
+                            "10000"),
                   std::string::npos)
             << bad;
         EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
