@@ -18,8 +18,12 @@ packages=(
   libcjson-dev libssl-dev android-libetc1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
+  # desktop services: URL launching (GIO) and notifications (libnotify over D-Bus)
+  libglib2.0-dev libnotify-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales
+  # a private session bus for the notification tests
+  dbus-daemon
 )
 
 as_root() {
