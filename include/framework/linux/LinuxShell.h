@@ -111,6 +111,9 @@ private:
     void chooseMode();
     void loop();
     void waitForEvents();
+    // Local notifications whose time has come reach the application, as the
+    // platform hands over the ones that arrive while it runs.
+    void deliverNotifications();
     void runFrame();
     bool screenshotWanted(long long frame) const;
     std::int64_t tickPeriod() const;

@@ -13,6 +13,8 @@
 #include <io/detail.h>
 #include <lang/Format.h>
 #include <lang/log.h>
+#include <pf/linux/LocalNotificationsImpl.h>
+#include <pf/linux/NotificationCenter.h>
 
 #include <SDL.h>
 
@@ -213,6 +215,7 @@ void LinuxShell::loop() {
         const App* app = m_driver.app();
         if (app && app->quitRequested()) break;
         if (m_options.frames >= 0 && m_frame >= m_options.frames) break;
+        deliverNotifications();
 
         if (m_window) {
             waitForEvents();
@@ -247,6 +250,14 @@ void LinuxShell::waitForEvents() {
     do {
         if (!m_input->handle(event)) m_endRequested = true;
     } while (!m_endRequested && SDL_PollEvent(&event));
+}
+
+void LinuxShell::deliverNotifications() {
+    using Notifications = pf::LocalNotifications::LocalNotificationsImpl;
+    for (const pf::ScheduledNotification& notification :
+         pf::NotificationCenter::current().takeDue())
+        if (const char* eventName = Notifications::getEventName(&notification))
+            Notifications::notifyListeners(eventName);
 }
 
 void LinuxShell::runFrame() {
