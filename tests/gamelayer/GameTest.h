@@ -52,9 +52,6 @@ public:
 // as a tiny mixer would keep them.
 class RecordingServices : public GameServices {
 public:
-    std::string getModel() override { return "test-model"; }
-    std::string getOSVersion() override { return "1.2"; }
-    std::string getUniqueID() override { return "ID0123"; }
     void loadLocale(const std::string& set, const std::string& code) override {
         calls.push_back("loadLocale " + set + " " + code);
     }
@@ -63,7 +60,6 @@ public:
         GameServices::setMasterVolume(volume);
         calls.push_back("setMasterVolume");
     }
-    void appStarted() override { calls.push_back("appStarted"); }
     bool hasAudioOutput() override { return audioOutput; }
     void startAudioOutput() override { ++audioStarts; }
     bool isAudioPlaying(const std::string& name) override { return playing.count(name) != 0; }
@@ -77,7 +73,6 @@ public:
     void setClipCountLimit(int track, int count) override {
         calls.push_back("limit " + std::to_string(track) + " " + std::to_string(count));
     }
-    bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
     void clearGameParticles() override { calls.push_back("clearGameParticles"); }
     void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
@@ -88,7 +83,6 @@ public:
     std::vector<std::string> plays;
     int lastPlayId = 0;
     float lastClipVolume = -1.f;
-    std::string installedScheme;
 };
 
 // The log lines of the analytics client and the game's debug lines.

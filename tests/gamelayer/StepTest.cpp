@@ -3,12 +3,16 @@
 // background results and the translation cap.
 
 #include "GameTest.h"
+#include "SchemeHandlers.h"
 
 #include <lua/LuaException.h>
 
 #include <cmath>
 
 namespace {
+
+// Of the games a server lists, only one with the scheme "bee" is installed.
+const pftest::SchemeHandlers& s_installedGames = pftest::SchemeHandlers::install({"bee"});
 
 class StepTest : public GameTest {
 protected:
@@ -225,7 +229,6 @@ TEST_F(StepTest, BackgroundResultsReachTheScriptOnce) {
     EXPECT_NO_THROW(frame());
     EXPECT_TRUE(boolean("installed == nil"));
 
-    services.installedScheme = "bee://";
     online.installedAppsResponse =
         R"({"ttl": 60, "gameCount": 2, "game_0": {"name": "A", "scheme": "ay"},)"
         R"( "game_1": {"name": "B", "scheme": "bee"}})";
