@@ -9,6 +9,7 @@
 #include <pf/common/Commerce.h>
 #include <pf/common/DeviceID.h>
 #include <pf/common/LocalNotifications.h>
+#include <pf/common/VideoPlayer.h>
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
@@ -90,7 +91,7 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
 
-    // Particles and the video player join here with their own classes.
+    // Particles join here with their own class.
     createPlatformServices();
     createCommerce();
     resetTimer();
@@ -117,6 +118,7 @@ GameLua::~GameLua() {
     m_commerce.reset();
     m_localNotifications.reset();
     m_appSettings.reset();
+    m_videoPlayer.reset();
 }
 
 void GameLua::createWorld() {

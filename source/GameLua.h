@@ -7,6 +7,7 @@
 #include <pf/common/CommerceListener.h>
 #include <pf/common/LocalNotificationsListener.h>
 #include <pf/common/StoreListener.h>
+#include <pf/common/VideoPlayerListener.h>
 
 #include <box2d/box2d.h>
 
@@ -46,6 +47,7 @@ class LuaState;
 namespace pf {
 class AppSettings;
 class LocalNotifications;
+class VideoPlayer;
 }  // namespace pf
 
 // The game's script-facing object: one Lua table that holds the natives and
@@ -55,6 +57,7 @@ class LocalNotifications;
 class GameLua : public lua::LuaObject,
                 public b2ContactListener,
                 public b2ContactFilter,
+                public pf::VideoPlayerListener,
                 public pf::LocalNotificationsListener,
                 public pf::CommerceListener,
                 public pf::StoreListener {
@@ -314,6 +317,10 @@ public:
     void iapRestoreItems(std::string callback);
     bool iapIsAllowed();
     void toggleNFC(bool enabled);
+    // The video plays over the game, whose frame loop stops meanwhile: the
+    // player starts it again when the video is over. The path is relative to
+    // the data folder and may not lead outside it.
+    void playVideo(std::string path);
     std::string getOSName();
     std::string getOSVersion();
     std::string getModel();
@@ -546,6 +553,7 @@ private:
         PaymentStatus status;
         pf::Commerce::CommerceError error;
     };
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     lang::Ptr<pf::AppSettings> m_appSettings;
     lang::Ptr<pf::LocalNotifications> m_localNotifications;
     std::string m_notificationCallback;

@@ -127,7 +127,7 @@ void GameLua::registerNatives() {
     registerMethod("iapRestoreItems", this, &GameLua::iapRestoreItems);
     registerMethod("iapIsAllowed", this, &GameLua::iapIsAllowed);
     registerMethod("toggleNFC", this, &GameLua::toggleNFC);
-    // playVideo: the video player.
+    registerMethod("playVideo", this, &GameLua::playVideo);
     registerMethod("getAngle", this, &GameLua::getAngle);
     registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
     registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);

@@ -6,15 +6,20 @@
 #include "GameLua.h"
 
 #include <flurry/Flurry.h>
+#include <framework/OSInterface.h>
+#include <io/detail.h>
 #include <lang/Debug.h>
+#include <lang/Format.h>
 #include <lang/System.h>
 #include <lang/log.h>
+#include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/common/AppSettings.h>
 #include <pf/common/DeviceInfo.h>
 #include <pf/common/LocalNotifications.h>
 #include <pf/common/Store.h>
+#include <pf/common/VideoPlayer.h>
 
 #include <lua.h>
 
@@ -24,6 +29,7 @@
 #include <map>
 
 void GameLua::createPlatformServices() {
+    m_videoPlayer = new pf::VideoPlayer();
     m_appSettings = new pf::AppSettings();
     m_localNotifications = new pf::LocalNotifications();
     m_localNotifications->addListener(this);
@@ -158,6 +164,20 @@ void GameLua::onStoreModalUIWillBeShown() {
 
 void GameLua::onStoreModalUIWasHidden() {
     callBack("store sheet", "onStoreModalUIWasHidden", nullptr);
+}
+
+// Video.
+
+void GameLua::playVideo(std::string path) {
+    if (!pf::VideoPlayer::isSupported()) return;
+    if (io::detail::climbsOut(path))
+        throw lua::LuaException(
+            lang::Format("playVideo: the video {0} leads outside the data folder", path));
+    m_videoPlayer->addListener(this);
+    m_videoPlayer->setSource(m_app->path(path));
+    m_videoPlayer->play();
+    m_videoPlayer->show();
+    m_app->osInterface()->stopUpdate();
 }
 
 // What the platform does not have.

@@ -4,6 +4,9 @@
 #include "FakeStoreSheet.h"
 #include "GameTest.h"
 #include "ScriptedStore.h"
+#include "VideoFakeMovie.h"
+
+#include <framework/linux/Overlay.h>
 
 #include <pf/common/DeviceInfo.h>
 #include <pf/common/LocalNotifications.h>
@@ -195,9 +198,7 @@ const std::vector<std::string> NOT_YET_REGISTERED = {
     // Object, path and text drawing.
     "drawRect", "drawTexturedRect", "setRenderState", "drawGameNative", "drawSightLanceNative",
     "drawLine2D", "drawCompoSprite", "clipText", "startNewTrajectory", "addToTrajectory",
-    "addPuffToTrajectory",
-    // The video player.
-    "playVideo"};
+    "addPuffToTrajectory"};
 
 class RecordingPresenter : public pf::NotificationPresenter {
 public:
@@ -369,6 +370,39 @@ TEST_F(PlatformNativesTest, TheGameStopsListeningWhenItGoes) {
     app.reset();
     EXPECT_TRUE(Impl::sm_listeners.empty());
     EXPECT_NO_THROW(deliverDue());
+}
+
+TEST_F(PlatformNativesTest, AVideoPlaysOverTheGameWhoseLoopComesBackAfterIt) {
+    pf::FakeMovies movies;
+    run("playVideo('videos/intro.ogv')");
+    ASSERT_EQ(movies.made.size(), 1u);
+    const std::string& url = movies.last().url;
+    EXPECT_EQ(url.substr(url.size() - std::string("data_iphone/videos/intro.ogv").size()),
+              "data_iphone/videos/intro.ogv")
+        << url;
+    EXPECT_GT(os.updateStops, 0);
+    EXPECT_EQ(os.updateStarts, 0);
+
+    // The player's own loop turns, while the game's is held.
+    int64_t micros = 0;
+    auto refresh = [&micros](int times) {
+        for (int i = 0; i < times; ++i)
+            if (framework::Overlay* overlay = framework::Overlay::current())
+                overlay->overlayRefresh(micros += 16667);
+    };
+    movies.last().postLoadState(pf::VideoPlayerMovie::LOAD_PLAYABLE);
+    refresh(2);
+    // A movie that cannot be played ends the playlist all the same.
+    movies.last().postFinished(pf::VideoPlayerMovie::FINISH_ERROR);
+    refresh(60);
+    EXPECT_GT(os.updateStarts, 0);
+
+    const std::string message = error("playVideo('../../secret.ogv')");
+    EXPECT_NE(message.find("playVideo: the video ../../secret.ogv leads outside the data folder"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(movies.made.size(), 1u);
+    EXPECT_NE(error("playVideo(1)"), "");
 }
 
 TEST_F(PlatformNativesTest, AnalyticsEvents) {
