@@ -259,7 +259,9 @@ void LinuxShell::refresh() {
     // The game's loop is held: the overlay's frame alone, drawn when presented.
     const Overlay* overlay = Overlay::current();
     gr::Context* context = m_driver.context();
-    if (overlay && overlay->overlayShown() && context) context->present();
+    if (!overlay || !overlay->overlayShown() || !context) return;
+    context->clear(0xFF000000, true, true, false);
+    context->present();
 }
 
 void LinuxShell::waitForEvents() {
