@@ -20,6 +20,7 @@ target_include_directories(gamedata PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kb_library(gamelayer
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DallowmereKova.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameAppirater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLua.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaBodies.cpp
@@ -28,10 +29,12 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaGameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaPlatform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaPurchases.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaSaves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaUtilities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp

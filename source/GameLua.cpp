@@ -5,14 +5,17 @@
 #include "GameServices.h"
 #include "uniqueid.h"
 
+#include <pf/common/AppSettings.h>
 #include <pf/common/Commerce.h>
+#include <pf/common/DeviceID.h>
+#include <pf/common/LocalNotifications.h>
+#include <pf/common/VideoPlayer.h>
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
-#include <lang/System.h>
 #include <lang/log.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -69,7 +72,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
     // The masked image and the web-view binding join here with their own
     // classes.
     registerNatives();
-    setString("uniqueDeviceId", m_services->getUniqueID());
+    setString("uniqueDeviceId", pf::DeviceID().getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
     setTable("keyPressed", m_keyPressed);
@@ -91,13 +94,14 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
 
-    // Particles, the video player, the application settings and local
-    // notifications join here with their own classes.
+    // Particles join here with their own class.
+    createPlatformServices();
     createCommerce();
-    m_timerStart = lang::System::currentTimeMillis();
+    resetTimer();
 }
 
 GameLua::~GameLua() {
+    m_localNotifications->removeListener(this);
     // The scripts may have replaced the tables; what the game table holds now
     // is what is saved.
     for (const char* name : {"bi_data", "settings"}) {
@@ -120,6 +124,9 @@ GameLua::~GameLua() {
     m_world.reset();
     m_replacedWorlds.clear();
     m_commerce.reset();
+    m_localNotifications.reset();
+    m_appSettings.reset();
+    m_videoPlayer.reset();
 }
 
 void GameLua::createWorld() {
@@ -133,9 +140,8 @@ void GameLua::createWorld() {
 
 void GameLua::activate(bool active) {
     if (!m_compiled) return;
-    bool notifications = true;
-    if (m_services->getNotificationsSetting(&notifications) && !notifications)
-        m_services->removeAllNotifications();
+    if (m_appSettings->isBoolean("notifications") && !m_appSettings->getBoolean("notifications"))
+        removeAllNotifications();
     call(active ? "gameResumed" : "gamePaused");
 }
 

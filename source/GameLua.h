@@ -8,6 +8,9 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <pf/common/CommerceListener.h>
+#include <pf/common/LocalNotificationsListener.h>
+#include <pf/common/StoreListener.h>
+#include <pf/common/VideoPlayerListener.h>
 
 #include <box2d/box2d.h>
 
@@ -43,6 +46,12 @@ namespace lua {
 class LuaState;
 }
 
+namespace pf {
+class AppSettings;
+class LocalNotifications;
+class VideoPlayer;
+}  // namespace pf
+
 // The game's script-facing object: one Lua table that holds the natives and
 // serves as the game script's environment, and the owner of the physics world
 // with its object and joint records. Every value a script hands to a native is
@@ -50,7 +59,10 @@ class LuaState;
 class GameLua : public lua::LuaObject,
                 public b2ContactListener,
                 public b2ContactFilter,
-                public pf::CommerceListener {
+                public pf::VideoPlayerListener,
+                public pf::LocalNotificationsListener,
+                public pf::CommerceListener,
+                public pf::StoreListener {
 public:
     // One physical object: its body, its drawn pose and the flags of its
     // per-frame behaviour. Its fixtures and body carry it as user data.
@@ -291,6 +303,54 @@ public:
     void initFinished(PaymentProviderStatus status) override;
     void getPurchaseHistoryFinished(const std::string&) override {}
 
+    // Natives of the platform services. Services the platform does not have
+    // (advertisements, motion, NFC) are natives that do nothing.
+    void doNothing() {}
+    void logFlurryEvent(std::string name);
+    void logFlurryEventWithParam(std::string name, std::string key, std::string value);
+    void logFlurryEventWithParams(std::string name, std::string tableName);
+    bool addNotificationAfter(std::string eventName, float seconds, std::string text);
+    bool removeNotification(std::string eventName);
+    void removeAllNotifications();
+    void setNotificationCallback(std::string name);
+    void enableMotion(bool) {}
+    bool isMotionEnabled() { return false; }
+    bool iapBuyItem(std::string itemId, std::string callback);
+    bool iapInitItemPurchase(std::string callback);
+    int iapGetItemCount();
+    // An empty table for an index outside the list.
+    lua::LuaTable iapGetItemAt(int index);
+    void iapSetItemDescription(int index, std::string description);
+    void iapRestoreItems(std::string callback);
+    bool iapIsAllowed();
+    void toggleNFC(bool enabled);
+    // The video plays over the game, whose frame loop stops meanwhile: the
+    // player starts it again when the video is over. The path is relative to
+    // the data folder and may not lead outside it.
+    void playVideo(std::string path);
+    std::string getOSName();
+    std::string getOSVersion();
+    std::string getModel();
+    std::string getManufacturer();
+    void resetTimer();
+    void logFlurryTimerEvent(std::string name);
+    // Whole seconds of an elapsed time in milliseconds, rounded half up, as
+    // the timer event reports them.
+    static std::string timerSeconds(int64_t elapsed);
+    bool isStoreSupported();
+    void showProductInStore(std::string product);
+    void notificationReceived(const std::string& eventName) override;
+    void onOpeningTheStoreFailed() override;
+    void onStoreModalUIWillBeShown() override;
+    void onStoreModalUIWasHidden() override;
+
+    // Natives of time and JSON.
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* lua);
+    int getTimeDifferenceInSeconds(lua::LuaState* lua);
+    std::string exportLuaTableAsJSON(std::string tableName);
+    void importJSONToLuaTable(std::string json, std::string tableName);
+
     // Background query results (the online queries write them).
     OnlineResults& onlineResults() { return m_online; }
     void createMainMenuAdImage();
@@ -379,6 +439,11 @@ private:
     void registerNatives();
     void createWorld();
     void createCommerce();
+    void createPlatformServices();
+    // A listener's Lua call outside any script: an error is logged.
+    void callBack(const char* what, const std::string& function, const std::string* argument);
+    // The seconds of table a minus table b, from the stack's two tables.
+    double timeDifference(lua::LuaState* lua, const char* native);
     // The game class's Game Center bridge; null before it made one.
     GameCenter* gameCenter() const;
     RenderObjectData* createBox(const ObjectSpec& spec);
@@ -523,6 +588,10 @@ private:
         PaymentStatus status;
         pf::Commerce::CommerceError error;
     };
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    lang::Ptr<pf::AppSettings> m_appSettings;
+    lang::Ptr<pf::LocalNotifications> m_localNotifications;
+    std::string m_notificationCallback;
     lang::Ptr<pf::Commerce> m_commerce;
     std::string m_purchaseCallback;
     std::vector<HeldPayment> m_heldPayments;

@@ -97,7 +97,37 @@ void GameLua::registerNatives() {
     registerMethod("showAchievements", this, &GameLua::showAchievements);
     registerMethod("postHighscore", this, &GameLua::postHighscore);
     registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
-    // showBannerAd .. playVideo: platform services.
+    registerMethod("showBannerAd", this, &GameLua::doNothing);
+    registerMethod("hideBannerAd", this, &GameLua::doNothing);
+    registerMethod("requestBannerAd", this, &GameLua::doNothing);
+    registerMethod("showInterstitialAd", this, &GameLua::doNothing);
+    registerMethod("requestInterstitialAd", this, &GameLua::doNothing);
+    registerMethod("stopAds", this, &GameLua::doNothing);
+    registerMethod("showExpandableAd", this, &GameLua::doNothing);
+    registerMethod("requestExpandableAd", this, &GameLua::doNothing);
+    registerMethod("hideExpandableAd", this, &GameLua::doNothing);
+    registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
+    registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
+    registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
+    registerMethod("enableiAds", this, &GameLua::doNothing);
+    registerMethod("disableiAds", this, &GameLua::doNothing);
+    registerMethod("requestInterstitial", this, &GameLua::doNothing);
+    registerMethod("showInterstitial", this, &GameLua::doNothing);
+    registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
+    registerMethod("removeNotification", this, &GameLua::removeNotification);
+    registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
+    registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+    registerMethod("enableMotion", this, &GameLua::enableMotion);
+    registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
+    registerMethod("iapBuyItem", this, &GameLua::iapBuyItem);
+    registerMethod("iapInitItemPurchase", this, &GameLua::iapInitItemPurchase);
+    registerMethod("iapGetItemCount", this, &GameLua::iapGetItemCount);
+    registerMethod("iapGetItemAt", this, &GameLua::iapGetItemAt);
+    registerMethod("iapSetItemDescription", this, &GameLua::iapSetItemDescription);
+    registerMethod("iapRestoreItems", this, &GameLua::iapRestoreItems);
+    registerMethod("iapIsAllowed", this, &GameLua::iapIsAllowed);
+    registerMethod("toggleNFC", this, &GameLua::toggleNFC);
+    registerMethod("playVideo", this, &GameLua::playVideo);
     registerMethod("getAngle", this, &GameLua::getAngle);
     registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
     registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);
@@ -109,6 +139,18 @@ void GameLua::registerNatives() {
     registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
     registerMethod("loadLuaFile", this, &GameLua::loadLuaFileFromScript);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-    // checkMainMenuAd .. checkInstalledAppsOffline: online queries. getOSName ..
-    // showProductInStore: platform services.
+    // checkMainMenuAd, checkInstalledAppsOnline, checkInstalledAppsOffline: online queries.
+    registerMethod("getOSName", this, &GameLua::getOSName);
+    registerMethod("getOSVersion", this, &GameLua::getOSVersion);
+    registerMethod("getModel", this, &GameLua::getModel);
+    registerMethod("getManufacturer", this, &GameLua::getManufacturer);
+    registerMethod("getCurrentTime", this, &GameLua::getCurrentTime);
+    registerLuaMethod("getTimeDifference", this, &GameLua::getTimeDifference);
+    registerLuaMethod("getTimeDifferenceInSeconds", this, &GameLua::getTimeDifferenceInSeconds);
+    registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
+    registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
+    registerMethod("resetTimer", this, &GameLua::resetTimer);
+    registerMethod("logFlurryTimerEvent", this, &GameLua::logFlurryTimerEvent);
+    registerMethod("isStoreSupported", this, &GameLua::isStoreSupported);
+    registerMethod("showProductInStore", this, &GameLua::showProductInStore);
 }

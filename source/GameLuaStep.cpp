@@ -15,6 +15,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <pf/common/Launcher.h>
 #include <util/JSONObject.h>
 
 #include <lua.h>
@@ -391,7 +392,7 @@ std::string GameLua::determineInstalledApps(const std::string& response) {
         const char* name = game.isNull() ? nullptr : game.getString("name");
         const char* scheme = game.isNull() ? nullptr : game.getString("scheme");
         if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
-        if (!m_services->canOpenProgram(std::string(scheme) + "://")) continue;
+        if (!pf::Launcher().canOpenProgram(std::string(scheme) + "://")) continue;
         if (!names.empty()) names += ",";
         names += name;
     }

@@ -54,16 +54,10 @@ public:
 // Records the service calls in order.
 class RecordingServices : public GameServices {
 public:
-    std::string getModel() override { return "test-model"; }
-    std::string getOSVersion() override { return "1.2"; }
-    std::string getUniqueID() override { return "ID0123"; }
-    void appStarted() override { calls.push_back("appStarted"); }
-    bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
     void clearGameParticles() override { calls.push_back("clearGameParticles"); }
     void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
-    std::string installedScheme;
 };
 
 // The log lines of the analytics client and the game's debug lines.

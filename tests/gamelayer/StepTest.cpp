@@ -3,6 +3,7 @@
 // background results and the translation cap.
 
 #include "GameTest.h"
+#include "SchemeHandlers.h"
 #include "TestDevice.h"
 
 #include <lua/LuaException.h>
@@ -10,6 +11,9 @@
 #include <cmath>
 
 namespace {
+
+// Of the games a server lists, only one with the scheme "bee" is installed.
+const pftest::SchemeHandlers& s_installedGames = pftest::SchemeHandlers::install({"bee"});
 
 class StepTest : public GameTest {
 protected:
@@ -270,7 +274,6 @@ TEST_F(StepTest, BackgroundResultsReachTheScriptOnce) {
     EXPECT_NO_THROW(frame());
     EXPECT_TRUE(boolean("installed == nil"));
 
-    services.installedScheme = "bee://";
     online.installedAppsResponse =
         R"({"ttl": 60, "gameCount": 2, "game_0": {"name": "A", "scheme": "ay"},)"
         R"( "game_1": {"name": "B", "scheme": "bee"}})";
