@@ -345,6 +345,19 @@ TEST_F(VideoPlayerTest, TheFrameLoopRunsAgainOnEveryWayOut) {
     }
 }
 
+TEST_F(VideoPlayerTest, ShowingAgainDuringTheHideKeepsTheViews) {
+    playOne();
+    startMovie();
+    player->impl().hide();
+    EXPECT_TRUE(loop.stopped) << "the movie still plays";
+    clock += 100000;
+    refresh();
+    player->show();
+    clock += 500000;
+    refresh();
+    EXPECT_TRUE(overlay().overlayShown());
+}
+
 TEST_F(VideoPlayerTest, TheViewsDrawTheBackgroundAndThePictureOverTheGame) {
     gr::RecordingContext context(480, 320);
     // A 4 x 2 picture, twice as wide as high: 480 x 240 in the middle.
