@@ -8,8 +8,8 @@
 // the master volume of the resource registry (game::Resources, once the
 // audio library is in), the device services
 // (pf::DeviceID, pf::DeviceInfo, pf::Locale, pf::AppSettings,
-// pf::LocalNotifications, pf::Launcher), particles (Particles) and the rating
-// trigger (GameAppirater). Each operation carries the name of the call it
+// pf::LocalNotifications, pf::Launcher) and the rating trigger
+// (GameAppirater). Each operation carries the name of the call it
 // stands for; the defaults do what the game sees when the service is absent.
 // As each class arrives its calls move to it and its operations leave here.
 class GameServices {
@@ -50,13 +50,6 @@ public:
 
     // pf::Launcher::canOpenProgram.
     virtual bool canOpenProgram(const std::string& /*url*/) { return false; }
-
-    // Particles.
-    virtual void setLevelLimits(float /*minX*/, float /*maxX*/) {}
-    virtual void setMenuScale(float /*scale*/) {}
-    virtual void updateGameParticles(float /*dt*/) {}
-    virtual void clearGameParticles() {}
-    virtual void clearMenuParticles() {}
 
     // GameAppirater.
     virtual void appStarted() {}
