@@ -315,7 +315,8 @@ public:
     };
 
     // Natives of scene layers and themes. Layer indices count the background
-    // layers, then the foreground ones; one past the lists is refused.
+    // layers, then the foreground ones; an index past them is refused,
+    // except that drawLayer takes the count itself as the first layer.
     void setTheme(std::string name);
     void drawBackgroundNative();
     void drawLayer(float index);
