@@ -2,7 +2,10 @@
 
 #include "CipherKeys.h"
 #include "DallowmereKova.h"
+#include "DynamicHandler.h"
 #include "GameServices.h"
+#include "MaskedImage.h"
+#include "Particles.h"
 #include "uniqueid.h"
 
 #include <pf/common/AppSettings.h>
@@ -64,13 +67,16 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
       m_levelMinY(0),
       m_rollingPlayIds{-1, -1, -1},
       m_timerStart(0),
+      m_skyColor{0.f, 0.f, 0.f},
+      m_groundColor{0.f, 0.f, 0.f},
+      m_trajectoryIndex(0),
       m_walking(false),
       m_hasMovingObjects(false),
       m_hasAwakeObjects(false),
       m_hasMovingObjectsZeroTolerance(false),
       m_rollingVolume{0.f, 0.f, 0.f, 0.f} {
-    // The masked image and the web-view binding join here with their own
-    // classes.
+    m_maskedImage = new MaskedImage(m_context);
+    // The web-view binding joins here with its own class.
     registerNatives();
     setString("uniqueDeviceId", pf::DeviceID().getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
@@ -94,7 +100,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
 
-    // Particles join here with their own class.
+    m_particles = new Particles(getState(), this, m_resources);
     createPlatformServices();
     createCommerce();
     resetTimer();
@@ -123,10 +129,13 @@ GameLua::~GameLua() {
     m_retired.clear();
     m_world.reset();
     m_replacedWorlds.clear();
+    m_particles.reset();
     m_commerce.reset();
     m_localNotifications.reset();
     m_appSettings.reset();
     m_videoPlayer.reset();
+    m_dynamicHandler.reset();
+    m_maskedImage.reset();
 }
 
 void GameLua::createWorld() {
@@ -296,11 +305,11 @@ void GameLua::setRetinaResolution(bool full) {
     int height = m_app->fullHeight();
     if (full) {
         m_app->osInterface()->setResolution(width, height);
-        m_services->setMenuScale(2.f);
+        m_particles->setMenuScale(2.f);
         lang::Debug::printf("Retina resolution\n");
     } else {
         m_app->osInterface()->setResolution(width / 2, height / 2);
-        m_services->setMenuScale(1.f);
+        m_particles->setMenuScale(1.f);
         lang::Debug::printf("Half retina resolution\n");
     }
     setNumber("screenWidth", static_cast<float>(m_context->width()));

@@ -6,6 +6,7 @@
 
 #include "DallowmereKova.h"
 #include "GameServices.h"
+#include "Particles.h"
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -109,7 +110,7 @@ void GameLua::update(float dt) {
     driveRollingSounds();
     deliverOnlineResults();
     call("update", dt, dt);
-    if (m_physicsEnabled) m_services->updateGameParticles(dt);
+    if (m_physicsEnabled) m_particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::exportScreenAndZoom() {
@@ -413,7 +414,7 @@ void GameLua::setLevelLimits(int minX, int minY, int maxX, int) {
     m_levelMinX = minX;
     m_levelMinY = minY;
     m_levelMaxX = maxX;
-    m_services->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
+    m_particles->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
 }
 
 void GameLua::setEditing(bool editing) {

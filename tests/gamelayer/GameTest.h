@@ -54,8 +54,6 @@ public:
 // Records the service calls in order.
 class RecordingServices : public GameServices {
 public:
-    void clearGameParticles() override { calls.push_back("clearGameParticles"); }
-    void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
 };
@@ -85,6 +83,8 @@ protected:
     // Makes the game and runs its first frame, which only builds it.
     void start(int width = 480, int height = 320,
                gr::Context::OrientationType orientation = gr::Context::ORIENTATION_PORTRAIT);
+    // The same over another context, which must outlive the game.
+    void startOn(gr::Context* context);
     void frame(float dt = STEP);
 
     // Runs Lua text with the game table as its environment.
