@@ -20,9 +20,16 @@ packages=(
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
   # the installed families that the system-font name table maps to
   fonts-dejavu-core fonts-liberation2
+  # desktop services: URL launching (GIO) and notifications (libnotify over D-Bus)
+  libglib2.0-dev libnotify-dev
+  # video: playbin with an appsink, Ogg/Theora/Vorbis (the test videos), MP4 and H.264
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-libav
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales lame python3
   libcpp-httplib-dev
+  # a private session bus for the notification tests
+  dbus-daemon
 )
 
 as_root() {

@@ -1,6 +1,7 @@
 #include "DallowmereKova.h"
 
 #include "BundleLuaFile.h"
+#include "GameAppirater.h"
 #include "GameCenter.h"
 #include "GameLua.h"
 #include "GameServices.h"
@@ -13,6 +14,8 @@
 #include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <pf/common/DeviceInfo.h>
+#include <pf/common/Locale.h>
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +234,7 @@ void DallowmereKova::initialize(gr::Context* context) {
     }
 
     game.createAssets();
-    m_services->getPreferredLanguages();
+    pf::Locale().getPreferedLanguages();
     m_resources->getResources().loadLocale("TEXTS_BASIC", "en_EN");
     m_resources->getResources().useLocale("en_EN");
     float volume = 1.f;
@@ -240,7 +243,7 @@ void DallowmereKova::initialize(gr::Context* context) {
         if (settings.isNumber("volume")) volume = settings.getNumber("volume");
     }
     m_resources->getResources().setMasterVolume(volume);
-    m_services->appStarted();
+    GameAppirater::appStarted();
 
     m_zoomTime = m_zoomDuration = -1.f;
     m_smoothZooming = true;
@@ -248,8 +251,9 @@ void DallowmereKova::initialize(gr::Context* context) {
 
 void DallowmereKova::logDeviceInfo() {
     GameLua& game = *m_game;
-    const std::map<std::string, std::string> info = {{"Hardware Model", m_services->getModel()},
-                                                     {"OS Version", m_services->getOSVersion()}};
+    pf::DeviceInfo device;
+    const std::map<std::string, std::string> info = {{"Hardware Model", device.getModel()},
+                                                     {"OS Version", device.getOSVersion()}};
     game.setString("iosHardwareModel", info.at("Hardware Model"));
     game.setString("iosVersion", info.at("OS Version"));
     m_flurry->logEvent("Device Info", info);
@@ -417,7 +421,7 @@ void DallowmereKova::mouseMove(int x, int y) {
 void DallowmereKova::activate(bool active) {
     framework::App::activate(active);
     if (m_game) m_game->activate(active);
-    if (active) m_services->appBecameActive();
+    if (active) GameAppirater::appBecameActive();
 }
 
 bool DallowmereKova::activateAudio(bool active) {

@@ -20,19 +20,30 @@ target_include_directories(gamedata PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kb_library(gamelayer
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DallowmereKova.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameAppirater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DynamicHandler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLua.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaBodies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaClipText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaContacts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaDrawing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaDynamicHandler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaGameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaPlatform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaParticles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaPurchases.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaSaves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaUtilities.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaThemes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MaskedImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Particles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
   DEPS gamedata game flurry framework gr lua_bridge pf util io lang kb::box2d)

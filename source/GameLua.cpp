@@ -2,17 +2,23 @@
 
 #include "CipherKeys.h"
 #include "DallowmereKova.h"
+#include "DynamicHandler.h"
 #include "GameServices.h"
+#include "MaskedImage.h"
+#include "Particles.h"
 #include "uniqueid.h"
 
+#include <pf/common/AppSettings.h>
 #include <pf/common/Commerce.h>
+#include <pf/common/DeviceID.h>
+#include <pf/common/LocalNotifications.h>
+#include <pf/common/VideoPlayer.h>
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
-#include <lang/System.h>
 #include <lang/log.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -61,15 +67,18 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
       m_levelMinY(0),
       m_rollingPlayIds{-1, -1, -1},
       m_timerStart(0),
+      m_skyColor{0.f, 0.f, 0.f},
+      m_groundColor{0.f, 0.f, 0.f},
+      m_trajectoryIndex(0),
       m_walking(false),
       m_hasMovingObjects(false),
       m_hasAwakeObjects(false),
       m_hasMovingObjectsZeroTolerance(false),
       m_rollingVolume{0.f, 0.f, 0.f, 0.f} {
-    // The masked image and the web-view binding join here with their own
-    // classes.
+    m_maskedImage = new MaskedImage(m_context);
+    // The web-view binding joins here with its own class.
     registerNatives();
-    setString("uniqueDeviceId", m_services->getUniqueID());
+    setString("uniqueDeviceId", pf::DeviceID().getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
     setTable("keyPressed", m_keyPressed);
@@ -91,13 +100,14 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
     setTable("settings", m_settings);
     setTable("bi_data", m_biData);
 
-    // Particles, the video player, the application settings and local
-    // notifications join here with their own classes.
+    m_particles = new Particles(getState(), this, m_resources);
+    createPlatformServices();
     createCommerce();
-    m_timerStart = lang::System::currentTimeMillis();
+    resetTimer();
 }
 
 GameLua::~GameLua() {
+    m_localNotifications->removeListener(this);
     // The scripts may have replaced the tables; what the game table holds now
     // is what is saved.
     for (const char* name : {"bi_data", "settings"}) {
@@ -119,7 +129,13 @@ GameLua::~GameLua() {
     m_retired.clear();
     m_world.reset();
     m_replacedWorlds.clear();
+    m_particles.reset();
     m_commerce.reset();
+    m_localNotifications.reset();
+    m_appSettings.reset();
+    m_videoPlayer.reset();
+    m_dynamicHandler.reset();
+    m_maskedImage.reset();
 }
 
 void GameLua::createWorld() {
@@ -133,9 +149,8 @@ void GameLua::createWorld() {
 
 void GameLua::activate(bool active) {
     if (!m_compiled) return;
-    bool notifications = true;
-    if (m_services->getNotificationsSetting(&notifications) && !notifications)
-        m_services->removeAllNotifications();
+    if (m_appSettings->isBoolean("notifications") && !m_appSettings->getBoolean("notifications"))
+        removeAllNotifications();
     call(active ? "gameResumed" : "gamePaused");
 }
 
@@ -290,11 +305,11 @@ void GameLua::setRetinaResolution(bool full) {
     int height = m_app->fullHeight();
     if (full) {
         m_app->osInterface()->setResolution(width, height);
-        m_services->setMenuScale(2.f);
+        m_particles->setMenuScale(2.f);
         lang::Debug::printf("Retina resolution\n");
     } else {
         m_app->osInterface()->setResolution(width / 2, height / 2);
-        m_services->setMenuScale(1.f);
+        m_particles->setMenuScale(1.f);
         lang::Debug::printf("Half retina resolution\n");
     }
     setNumber("screenWidth", static_cast<float>(m_context->width()));

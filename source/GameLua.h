@@ -7,7 +7,11 @@
 #include <lang/Ptr.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
+#include <math/float2.h>
 #include <pf/common/CommerceListener.h>
+#include <pf/common/LocalNotificationsListener.h>
+#include <pf/common/StoreListener.h>
+#include <pf/common/VideoPlayerListener.h>
 
 #include <box2d/box2d.h>
 
@@ -22,8 +26,11 @@
 #include <vector>
 
 class DallowmereKova;
+class DynamicHandler;
 class GameCenter;
 class GameServices;
+class MaskedImage;
+class Particles;
 
 namespace io {
 class InputStream;
@@ -37,11 +44,18 @@ class Resources;
 namespace gr {
 class Context;
 class Image;
+struct RenderState2D;
 }  // namespace gr
 
 namespace lua {
 class LuaState;
 }
+
+namespace pf {
+class AppSettings;
+class LocalNotifications;
+class VideoPlayer;
+}  // namespace pf
 
 // The game's script-facing object: one Lua table that holds the natives and
 // serves as the game script's environment, and the owner of the physics world
@@ -50,7 +64,10 @@ class LuaState;
 class GameLua : public lua::LuaObject,
                 public b2ContactListener,
                 public b2ContactFilter,
-                public pf::CommerceListener {
+                public pf::VideoPlayerListener,
+                public pf::LocalNotificationsListener,
+                public pf::CommerceListener,
+                public pf::StoreListener {
 public:
     // One physical object: its body, its drawn pose and the flags of its
     // per-frame behaviour. Its fixtures and body carry it as user data.
@@ -278,6 +295,97 @@ public:
     void postHighscore(std::string category, float score);
     void unlockAchievement(std::string identifier, std::string unused);
 
+    // Scene layers: the theme's tiled parallax layers behind the objects
+    // (background) and in front of them (foreground), each with its theme
+    // sprites.
+    struct ThemeSpriteData {
+        // As the resources gave it for the sprite name; drawing goes by name.
+        lang::Ptr<game::Sprite> sprite;
+        float x = 0.f;
+        float y = 0.f;
+        float scaleX = 1.f;
+        float scaleY = 1.f;
+        float angle = 0.f;
+        float spin = 0.f;
+        bool flipped = false;
+        std::string name;
+        std::string spriteName;
+    };
+
+    struct ThemeLayerData {
+        std::string name;
+        std::string sprite;
+        int16_t height = 0;
+        int16_t width = 0;
+        int16_t pivotX = 0;
+        int16_t pivotY = 0;
+        float parallax = 1.f;
+        float speed = 0.f;
+        float scale = 1.f;
+        float offset = 0.f;
+        std::vector<ThemeSpriteData> sprites;
+    };
+
+    // Natives of scene layers and themes. Layer indices count the background
+    // layers, then the foreground ones; an index past them is refused,
+    // except that drawLayer takes the count itself as the first layer.
+    void setTheme(std::string name);
+    void drawBackgroundNative();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    void updateBackgroundAndForegroundScrollingNative(float dt, bool force);
+    void createThemeSprite(std::string name, std::string sprite, float x, float y, float scaleX,
+                           float scaleY, float angle, float layer, float spin, bool flipped);
+    void removeThemeSprite(std::string name, float layer);
+    void modifyThemeSprite(std::string name, float x, float y, float scaleX, float scaleY,
+                           float angle, float layer);
+    void setThemeSprite(std::string name, std::string sprite, float layer);
+    void rotateThemeSprites(float dt);
+    const std::vector<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
+    const std::vector<ThemeLayerData>& foregroundLayers() const { return m_foregroundLayers; }
+
+    // Natives of object, path and text drawing. Objects are drawn at 20
+    // pixels per physics unit.
+    void drawGameNative();
+    void drawSightLanceNative(float vx, float vy);
+    void startNewTrajectory();
+    // List numbers 1 to 3 of the current group; others are refused.
+    void addToTrajectory(float list, float x, float y);
+    void addPuffToTrajectory(float list, float x, float y);
+    void drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2,
+                  bool keepState);
+    void drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b,
+                    float a);
+    void drawTexturedRect(std::string sprite, float x1, float y1, float x2, float y2, bool unused);
+    void drawCompoSprite(std::string name, float x, float y);
+    int setRenderState(lua::LuaState* lua);
+    void clipText(std::string groupSet, std::string id, float limit);
+    // 0xAARRGGBB of components from 0 to 1, each times 255 truncated; out of
+    // range ones spill into their neighbours, computed unsigned.
+    static unsigned packColor(float r, float g, float b, float a);
+    // The render state's angle and its rotation matrix.
+    static void setRenderAngle(gr::RenderState2D& state, float angle);
+    static const int TRAJECTORY_LISTS = 6;
+    const std::vector<math::float2>& trajectoryPoints(int list) const {
+        return m_trajectoryPoints[list];
+    }
+    const std::vector<math::float2>& trajectoryPuffs(int list) const {
+        return m_trajectoryPuffs[list];
+    }
+    int trajectoryIndex() const { return m_trajectoryIndex; }
+
+    // Natives of particles and of the dynamic asset handler.
+    void drawLevelParticlesNative(float layer);
+    void drawMenuParticlesNative();
+    void updateMenuParticlesNative(float dt);
+    void setMenuParticlesScale(float scale);
+    void enableInGameParticlesNative(bool enabled);
+    void setParticleSystemLimits(float minX, float maxX);
+    void createDynamicHandler(std::string name);
+    Particles* particles() const { return m_particles.ptr(); }
+    MaskedImage* maskedImage() const { return m_maskedImage.ptr(); }
+    DynamicHandler* dynamicHandler() const { return m_dynamicHandler.ptr(); }
+
     // Purchases: the item ids handed to the service, the service, and the
     // outcomes, which go to the Lua function of the stored name. Outcomes of
     // purchases and restores that arrive while no name is stored are held
@@ -290,6 +398,54 @@ public:
                          pf::Commerce::CommerceError error) override;
     void initFinished(PaymentProviderStatus status) override;
     void getPurchaseHistoryFinished(const std::string&) override {}
+
+    // Natives of the platform services. Services the platform does not have
+    // (advertisements, motion, NFC) are natives that do nothing.
+    void doNothing() {}
+    void logFlurryEvent(std::string name);
+    void logFlurryEventWithParam(std::string name, std::string key, std::string value);
+    void logFlurryEventWithParams(std::string name, std::string tableName);
+    bool addNotificationAfter(std::string eventName, float seconds, std::string text);
+    bool removeNotification(std::string eventName);
+    void removeAllNotifications();
+    void setNotificationCallback(std::string name);
+    void enableMotion(bool) {}
+    bool isMotionEnabled() { return false; }
+    bool iapBuyItem(std::string itemId, std::string callback);
+    bool iapInitItemPurchase(std::string callback);
+    int iapGetItemCount();
+    // An empty table for an index outside the list.
+    lua::LuaTable iapGetItemAt(int index);
+    void iapSetItemDescription(int index, std::string description);
+    void iapRestoreItems(std::string callback);
+    bool iapIsAllowed();
+    void toggleNFC(bool enabled);
+    // The video plays over the game, whose frame loop stops meanwhile: the
+    // player starts it again when the video is over. The path is relative to
+    // the data folder and may not lead outside it.
+    void playVideo(std::string path);
+    std::string getOSName();
+    std::string getOSVersion();
+    std::string getModel();
+    std::string getManufacturer();
+    void resetTimer();
+    void logFlurryTimerEvent(std::string name);
+    // Whole seconds of an elapsed time in milliseconds, rounded half up, as
+    // the timer event reports them.
+    static std::string timerSeconds(int64_t elapsed);
+    bool isStoreSupported();
+    void showProductInStore(std::string product);
+    void notificationReceived(const std::string& eventName) override;
+    void onOpeningTheStoreFailed() override;
+    void onStoreModalUIWillBeShown() override;
+    void onStoreModalUIWasHidden() override;
+
+    // Natives of time and JSON.
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* lua);
+    int getTimeDifferenceInSeconds(lua::LuaState* lua);
+    std::string exportLuaTableAsJSON(std::string tableName);
+    void importJSONToLuaTable(std::string json, std::string tableName);
 
     // Background query results (the online queries write them).
     OnlineResults& onlineResults() { return m_online; }
@@ -379,6 +535,11 @@ private:
     void registerNatives();
     void createWorld();
     void createCommerce();
+    void createPlatformServices();
+    // A listener's Lua call outside any script: an error is logged.
+    void callBack(const char* what, const std::string& function, const std::string* argument);
+    // The seconds of table a minus table b, from the stack's two tables.
+    double timeDifference(lua::LuaState* lua, const char* native);
     // The game class's Game Center bridge; null before it made one.
     GameCenter* gameCenter() const;
     RenderObjectData* createBox(const ObjectSpec& spec);
@@ -446,6 +607,15 @@ private:
     float damageMultiplier(RenderObjectData* attacker, const std::string& material);
     void startWobble(RenderObjectData* record, float impact, bool checkGain, bool checkNoWobble);
     void queueDead(RenderObjectData* record);
+
+    // Drawing.
+    void drawObject(const RenderObjectData& record);
+    void drawTrajectories();
+    void clearTrajectories();
+    ThemeLayerData& themeLayer(const char* native, float index);
+    // single: drawLayer's tiles, on whole units and without parallax.
+    void drawTiles(const ThemeLayerData& layer, bool single, bool foreground);
+    void drawThemeSprites(ThemeLayerData& layer, bool drift, bool parallax);
 
     // The per-frame update, in order.
     void exportScreenAndZoom();
@@ -523,9 +693,27 @@ private:
         PaymentStatus status;
         pf::Commerce::CommerceError error;
     };
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    lang::Ptr<pf::AppSettings> m_appSettings;
+    lang::Ptr<pf::LocalNotifications> m_localNotifications;
+    std::string m_notificationCallback;
     lang::Ptr<pf::Commerce> m_commerce;
     std::string m_purchaseCallback;
     std::vector<HeldPayment> m_heldPayments;
+
+    // Drawing: particles, the masked image, the asset handler, the theme
+    // and the trajectory store (two groups of three lists, the current one
+    // starting at m_trajectoryIndex).
+    lang::Ptr<Particles> m_particles;
+    lang::Ptr<MaskedImage> m_maskedImage;
+    lang::Ptr<DynamicHandler> m_dynamicHandler;
+    float m_skyColor[3];
+    float m_groundColor[3];
+    std::vector<ThemeLayerData> m_backgroundLayers;
+    std::vector<ThemeLayerData> m_foregroundLayers;
+    std::vector<math::float2> m_trajectoryPoints[TRAJECTORY_LISTS];
+    std::vector<math::float2> m_trajectoryPuffs[TRAJECTORY_LISTS];
+    int m_trajectoryIndex;
 
     // The first error raised inside a physics step, thrown again once the step
     // has returned: nothing may unwind through the physics library.

@@ -6,6 +6,7 @@
 #include "BundleLuaFile.h"
 #include "DallowmereKova.h"
 #include "GameServices.h"
+#include "Particles.h"
 
 #include <audio/AudioOutput.h>
 #include <flurry/Flurry.h>
@@ -270,9 +271,9 @@ void GameLua::removeAllObjects() {
     m_joints.clear();
     m_links.clear();
     m_retouchingPairs.clear();
-    m_services->clearGameParticles();
-    m_services->clearMenuParticles();
-    // The trajectory points and puffs join here with the object drawing.
+    m_particles->clearGameParticles();
+    m_particles->clearMenuParticles();
+    clearTrajectories();
 }
 
 void GameLua::saveLevel(const std::string& levelName) {

@@ -28,15 +28,18 @@ void GameLua::registerNatives() {
     registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
     registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
     // requestLatestVersionNumber, checkForUpdates, callVersionUpdater: online queries.
-    // createDynamicHandler: the dynamic asset handler.
+    registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
     registerMethod("createBox", this, static_cast<CreateBox>(&GameLua::createBox));
     registerLuaMethod("createBlock", this, &GameLua::createBlock);
     registerMethod("createCircle", this, static_cast<CreateCircle>(&GameLua::createCircle));
     registerMethod("createPolygon", this, static_cast<CreateBox>(&GameLua::createPolygon));
     registerLuaMethod("createJoint", this, &GameLua::createJoint);
     registerLuaMethod("createJoints", this, &GameLua::createJoints);
-    // createThemeSprite, removeThemeSprite, modifyThemeSprite, rotateThemeSprites,
-    // setThemeSprite: scene layers and themes.
+    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
+    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
+    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
+    registerMethod("rotateThemeSprites", this, &GameLua::rotateThemeSprites);
+    registerMethod("setThemeSprite", this, &GameLua::setThemeSprite);
     registerMethod("destroyJoint", this, &GameLua::destroyJoint);
     registerMethod("destroyAllJoints", this, &GameLua::destroyAllJoints);
     registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
@@ -59,33 +62,44 @@ void GameLua::registerNatives() {
     registerMethod("removeObject", this, &GameLua::removeObject);
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    // drawRect, drawTexturedRect: object drawing.
+    registerMethod("drawRect", this, &GameLua::drawRect);
+    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
     registerMethod("removeJointsFromObject", this, &GameLua::removeJointsFromObject);
-    // setRenderState: object drawing.
+    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
     registerMethod("loadLevel", this, &GameLua::loadLevel);
     registerMethod("saveLevel", this, &GameLua::saveLevel);
     registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
     registerMethod("createDirectory", this, &GameLua::createDirectory);
     registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    // drawGameNative: object drawing. drawBackgroundNative,
-    // updateBackgroundAndForegroundScrollingNative, drawLayer: scene layers.
-    // drawSightLanceNative: object drawing. drawLevelParticlesNative,
-    // drawMenuParticlesNative, updateMenuParticlesNative, setMenuParticlesScale,
-    // enableInGameParticlesNative: particles.
+    registerMethod("drawGameNative", this, &GameLua::drawGameNative);
+    registerMethod("drawBackgroundNative", this, &GameLua::drawBackgroundNative);
+    registerMethod("updateBackgroundAndForegroundScrollingNative", this,
+                   &GameLua::updateBackgroundAndForegroundScrollingNative);
+    registerMethod("drawLayer", this, &GameLua::drawLayer);
+    registerMethod("drawSightLanceNative", this, &GameLua::drawSightLanceNative);
+    registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticlesNative);
+    registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticlesNative);
+    registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticlesNative);
+    registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
+    registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticlesNative);
     registerMethod("setSprite", this, &GameLua::setSprite);
     registerMethod("setMaterial", this, &GameLua::setMaterial);
     registerMethod("setTexture", this, &GameLua::setTexture);
-    // setTheme: scene layers.
+    registerMethod("setTheme", this, &GameLua::setTheme);
     registerMethod("setSleeping", this, &GameLua::setSleeping);
-    // drawLine2D, drawCompoSprite: object drawing.
+    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
+    registerMethod("drawCompoSprite", this, &GameLua::drawCompoSprite);
     registerMethod("throwException", this, &GameLua::throwException);
-    // drawForegroundNative: scene layers.
+    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
     registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
     registerMethod("setStatic", this, &GameLua::setStatic);
     registerMethod("setCollisionEnabled", this, &GameLua::setCollisionEnabled);
-    // clipText, startNewTrajectory, addToTrajectory, addPuffToTrajectory: object drawing.
+    registerMethod("clipText", this, &GameLua::clipText);
+    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
+    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
+    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    // setParticleSystemLimits: particles.
+    registerMethod("setParticleSystemLimits", this, &GameLua::setParticleSystemLimits);
     registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
     registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
@@ -97,7 +111,37 @@ void GameLua::registerNatives() {
     registerMethod("showAchievements", this, &GameLua::showAchievements);
     registerMethod("postHighscore", this, &GameLua::postHighscore);
     registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
-    // showBannerAd .. playVideo: platform services.
+    registerMethod("showBannerAd", this, &GameLua::doNothing);
+    registerMethod("hideBannerAd", this, &GameLua::doNothing);
+    registerMethod("requestBannerAd", this, &GameLua::doNothing);
+    registerMethod("showInterstitialAd", this, &GameLua::doNothing);
+    registerMethod("requestInterstitialAd", this, &GameLua::doNothing);
+    registerMethod("stopAds", this, &GameLua::doNothing);
+    registerMethod("showExpandableAd", this, &GameLua::doNothing);
+    registerMethod("requestExpandableAd", this, &GameLua::doNothing);
+    registerMethod("hideExpandableAd", this, &GameLua::doNothing);
+    registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
+    registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
+    registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
+    registerMethod("enableiAds", this, &GameLua::doNothing);
+    registerMethod("disableiAds", this, &GameLua::doNothing);
+    registerMethod("requestInterstitial", this, &GameLua::doNothing);
+    registerMethod("showInterstitial", this, &GameLua::doNothing);
+    registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
+    registerMethod("removeNotification", this, &GameLua::removeNotification);
+    registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
+    registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+    registerMethod("enableMotion", this, &GameLua::enableMotion);
+    registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
+    registerMethod("iapBuyItem", this, &GameLua::iapBuyItem);
+    registerMethod("iapInitItemPurchase", this, &GameLua::iapInitItemPurchase);
+    registerMethod("iapGetItemCount", this, &GameLua::iapGetItemCount);
+    registerMethod("iapGetItemAt", this, &GameLua::iapGetItemAt);
+    registerMethod("iapSetItemDescription", this, &GameLua::iapSetItemDescription);
+    registerMethod("iapRestoreItems", this, &GameLua::iapRestoreItems);
+    registerMethod("iapIsAllowed", this, &GameLua::iapIsAllowed);
+    registerMethod("toggleNFC", this, &GameLua::toggleNFC);
+    registerMethod("playVideo", this, &GameLua::playVideo);
     registerMethod("getAngle", this, &GameLua::getAngle);
     registerLuaMethod("getIntersectingObjects", this, &GameLua::getIntersectingObjects);
     registerLuaMethod("getRayCastedObjects", this, &GameLua::getRayCastedObjects);
@@ -109,6 +153,18 @@ void GameLua::registerNatives() {
     registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
     registerMethod("loadLuaFile", this, &GameLua::loadLuaFileFromScript);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-    // checkMainMenuAd .. checkInstalledAppsOffline: online queries. getOSName ..
-    // showProductInStore: platform services.
+    // checkMainMenuAd, checkInstalledAppsOnline, checkInstalledAppsOffline: online queries.
+    registerMethod("getOSName", this, &GameLua::getOSName);
+    registerMethod("getOSVersion", this, &GameLua::getOSVersion);
+    registerMethod("getModel", this, &GameLua::getModel);
+    registerMethod("getManufacturer", this, &GameLua::getManufacturer);
+    registerMethod("getCurrentTime", this, &GameLua::getCurrentTime);
+    registerLuaMethod("getTimeDifference", this, &GameLua::getTimeDifference);
+    registerLuaMethod("getTimeDifferenceInSeconds", this, &GameLua::getTimeDifferenceInSeconds);
+    registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
+    registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
+    registerMethod("resetTimer", this, &GameLua::resetTimer);
+    registerMethod("logFlurryTimerEvent", this, &GameLua::logFlurryTimerEvent);
+    registerMethod("isStoreSupported", this, &GameLua::isStoreSupported);
+    registerMethod("showProductInStore", this, &GameLua::showProductInStore);
 }

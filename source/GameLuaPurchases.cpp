@@ -67,3 +67,51 @@ void GameLua::initFinished(PaymentProviderStatus status) {
     if (static_cast<int>(status) == 1 && !isNil("inAppPurchasingBecameAvailable"))
         call("inAppPurchasingBecameAvailable");
 }
+
+// Natives of purchases.
+
+bool GameLua::iapBuyItem(std::string itemId, std::string callback) {
+    setPurchaseCallback(callback);
+    lang::Debug::printf("GameLua::buyItem(%s): callback: %s\n", itemId.c_str(), callback.c_str());
+    return m_commerce->buyItemId(itemId, this);
+}
+
+bool GameLua::iapInitItemPurchase(std::string callback) {
+    setPurchaseCallback(callback);
+    lang::Debug::printf("GameLua::initItemPurchase(): callback: %s\n", callback.c_str());
+    return m_commerce->listAvailableItems(this);
+}
+
+int GameLua::iapGetItemCount() {
+    return static_cast<int>(m_commerce->getItems().size());
+}
+
+lua::LuaTable GameLua::iapGetItemAt(int index) {
+    lua::LuaTable table(getState());
+    const auto& items = m_commerce->getItems();
+    // A negative index from a script reads nothing, as one past the end does.
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return table;
+    const pf::CommerceItem& item = *items[static_cast<size_t>(index)];
+    table.setString("id", item.id);
+    table.setString("name", item.title);
+    table.setString("description", item.description);
+    table.setString("price", item.price);
+    table.setNumber("type", static_cast<float>(item.type));
+    table.setNumber("quantity", static_cast<float>(item.quantity));
+    return table;
+}
+
+void GameLua::iapSetItemDescription(int index, std::string description) {
+    const auto& items = m_commerce->getItems();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
+    items[static_cast<size_t>(index)]->description = description;
+}
+
+void GameLua::iapRestoreItems(std::string callback) {
+    setPurchaseCallback(callback);
+    m_commerce->restoreItems(this);
+}
+
+bool GameLua::iapIsAllowed() {
+    return m_commerce->isEnabled();
+}

@@ -6,6 +6,7 @@
 
 #include "DallowmereKova.h"
 #include "GameServices.h"
+#include "Particles.h"
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -15,6 +16,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <pf/common/Launcher.h>
 #include <util/JSONObject.h>
 
 #include <lua.h>
@@ -108,7 +110,7 @@ void GameLua::update(float dt) {
     driveRollingSounds();
     deliverOnlineResults();
     call("update", dt, dt);
-    if (m_physicsEnabled) m_services->updateGameParticles(dt);
+    if (m_physicsEnabled) m_particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::exportScreenAndZoom() {
@@ -391,7 +393,7 @@ std::string GameLua::determineInstalledApps(const std::string& response) {
         const char* name = game.isNull() ? nullptr : game.getString("name");
         const char* scheme = game.isNull() ? nullptr : game.getString("scheme");
         if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
-        if (!m_services->canOpenProgram(std::string(scheme) + "://")) continue;
+        if (!pf::Launcher().canOpenProgram(std::string(scheme) + "://")) continue;
         if (!names.empty()) names += ",";
         names += name;
     }
@@ -412,7 +414,7 @@ void GameLua::setLevelLimits(int minX, int minY, int maxX, int) {
     m_levelMinX = minX;
     m_levelMinY = minY;
     m_levelMaxX = maxX;
-    m_services->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
+    m_particles->setLevelLimits(static_cast<float>(minX), static_cast<float>(maxX));
 }
 
 void GameLua::setEditing(bool editing) {
@@ -420,10 +422,11 @@ void GameLua::setEditing(bool editing) {
 }
 
 void GameLua::setMaxTranslation(float translation) {
-    // A cap of zero stops every body and a negative one turns fast ones back.
-    if (!(translation > 0.f) || !std::isfinite(translation))
+    // A cap of zero stops every body and a negative one turns fast ones back;
+    // a huge one switches the clamp off and lets a step overflow the world.
+    if (!(translation >= 0.001f && translation <= 10000.f))
         throw lua::LuaException(lang::Format(
-            "setMaxTranslation: the translation must be a finite number above 0, not {0}",
+            "setMaxTranslation: the translation must be a number from 0.001 to 10000, not {0}",
             translation));
     b2_maxTranslation = translation;
     b2_maxTranslationSquared = translation * translation;

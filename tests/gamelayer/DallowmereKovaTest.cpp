@@ -9,6 +9,9 @@
 #include "FakeGameCenterServices.h"
 
 #include <lang/Exception.h>
+#include <pf/common/DeviceID.h>
+#include <pf/common/DeviceInfo.h>
+#include <pf/linux/UserDefaults.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,8 +56,7 @@ TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
 
 TEST_F(KovaTest, InitializeRunsInOrder) {
     start();
-    const std::vector<std::string> expected = {"appStarted"};
-    EXPECT_EQ(services.calls, expected);
+    EXPECT_TRUE(services.calls.empty());
     // The start-up assets made the output; without a saved volume it plays
     // at full volume.
     ASSERT_NE(output(), nullptr);
@@ -62,11 +64,16 @@ TEST_F(KovaTest, InitializeRunsInOrder) {
     // The basic texts the start-up assets made are loaded in English.
     EXPECT_EQ(text("res.getLocale()"), "en_EN");
     EXPECT_EQ(text("res.getString('TEXTS_BASIC', 'MENU_PLAY')"), "Play");
+    // The rating prompt counted the launch.
+    EXPECT_TRUE(log.has("GameAppirater::appStarted"));
+    pf::UserDefaults::standard().synchronize();
+    EXPECT_EQ(pf::UserDefaults::standard().getNumber("ratingPromptUses"), 1.);
     EXPECT_EQ(log.names,
               (std::vector<std::string>{"session", "Device Info", "Unique Device Info"}));
-    EXPECT_EQ(log.events[0],
-              "{\"event\":\"Device Info\",\"parameters\":{\"Hardware Model\":\"test-model\","
-              "\"OS Version\":\"1.2\"}}");
+    const pf::DeviceInfo device;
+    EXPECT_EQ(log.events[0], "{\"event\":\"Device Info\",\"parameters\":{\"Hardware Model\":\"" +
+                                 device.getModel() + "\",\"OS Version\":\"" +
+                                 device.getOSVersion() + "\"}}");
     lua::LuaTable calls = game->getTable("calls");
     EXPECT_EQ(luaList(calls), (std::vector<std::string>{"updateValues", "updateDailyActiveEvent",
                                                         "createStartUpAssets"}));
@@ -76,8 +83,9 @@ TEST_F(KovaTest, InitializeRunsInOrder) {
     EXPECT_EQ(text("deviceModel"), "iphone");
     EXPECT_FALSE(boolean("isLiteVersion"));
     EXPECT_FALSE(boolean("gameCenterSupported"));
-    EXPECT_EQ(text("iosHardwareModel"), "test-model");
-    EXPECT_EQ(text("uniqueDeviceId"), "ID0123");
+    EXPECT_EQ(text("iosHardwareModel"), device.getModel());
+    EXPECT_EQ(text("iosVersion"), device.getOSVersion());
+    EXPECT_EQ(text("uniqueDeviceId"), pf::DeviceID().getDeviceIDHash());
     EXPECT_TRUE(boolean("settings.uniqueDeviceInfoCollected"));
     EXPECT_EQ(number("starTable.level1[2]"), 2000);
     EXPECT_EQ(number("particleTable.smoke.count"), 12);

@@ -63,18 +63,22 @@ std::string GameTest::ownBundle() {
 
 void GameTest::start(int width, int height, gr::Context::OrientationType orientation) {
     context = new gr::RecordingContext(width, height, orientation);
-    os.context = context.ptr();
+    startOn(context.ptr());
+}
+
+void GameTest::startOn(gr::Context* drawingContext) {
+    os.context = drawingContext;
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<DallowmereKova>(&os, context.ptr(), &services);
-    app->update(0.f, context.ptr(), 0);
+    app = std::make_unique<DallowmereKova>(&os, drawingContext, &services);
+    app->update(0.f, drawingContext, 0);
     game = app->game();
     ASSERT_NE(game, nullptr);
     ASSERT_TRUE(game->isCompiled());
 }
 
 void GameTest::frame(float dt) {
-    app->update(dt, context.ptr(), 0);
+    app->update(dt, app->context(), 0);
 }
 
 void GameTest::run(const std::string& code) {

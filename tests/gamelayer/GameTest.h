@@ -54,16 +54,8 @@ public:
 // Records the service calls in order.
 class RecordingServices : public GameServices {
 public:
-    std::string getModel() override { return "test-model"; }
-    std::string getOSVersion() override { return "1.2"; }
-    std::string getUniqueID() override { return "ID0123"; }
-    void appStarted() override { calls.push_back("appStarted"); }
-    bool canOpenProgram(const std::string& url) override { return url == installedScheme; }
-    void clearGameParticles() override { calls.push_back("clearGameParticles"); }
-    void clearMenuParticles() override { calls.push_back("clearMenuParticles"); }
 
     std::vector<std::string> calls;
-    std::string installedScheme;
 };
 
 // The log lines of the analytics client and the game's debug lines.
@@ -91,6 +83,8 @@ protected:
     // Makes the game and runs its first frame, which only builds it.
     void start(int width = 480, int height = 320,
                gr::Context::OrientationType orientation = gr::Context::ORIENTATION_PORTRAIT);
+    // The same over another context, which must outlive the game.
+    void startOn(gr::Context* context);
     void frame(float dt = STEP);
 
     // Runs Lua text with the game table as its environment.

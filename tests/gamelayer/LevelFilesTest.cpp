@@ -3,6 +3,7 @@
 
 #include "ChainSupport.h"
 #include "GameTest.h"
+#include "Particles.h"
 
 #include <lua/LuaException.h>
 
@@ -88,6 +89,12 @@ TEST_F(LevelFilesTest, LoadLuaFileToObjectMakesAnObjectTable) {
 TEST_F(LevelFilesTest, LoadLevelReadsTheDefinitionsInOrder) {
     createGround();
     run("createBox('crate', '', 0, 5, 1, 1, 1, 0.5, 0, true, false, 0); setMaxTranslation(10)");
+    run("_G.particles.addParticles('spark', 2, 0, -1, 0, 0, 0, 1, true)");
+    run("_G.particles.addParticles('spark', 2, 0, -1, 0, 0, 0, 2, true)");
+    run("_G.particles.addParticles('spark', 2, 0, -1, 0, 0, 0, 0, true)");
+    run("addToTrajectory(1, 1, 1); startNewTrajectory(); addPuffToTrajectory(2, 1, 1)");
+    ASSERT_EQ(game->particles()->levelParticles().size(), 2u);
+    ASSERT_EQ(game->trajectoryPoints(0).size() + game->trajectoryPuffs(4).size(), 2u);
     services.calls.clear();
     log.all.clear();
     run("loadLevel('levels/level1')");
@@ -144,10 +151,14 @@ TEST_F(LevelFilesTest, LoadLevelReadsTheDefinitionsInOrder) {
     EXPECT_EQ(b2_maxTranslation, 2.f);
     EXPECT_EQ(b2_maxTranslationSquared, 4.f);
     EXPECT_FALSE(game->isLevelLoading());
-    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "clearGameParticles"),
-              services.calls.end());
-    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "clearMenuParticles"),
-              services.calls.end());
+    // The particles of every list and the paths of both groups go too.
+    EXPECT_TRUE(game->particles()->gameParticles().empty());
+    EXPECT_TRUE(game->particles()->levelParticles().empty());
+    EXPECT_TRUE(game->particles()->menuParticles().empty());
+    for (int list = 0; list < GameLua::TRAJECTORY_LISTS; ++list) {
+        EXPECT_TRUE(game->trajectoryPoints(list).empty()) << list;
+        EXPECT_TRUE(game->trajectoryPuffs(list).empty()) << list;
+    }
 
     // The world goes on: new objects fall and land.
     createGround();

@@ -3,6 +3,7 @@
 // background results and the translation cap.
 
 #include "GameTest.h"
+#include "SchemeHandlers.h"
 #include "TestDevice.h"
 
 #include <lua/LuaException.h>
@@ -10,6 +11,9 @@
 #include <cmath>
 
 namespace {
+
+// Of the games a server lists, only one with the scheme "bee" is installed.
+const pftest::SchemeHandlers& s_installedGames = pftest::SchemeHandlers::install({"bee"});
 
 class StepTest : public GameTest {
 protected:
@@ -270,7 +274,6 @@ TEST_F(StepTest, BackgroundResultsReachTheScriptOnce) {
     EXPECT_NO_THROW(frame());
     EXPECT_TRUE(boolean("installed == nil"));
 
-    services.installedScheme = "bee://";
     online.installedAppsResponse =
         R"({"ttl": 60, "gameCount": 2, "game_0": {"name": "A", "scheme": "ay"},)"
         R"( "game_1": {"name": "B", "scheme": "bee"}})";
@@ -295,9 +298,10 @@ TEST_F(StepTest, TheTranslationCap) {
     EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
     EXPECT_FLOAT_EQ(b2_maxTranslationSquared, 0.25f);
 
-    for (const char* bad : {"0", "-1", "0/0", "1/0"}) {
+    for (const char* bad : {"0", "-1", "0/0", "1/0", "3e38", "10001", "0.0001"}) {
         EXPECT_NE(error(std::string("setMaxTranslation(") + bad + ")")
-                      .find("setMaxTranslation: the translation must be a finite number above 0"),
+                      .find("setMaxTranslation: the translation must be a number from 0.001 to "
+                            "10000"),
                   std::string::npos)
             << bad;
         EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);

@@ -21,7 +21,9 @@ class SDLWindow;
 // The program's shell on Linux: the frame driver over an EGL view, shown in
 // a desktop window when there is a display, or run headless with a fixed
 // time step (one display refresh of 1/60 s per frame interval), so headless
-// runs repeat exactly. One shell runs at a time.
+// runs repeat exactly. An overlay (framework::Overlay) is pumped and drawn
+// over every frame, and keeps the run going while the loop is held for it.
+// One shell runs at a time.
 class LinuxShell : public Shell {
 public:
     enum Mode { AUTO, WINDOWED, HEADLESS };
@@ -124,8 +126,13 @@ private:
     void chooseMode();
     void loop();
     void waitForEvents();
+    // Local notifications whose time has come reach the application, as the
+    // platform hands over the ones that arrive while it runs.
+    void deliverNotifications();
     void runFrame();
     void finishSummary(int status);
+    void refresh();
+    bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
     std::int64_t tickPeriod() const;
 

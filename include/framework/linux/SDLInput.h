@@ -16,7 +16,8 @@ class LinuxShell;
 // a touch (the driver makes the first touch the mouse), fingers of a touch
 // screen are touches too, Ctrl held with the button down adds a second
 // finger mirrored about the centre for pinches, keys and the other buttons
-// are key codes, and focus and closing are activation and termination.
+// are key codes, and focus and closing are activation and termination. While
+// an overlay is shown (framework::Overlay) it takes the touches and keys.
 class SDLInput {
 public:
     explicit SDLInput(LinuxShell& shell);
@@ -33,6 +34,9 @@ public:
     static int orientationFor(int sdlOrientation);
 
 private:
+    // Touches and keys go to an overlay shown over the game; true when taken.
+    bool toOverlay(const SDL_Event& event);
+
     struct Point {
         float x = 0.f, y = 0.f;
     };

@@ -2,6 +2,7 @@
 
 #include <framework/App.h>
 #include <framework/linux/LinuxOSInterface.h>
+#include <framework/linux/Overlay.h>
 #include <framework/linux/Replay.h>
 #include <framework/linux/SDLInput.h>
 #include <framework/linux/SDLWindow.h>
@@ -15,6 +16,8 @@
 #include <io/detail.h>
 #include <lang/Format.h>
 #include <lang/log.h>
+#include <pf/linux/LocalNotificationsImpl.h>
+#include <pf/linux/NotificationCenter.h>
 
 #include <SDL.h>
 
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 namespace framework {
 
@@ -220,32 +224,56 @@ void LinuxShell::loop() {
         const App* app = m_driver.app();
         if (app && app->quitRequested()) break;
         if (m_options.frames >= 0 && m_frame >= m_options.frames) break;
+        deliverNotifications();
 
         if (m_window) {
             waitForEvents();
-            if (m_endRequested || s_signal || !m_driver.ticking()) continue;
+            if (m_endRequested || s_signal || !(m_driver.ticking() || overlayBusy())) continue;
             const std::int64_t now = currentTimeMicros();
             if (now < m_nextTick) continue;
-            runFrame();
+            refresh();
             // A late frame is not made up for: the next one is a period on.
             m_nextTick += tickPeriod();
             if (m_nextTick <= now) m_nextTick = now + tickPeriod();
         } else {
             if (!m_driver.ticking()) {
-                lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                               "The application stopped the frame loop, and nothing can start it "
-                               "again without a window: the run ends");
-                break;
+                if (!overlayBusy()) {
+                    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                                   "The application stopped the frame loop, and nothing can start "
+                                   "it again without a window: the run ends");
+                    break;
+                }
+                // The overlay's video runs on the wall clock.
+                std::this_thread::sleep_for(std::chrono::microseconds(tickPeriod()));
             }
             m_now += tickPeriod();
-            runFrame();
+            refresh();
         }
     }
 }
 
+bool LinuxShell::overlayBusy() const {
+    const Overlay* overlay = Overlay::current();
+    return overlay && overlay->overlayBusy();
+}
+
+void LinuxShell::refresh() {
+    if (Overlay* overlay = Overlay::current()) overlay->overlayRefresh(currentTimeMicros());
+    if (m_driver.ticking()) {
+        runFrame();
+        return;
+    }
+    // The game's loop is held: the overlay's frame alone, drawn when presented.
+    const Overlay* overlay = Overlay::current();
+    gr::Context* context = m_driver.context();
+    if (!overlay || !overlay->overlayShown() || !context) return;
+    context->clear(0xFF000000, true, true, false);
+    context->present();
+}
+
 void LinuxShell::waitForEvents() {
     int timeout = 50;
-    if (m_driver.ticking()) {
+    if (m_driver.ticking() || overlayBusy()) {
         const std::int64_t wait = m_nextTick - currentTimeMicros();
         timeout = wait <= 0 ? 0 : int(std::min<std::int64_t>((wait + 999) / 1000, 50));
     }
@@ -254,6 +282,14 @@ void LinuxShell::waitForEvents() {
     do {
         if (!m_input->handle(event)) m_endRequested = true;
     } while (!m_endRequested && SDL_PollEvent(&event));
+}
+
+void LinuxShell::deliverNotifications() {
+    using Notifications = pf::LocalNotifications::LocalNotificationsImpl;
+    for (const pf::ScheduledNotification& notification :
+         pf::NotificationCenter::current().takeDue())
+        if (const char* eventName = Notifications::getEventName(&notification))
+            Notifications::notifyListeners(eventName);
 }
 
 void LinuxShell::runFrame() {
@@ -457,6 +493,9 @@ void LinuxShell::presentFrame() {
 
 void LinuxShell::present() {
     if (!m_view) return;
+    Overlay* overlay = Overlay::current();
+    if (overlay && overlay->overlayShown() && m_driver.context())
+        overlay->overlayDraw(*m_driver.context());
     m_view->present();
     m_presented = true;
     if (!m_window || !m_window->isOpen()) return;

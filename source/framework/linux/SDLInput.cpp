@@ -2,6 +2,7 @@
 
 #include <framework/FrameDriver.h>
 #include <framework/linux/LinuxShell.h>
+#include <framework/linux/Overlay.h>
 #include <framework/linux/SDLWindow.h>
 #include <gr/Context.h>
 
@@ -12,6 +13,7 @@ namespace framework {
 SDLInput::SDLInput(LinuxShell& shell) : m_shell(shell) {}
 
 bool SDLInput::handle(const SDL_Event& event) {
+    if (toOverlay(event)) return true;
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -57,6 +59,56 @@ bool SDLInput::handle(const SDL_Event& event) {
         default:
             break;
     }
+    return true;
+}
+
+bool SDLInput::toOverlay(const SDL_Event& event) {
+    Overlay* overlay = Overlay::current();
+    SDLWindow* window = m_shell.window();
+    if (!overlay || !overlay->overlayShown() || !window) return false;
+    float x = 0.f, y = 0.f;
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
+            window->toFrame(float(event.button.x), float(event.button.y), &x, &y);
+            overlay->overlayTouch(
+                event.type == SDL_MOUSEBUTTONDOWN ? Overlay::TOUCH_BEGAN : Overlay::TOUCH_ENDED, x,
+                y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK))
+                break;
+            window->toFrame(float(event.motion.x), float(event.motion.y), &x, &y);
+            overlay->overlayTouch(Overlay::TOUCH_MOVED, x, y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int width = 0, height = 0;
+            window->size(&width, &height);
+            window->toFrame(event.tfinger.x * float(width), event.tfinger.y * float(height), &x,
+                            &y);
+            overlay->overlayTouch(event.type == SDL_FINGERDOWN     ? Overlay::TOUCH_BEGAN
+                                  : event.type == SDL_FINGERMOTION ? Overlay::TOUCH_MOVED
+                                                                   : Overlay::TOUCH_ENDED,
+                                  x, y);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.repeat) break;
+            overlay->overlayKey(keyFor(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEWHEEL:
+            break;
+        default:
+            return false;
+    }
+    // The game hears nothing of what the overlay took, not even the end of
+    // a touch it had begun.
+    forgetTouches();
     return true;
 }
 

@@ -1,0 +1,230 @@
+#include "TempAppData.h"
+
+#include <pf/common/AppSettings.h>
+#include <pf/common/DeviceID.h>
+#include <pf/common/DeviceInfo.h>
+#include <pf/common/Locale.h>
+#include <pf/linux/DeviceIDImpl.h>
+#include <pf/linux/DeviceInfoImpl.h>
+#include <pf/linux/LocaleImpl.h>
+#include <pf/linux/UserDefaults.h>
+
+#include <lang/log.h>
+#include <util/SHA1.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pf::NetworkInterface;
+
+class ErrorLog : public lang::log::Listener {
+public:
+    ErrorLog() { lang::log::addListener(this); }
+    ~ErrorLog() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        if (event.priority <= lang::log::ERROR) lines.push_back(event.message);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(AppSettingsTest, ValuesOfEveryTypeReadAsBooleansAsThePlatformReadsThem) {
+    pftest::TempAppData appData;
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"on": true, "off": false, "one": 1, "zero": 0,
+        "yes": "YES", "no": "no", "padded": " +007", "zeros": "000", "word": "true",
+        "letter": "t", "other": "maybe", "empty": "", "list": [1], "nothing": null})");
+    pf::AppSettings settings;
+    const std::map<std::string, bool> cases = {
+        {"on", true},     {"off", false},   {"one", true},    {"zero", false}, {"yes", true},
+        {"no", false},    {"padded", true}, {"zeros", false}, {"word", true},  {"letter", true},
+        {"other", false}, {"empty", false}, {"list", false}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(settings.isBoolean(c.first)) << c.first;
+        EXPECT_EQ(settings.getBoolean(c.first), c.second) << c.first;
+    }
+    for (const char* missing : {"nothing", "never stored"}) {
+        EXPECT_FALSE(settings.isBoolean(missing)) << missing;
+        EXPECT_FALSE(settings.getBoolean(missing)) << missing;
+    }
+}
+
+TEST(AppSettingsTest, EveryReadSeesTheFileAsItIsNow) {
+    pftest::TempAppData appData;
+    pf::AppSettings settings;
+    EXPECT_FALSE(settings.isBoolean("notifications"));
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"notifications": false})");
+    EXPECT_TRUE(settings.isBoolean("notifications"));
+    EXPECT_FALSE(settings.getBoolean("notifications"));
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"notifications": true})");
+    EXPECT_TRUE(settings.getBoolean("notifications"));
+}
+
+TEST(AppSettingsTest, AFileThatDoesNotReadIsNamedAndNeverWrittenOver) {
+    pftest::TempAppData appData;
+    const std::string broken = R"({"notifications": fals)";
+    appData.write(pf::UserDefaults::FILE_NAME, broken);
+    ErrorLog log;
+    pf::AppSettings settings;
+    EXPECT_FALSE(settings.isBoolean("notifications"));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find(appData.path(pf::UserDefaults::FILE_NAME)), std::string::npos)
+        << log.lines[0];
+
+    pf::UserDefaults::standard().setNumber("counter", 1);
+    EXPECT_EQ(appData.read(pf::UserDefaults::FILE_NAME), broken);
+
+    // Once it reads, changes keep what it holds.
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"notifications": false})");
+    pf::UserDefaults::standard().setNumber("counter", 2);
+    EXPECT_TRUE(settings.isBoolean("notifications"));
+    EXPECT_FALSE(settings.getBoolean("notifications"));
+    EXPECT_EQ(pf::UserDefaults::standard().getNumber("counter"), 2.);
+}
+
+NetworkInterface interface(const std::string& name, std::vector<uint8_t> address,
+                           bool loopback = false) {
+    NetworkInterface result;
+    result.name = name;
+    result.loopback = loopback;
+    result.hardwareAddress = address;
+    return result;
+}
+
+TEST(DeviceIDTest, TheIdentifierComesFromTheFirstPhysicalInterfaceOrTheNamedOne) {
+    const std::vector<NetworkInterface> machine = {
+        interface("lo", {0, 0, 0, 0, 0, 0}, true),
+        interface("dummy0", {0, 0, 0, 0, 0, 0}),
+        interface("ib0", std::vector<uint8_t>(20, 0x42)),
+        interface("tun0", {}),
+        interface("eth0", {0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}),
+        interface("wlan0", {0x02, 0xAB, 0x03, 0xCD, 0x04, 0xEF}),
+    };
+    const struct {
+        std::vector<NetworkInterface> interfaces;
+        std::string wanted;
+        std::string machineId;
+        std::string text;
+    } cases[] = {
+        {machine, "", "abc123", "00:11:22:AA:BB:CC"},
+        {machine, "wlan0", "abc123", "02:AB:03:CD:04:EF"},
+        // A named interface without an address does not fall back to another.
+        {machine, "en0", "abc123", "machine:abc123"},
+        {machine, "lo", "abc123", "machine:abc123"},
+        {{machine[0], machine[3]}, "", "abc123", "machine:abc123"},
+        {{}, "", "", "unavailable"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pf::DeviceID::Impl::identifierText(c.interfaces, c.wanted, c.machineId), c.text)
+            << c.wanted;
+
+    // As sha1sum gives it.
+    const std::string text = pf::DeviceID::Impl::identifierText(machine, "", "");
+    EXPECT_EQ(util::SHA1::hash(text.data(), static_cast<int>(text.size())),
+              "D672C85988ABCE4B88FB3BAFEACEB4011272BE6C");
+}
+
+TEST(DeviceIDTest, TheHashIsStableAndTheSettingNamesTheInterface) {
+    pftest::TempAppData appData;
+    pf::DeviceID id;
+    const std::string hash = id.getDeviceIDHash();
+    ASSERT_EQ(hash.size(), 40u);
+    EXPECT_EQ(hash.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hash;
+    EXPECT_EQ(pf::DeviceID().getDeviceIDHash(), hash);
+    // Never the one value every machine without the interface shares.
+    EXPECT_NE(hash, "1D5EE313D50A7F8AEDF787B5A6C029EF09906C69");
+
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"deviceIDInterface": "no-such-interface"})");
+    const std::string text = "machine:" + pf::DeviceID::Impl::machineId();
+    if (pf::DeviceID::Impl::machineId().empty()) GTEST_SKIP() << "this machine has no identifier";
+    EXPECT_EQ(id.getDeviceIDHash(), util::SHA1::hash(text.data(), static_cast<int>(text.size())));
+}
+
+TEST(DeviceInfoTest, OsReleaseValues) {
+    const std::string text =
+        "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+        "NAME=\"Debian GNU/Linux\"\n"
+        "VERSION_ID=12\n"
+        "VARIANT='Game \"Edition\"'\n"
+        "ESCAPED=\"a \\\"b\\\" \\\\ c\"\n"
+        "EMPTY=\n"
+        "# NAME=comment\n";
+    const std::map<std::string, std::string> cases = {{"NAME", "Debian GNU/Linux"},
+                                                      {"VERSION_ID", "12"},
+                                                      {"VARIANT", "Game \"Edition\""},
+                                                      {"ESCAPED", "a \"b\" \\ c"},
+                                                      {"EMPTY", ""},
+                                                      {"ID", ""},
+                                                      {"VERSION", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pf::DeviceInfo::DeviceInfoImpl::osReleaseValue(text, c.first), c.second)
+            << c.first;
+}
+
+TEST(DeviceInfoTest, TheSystemAnswers) {
+    pf::DeviceInfo info;
+    utsname system;
+    ASSERT_EQ(uname(&system), 0);
+    EXPECT_EQ(info.getModel(), system.machine);
+    EXPECT_FALSE(info.getOSName().empty());
+    EXPECT_FALSE(info.getOSVersion().empty());
+}
+
+TEST(LocaleTest, PlatformCodesBecomeLocaleCodes) {
+    const std::map<std::string, std::string> cases = {{"de", "de_DE"},
+                                                      {"FR", "fr_FR"},
+                                                      {"zh-Hans", "zh_CN"},
+                                                      {"zh-Hant", "zh_TW"},
+                                                      {"zh_Hans", "zh_CN"},
+                                                      {"en-GB", "en_GB"},
+                                                      {"pt_BR", "pt_BR"},
+                                                      {"zh-Hant-HK", "zh_Hant_HK"},
+                                                      {"", ""},
+                                                      {"e", "e"},
+                                                      {"ast", "ast"}};
+    for (const auto& c : cases) EXPECT_EQ(pf::Locale::toLocaleCode(c.first), c.second) << c.first;
+}
+
+TEST(LocaleTest, TheEnvironmentGivesTheLanguagesInGettextsOrder) {
+    using Environment = std::map<std::string, std::string>;
+    const struct {
+        Environment environment;
+        std::vector<std::string> languages;
+    } cases[] = {
+        {{}, {}},
+        {{{"LANG", "de_DE.UTF-8"}}, {"de_DE"}},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}}, {"fr_FR"}},
+        {{{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LC_ALL", "sr_RS@latin"}}, {"sr_RS"}},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "pt_BR:de::en"}}, {"pt_BR", "de", "en", "de_DE"}},
+        {{{"LANG", "de_DE"}, {"LANGUAGE", "de_DE:de_DE.UTF-8"}}, {"de_DE"}},
+        // Untranslated messages take no language list.
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, {}},
+        {{{"LANGUAGE", "de"}}, {}},
+        {{{"LANG", "de_DE"}, {"LC_ALL", ""}}, {"de_DE"}},
+        {{{"LC_ALL", "POSIX"}, {"LANG", "de_DE"}}, {}},
+    };
+    for (const auto& c : cases) {
+        auto environment = [&c](const char* name) -> const char* {
+            auto it = c.environment.find(name);
+            return it == c.environment.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(pf::Locale::LocaleImpl::platformLanguages(environment), c.languages)
+            << testing::PrintToString(c.environment);
+    }
+}
+
+TEST(LocaleTest, PreferredLanguagesFromTheProcessEnvironment) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANGUAGE", "de:zh-Hans:pt-BR", 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(pf::Locale().getPreferedLanguages(),
+              (std::vector<std::string>{"de_DE", "zh_CN", "pt_BR"}));
+}
+
+}  // namespace
