@@ -49,9 +49,12 @@ const int REFERENCE_FRAME = 200;
 const std::vector<int> COMPARED_FRAMES = {60, 120, REFERENCE_FRAME, FRAMES};
 
 // A pixel differs from the reference when one of its channels is off by more
-// than this; the picture matches when few enough pixels differ.
+// than 16; the frame matches when at most 0.1 % of its pixels (154 of 480 x
+// 320) differ, fewer than one missing line of text. When the game's look
+// changes on purpose, the failing test names the frame of its run that
+// becomes tests/e2e/reference/level1-frame200.png.
 const int CHANNEL_TOLERANCE = 16;
-const double DIFFERING_SHARE = 0.01;
+const double DIFFERING_SHARE = 0.001;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
