@@ -127,7 +127,7 @@ TEST_F(DataFilesTest, AWrongBundleKeyNamesTheScriptAndWhy) {
     context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<DallowmereKova>(&os, context.ptr(), &services);
+    app = std::make_unique<DallowmereKova>(&os, context.ptr());
     try {
         app->update(0.f, context.ptr(), 0);
         FAIL() << "the game started";
