@@ -4,7 +4,6 @@
 #include "GameAppirater.h"
 #include "GameCenter.h"
 #include "GameLua.h"
-#include "GameServices.h"
 
 #include <flurry/Flurry.h>
 #include <framework/OSInterface.h>
@@ -111,17 +110,12 @@ App* init(OSInterface* os, gr::Context* context) {
 
 }  // namespace framework
 
-DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context,
-                               GameServices* services)
-    : framework::App(os), m_context(context), m_services(services), m_keys(readKeys()) {
+DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context)
+    : framework::App(os), m_context(context), m_keys(readKeys()) {
     checkDataKey(m_keys);
     m_flurry = new flurry::Flurry(s_analyticsFile);
     std::fill(std::begin(m_keyPressedFlags), std::end(m_keyPressedFlags), false);
     std::fill(std::begin(m_keyReleasedFlags), std::end(m_keyReleasedFlags), false);
-    if (!m_services) {
-        m_ownServices = std::make_unique<GameServices>();
-        m_services = m_ownServices.get();
-    }
     m_lua = new lua::LuaState();
     m_resources = new game::LuaResources(m_lua.ptr(), context);
 }

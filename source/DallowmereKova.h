@@ -11,7 +11,6 @@
 
 class GameCenter;
 class GameLua;
-class GameServices;
 
 namespace game {
 class LuaResources;
@@ -30,12 +29,9 @@ class Context;
 // object advance and draws the frame.
 class DallowmereKova : public framework::App {
 public:
-    // Without services the game runs with the stand-ins' defaults. The
-    // services, like the context, must outlive the application. Reads the key
-    // file: one that is missing or not well formed throws lang::Exception
-    // naming the file and the problem, and the game does not start.
-    DallowmereKova(framework::OSInterface* os, gr::Context* context,
-                   GameServices* services = nullptr);
+    // The context must outlive the application. Reads the key file: one that is missing or not well
+    // formed throws lang::Exception naming the file and the problem, and the game does not start.
+    DallowmereKova(framework::OSInterface* os, gr::Context* context);
     ~DallowmereKova() override;
 
     // The key file of the data cipher (CipherKeys). The configuration names
@@ -60,7 +56,6 @@ public:
     // Made on the first frame, also without a game network.
     GameCenter* gameCenter() const { return m_gameCenter.get(); }
     lua::LuaState* luaState() const { return m_lua.ptr(); }
-    GameServices* services() const { return m_services; }
     // The `res` table and the resource registry behind it.
     game::LuaResources* resources() const { return m_resources.ptr(); }
     flurry::Flurry* flurry() const { return m_flurry.ptr(); }
@@ -116,8 +111,6 @@ private:
     int m_fullWidth = 0;
     int m_fullHeight = 0;
 
-    std::unique_ptr<GameServices> m_ownServices;
-    GameServices* m_services;
     CipherKeys m_keys;
     lang::Ptr<flurry::Flurry> m_flurry;
     lang::Ptr<lua::LuaState> m_lua;

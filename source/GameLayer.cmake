@@ -41,7 +41,6 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaStep.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaUtilities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaThemes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MaskedImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Particles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp

@@ -3,7 +3,6 @@
 #include "CipherKeys.h"
 #include "DallowmereKova.h"
 #include "DynamicHandler.h"
-#include "GameServices.h"
 #include "MaskedImage.h"
 #include "Particles.h"
 #include "uniqueid.h"
@@ -34,7 +33,6 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
                  gr::Context* context)
     : lua::LuaObject(lua),
       m_app(app),
-      m_services(app->services()),
       m_resources(resources),
       m_context(context),
       m_keyPressed(lua),

@@ -28,7 +28,6 @@
 class DallowmereKova;
 class DynamicHandler;
 class GameCenter;
-class GameServices;
 class MaskedImage;
 class Particles;
 
@@ -158,7 +157,6 @@ public:
 
     using RenderObjects = std::map<std::string, std::unique_ptr<RenderObjectData>>;
 
-    // The services are the application's.
     GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState* lua,
             gr::Context* context);
     ~GameLua() override;
@@ -632,7 +630,6 @@ private:
     void deliverOnlineResults();
 
     DallowmereKova* m_app;
-    GameServices* m_services;
     game::Resources* m_resources;
     gr::Context* m_context;
 

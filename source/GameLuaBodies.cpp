@@ -3,8 +3,6 @@
 
 #include "GameLua.h"
 
-#include "GameServices.h"
-
 #include <game/Resources.h>
 
 #include <lang/Debug.h>

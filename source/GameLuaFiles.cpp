@@ -5,7 +5,6 @@
 
 #include "BundleLuaFile.h"
 #include "DallowmereKova.h"
-#include "GameServices.h"
 #include "Particles.h"
 
 #include <audio/AudioOutput.h>

@@ -5,7 +5,6 @@
 #include "GameLua.h"
 
 #include "DallowmereKova.h"
-#include "GameServices.h"
 #include "Particles.h"
 
 #include <audio/AudioOutput.h>

@@ -12,7 +12,6 @@
 #include "DallowmereKova.h"
 #include "GLFunctions.h"
 #include "GameLua.h"
-#include "GameServices.h"
 #include "Particles.h"
 
 #include <framework/OSInterface.h>
@@ -166,7 +165,7 @@ public:
             gr::gles1::GL_createContext(960, 640, gr::Context::ORIENTATION_PORTRAIT, &noPresent);
         framework::App::Configuration config;
         framework::configure(config, m_os);
-        m_app = std::make_unique<DallowmereKova>(&m_os, m_context.ptr(), &m_services);
+        m_app = std::make_unique<DallowmereKova>(&m_os, m_context.ptr());
         m_app->update(0.f, m_context.ptr(), 0);
         GameLua& game = *m_app->game();
         game.setTable("blockTable", game.blockTable());
@@ -200,7 +199,6 @@ public:
 
 private:
     NullOS m_os;
-    GameServices m_services;
     lang::Ptr<gr::EGLView> m_view;
     lang::Ptr<gr::Context> m_context;
     std::unique_ptr<DallowmereKova> m_app;

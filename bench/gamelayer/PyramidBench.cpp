@@ -5,7 +5,6 @@
 #include "BenchBundle.h"
 #include "DallowmereKova.h"
 #include "GameLua.h"
-#include "GameServices.h"
 #include "RecordingContext.h"
 
 #include <framework/OSInterface.h>
@@ -71,11 +70,10 @@ double gameMillisPerFrame(int blocks) {
     static const BenchBundle bundle =
         makeBenchBundle({{"data_iphone/scripts/gamelogic.lua", SCRIPT}});
     NullOS os;
-    GameServices services;
     lang::Ptr<gr::RecordingContext> context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, os);
-    DallowmereKova app(&os, context.ptr(), &services);
+    DallowmereKova app(&os, context.ptr());
     app.update(0.f, context.ptr(), 0);
     GameLua& game = *app.game();
     game.createBox("ground", "", 0.f, 10.5f, 400.f, 1.f, 0.f, 0.5f, 0.f, true, false, 0.f);

@@ -1,5 +1,6 @@
 #include "FuzzGame.h"
 
+#include <game/LuaResources.h>
 #include <io/detail.h>
 
 #include <stdlib.h>
@@ -43,12 +44,12 @@ Environment::Environment() {
     m_context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, m_os);
-    m_app = std::make_unique<DallowmereKova>(&m_os, m_context.ptr(), &m_services);
+    m_app = std::make_unique<DallowmereKova>(&m_os, m_context.ptr());
 }
 
 lang::Ptr<GameLua> Environment::newGame() {
-    return lang::Ptr<GameLua>(
-        new GameLua(m_app.get(), &m_services, m_app->luaState(), m_context.ptr()));
+    return lang::Ptr<GameLua>(new GameLua(m_app.get(), &m_app->resources()->getResources(),
+                                          m_app->luaState(), m_context.ptr()));
 }
 
 void Environment::clearFolders() const {

@@ -8,7 +8,6 @@
 #include "CipherKeys.h"
 #include "DallowmereKova.h"
 #include "GameLua.h"
-#include "GameServices.h"
 #include "RecordingContext.h"
 
 #include <framework/OSInterface.h>
@@ -63,7 +62,6 @@ private:
     std::string m_appData;
     std::string m_bundle;
     FuzzOS m_os;
-    GameServices m_services;
     lang::Ptr<gr::RecordingContext> m_context;
     std::unique_ptr<DallowmereKova> m_app;
 };

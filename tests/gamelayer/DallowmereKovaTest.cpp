@@ -56,7 +56,6 @@ TEST_F(KovaTest, FirstUpdateOnlyBuildsTheGame) {
 
 TEST_F(KovaTest, InitializeRunsInOrder) {
     start();
-    EXPECT_TRUE(services.calls.empty());
     // The start-up assets made the output; without a saved volume it plays
     // at full volume.
     ASSERT_NE(output(), nullptr);
@@ -328,7 +327,7 @@ TEST_F(KovaTest, MouseMoveBeforeTheGameDoesNothing) {
     framework::App::Configuration config;
     framework::configure(config, os);
     context = new gr::RecordingContext();
-    Kova kova(&os, context.ptr(), &services);
+    Kova kova(&os, context.ptr());
     kova.mouseMove(3, 4);
     kova.update(0.f, context.ptr(), 0);
     kova.mouseMove(3, 4);
@@ -347,7 +346,7 @@ protected:
         framework::App::Configuration config;
         framework::configure(config, os);
         try {
-            DallowmereKova kova(&os, context.ptr(), &services);
+            DallowmereKova kova(&os, context.ptr());
         } catch (const lang::Exception& e) {
             return e.what();
         }

@@ -130,7 +130,7 @@ TEST_F(DataFilesTest, AWrongBundleKeyNamesTheScriptAndWhy) {
     framework::App::Configuration config;
     framework::configure(config, os);
     try {
-        app = std::make_unique<DallowmereKova>(&os, context.ptr(), &services);
+        app = std::make_unique<DallowmereKova>(&os, context.ptr());
         FAIL() << "the game started";
     } catch (const lang::Exception& e) {
         const std::string message = e.what();

@@ -70,7 +70,7 @@ void GameTest::startOn(gr::Context* drawingContext) {
     os.context = drawingContext;
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<DallowmereKova>(&os, drawingContext, &services);
+    app = std::make_unique<DallowmereKova>(&os, drawingContext);
     app->update(0.f, drawingContext, 0);
     game = app->game();
     ASSERT_NE(game, nullptr);

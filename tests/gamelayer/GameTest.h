@@ -8,7 +8,6 @@
 
 #include "DallowmereKova.h"
 #include "GameLua.h"
-#include "GameServices.h"
 #include "RecordingContext.h"
 
 #include <audio/AudioOutput.h>
@@ -49,13 +48,6 @@ public:
     int updateStops = 0;
     bool fullscreen = false;
     bool captured = false;
-};
-
-// Records the service calls in order.
-class RecordingServices : public GameServices {
-public:
-
-    std::vector<std::string> calls;
 };
 
 // The log lines of the analytics client and the game's debug lines.
@@ -114,7 +106,6 @@ protected:
     std::string folder;
     LogLines log;
     FakeOS os;
-    RecordingServices services;
     lang::Ptr<gr::RecordingContext> context;
     std::unique_ptr<DallowmereKova> app;
     GameLua* game = nullptr;

@@ -95,7 +95,6 @@ TEST_F(LevelFilesTest, LoadLevelReadsTheDefinitionsInOrder) {
     run("addToTrajectory(1, 1, 1); startNewTrajectory(); addPuffToTrajectory(2, 1, 1)");
     ASSERT_EQ(game->particles()->levelParticles().size(), 2u);
     ASSERT_EQ(game->trajectoryPoints(0).size() + game->trajectoryPuffs(4).size(), 2u);
-    services.calls.clear();
     log.all.clear();
     run("loadLevel('levels/level1')");
 
@@ -322,7 +321,7 @@ TEST_F(GameLogicTest, AFailingMainScriptIsReportedToAnalytics) {
     context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<DallowmereKova>(&os, context.ptr(), &services);
+    app = std::make_unique<DallowmereKova>(&os, context.ptr());
     // The start-up goes on without the script; its own calls then fail.
     try {
         app->update(0.f, context.ptr(), 0);

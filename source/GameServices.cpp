@@ -1,3 +1,0 @@
-#include "GameServices.h"
-
-GameServices::~GameServices() = default;
