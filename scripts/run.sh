@@ -22,5 +22,6 @@ fi
 
 screenshot="$root/build/dallowmere-screenshot.png"
 echo "Running headless for 120 frames instead."
-"$program" --headless --frames 120 --screenshot "$screenshot"
+# No sound card is assumed: OpenAL's null back end plays in real time, silently.
+ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$program" --headless --frames 120 --screenshot "$screenshot"
 echo "The screenshot of the last frame is $screenshot"

@@ -21,7 +21,8 @@ packages=(
   # desktop services: URL launching (GIO) and notifications (libnotify over D-Bus)
   libglib2.0-dev libnotify-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales
+  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth locales lame python3
+  libcpp-httplib-dev
   # a private session bus for the notification tests
   dbus-daemon
 )

@@ -31,6 +31,11 @@ struct CipherKeys {
     static CipherKeys parse(const std::string& text, const std::string& fileName);
     // Reads the whole stream and parses it under the stream's name.
     static CipherKeys read(io::InputStream& in);
+    // Reads the key file at path. Only a regular file is read: a FIFO or a
+    // device would hold the start for ever. A file that other users can read
+    // is read with a warning through the log. Throws lang::Exception naming
+    // the file and the problem.
+    static CipherKeys readFile(const std::string& path);
     // The key file's text.
     std::string toText() const;
 

@@ -7,8 +7,8 @@
 #include <flurry/Flurry.h>
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
-#include <io/BundleInputStream.h>
-#include <io/FileInputStream.h>
+#include <io/PathName.h>
+#include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 
@@ -40,15 +40,12 @@ std::string s_analyticsFile;
 
 CipherKeys readKeys() {
     try {
-        if (!s_keyFileOverride.empty()) {
-            io::FileInputStream in(s_keyFileOverride);
-            return CipherKeys::read(in);
-        }
+        if (!s_keyFileOverride.empty()) return CipherKeys::readFile(s_keyFileOverride);
         if (s_keyFile.empty())
             throw lang::Exception(
                 lang::Format("No key file is configured: the game's data cannot be read"));
-        io::BundleInputStream in(s_keyFile);
-        return CipherKeys::read(in);
+        // The configuration's own name, under the bundle root.
+        return CipherKeys::readFile(io::PathName(io::detail::bundlePath(), s_keyFile).path());
     } catch (const lang::Exception& e) {
         throw lang::Exception(lang::Format("Cannot read the key file: {0}", e.what()));
     }

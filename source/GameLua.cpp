@@ -9,6 +9,7 @@
 
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
+#include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/System.h>
@@ -19,6 +20,7 @@
 
 #include <lua.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -98,11 +100,16 @@ GameLua::~GameLua() {
     // The scripts may have replaced the tables; what the game table holds now
     // is what is saved.
     for (const char* name : {"bi_data", "settings"}) {
+        // A failure is logged by the save and noted for the exit status; the
+        // other table is still saved.
         try {
             if (isTable(name)) saveLuaFile(std::string(name) + ".lua", name, true);
+        } catch (const lang::Exception&) {
+            io::detail::noteFailedSave();
         } catch (const std::exception& e) {
             lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                            "Saving %s failed: %s", name, e.what());
+            io::detail::noteFailedSave();
         }
     }
     m_controllableCircles.clear();
@@ -157,10 +164,43 @@ GameLua::RenderObjectData* GameLua::object(const char* native, const std::string
     throw lua::LuaException(lang::Format("{0}: there is no object named \"{1}\"", native, name));
 }
 
-float GameLua::finite(const char* native, const char* what, float value) {
+namespace {
+
+struct Bounds {
+    float least;
+    float most;
+    const char* text;
+};
+
+// In the order of GameLua::Range.
+const Bounds RANGES[] = {
+    {-FLT_MAX, FLT_MAX, "a finite number"},
+    {-1e6f, 1e6f, "from -1000000 to 1000000"},
+    {0.001f, 1e4f, "from 0.001 to 10000"},
+    {-1e4f, 1e4f, "from -10000 to 10000"},
+    {-1e4f, 1e4f, "from -10000 to 10000"},
+    {-1e6f, 1e6f, "from -1000000 to 1000000"},
+    {-1e8f, 1e8f, "from -100000000 to 100000000"},
+    {0.001f, 1e4f, "0 or from 0.001 to 10000"},
+    {0.f, 1e4f, "from 0 to 10000"},
+    {-1e4f, 1e4f, "from -10000 to 10000"},
+};
+static_assert(sizeof(RANGES) / sizeof(RANGES[0]) == size_t(GameLua::Range::SPRING) + 1,
+              "one entry for each range");
+
+}  // namespace
+
+float GameLua::checked(const char* native, const char* what, float value, Range range) {
     if (!std::isfinite(value))
         throw lua::LuaException(lang::Format("{0}: {1} must be a finite number, not {2}", native,
                                              what, numberText(value)));
+    const Bounds& bounds = RANGES[static_cast<int>(range)];
+    // A density of 0 makes the body static.
+    const bool inside = (value >= bounds.least && value <= bounds.most) ||
+                        (range == Range::DENSITY && value == 0.f);
+    if (!inside)
+        throw lua::LuaException(lang::Format("{0}: {1} must be {2}, not {3}", native, what,
+                                             bounds.text, numberText(value)));
     return value;
 }
 

@@ -169,8 +169,10 @@ public:
     int loadLuaFileToObject(lua::LuaState* lua);
 
     // Save files. With appData the field's table is saved enciphered with the
-    // save key in the app-data folder, else as plain text in the data folder;
-    // a field that is not a table leaves the earlier file as it is.
+    // save key in the app-data folder, else as plain text in the data folder
+    // (a name is measured from that folder and may not leave it); a field
+    // that is not a table leaves the earlier file as it is. A failed save is
+    // logged and thrown, and the earlier file stays whole.
     void saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData);
     // The table of a save file of the app-data folder: read with the save
     // key, then the device key, then as plain text; empty when nothing could
@@ -330,6 +332,25 @@ public:
     // The momentum difference of a contact is divided by this.
     static constexpr float IMPACT_DIVISOR = 10.f;
 
+    // What a number from a script or a level may be. The physics library
+    // computes in float and trusts its inputs: past these ranges a product
+    // overflows inside a step and every body of the world turns to NaN.
+    enum class Range {
+        FINITE,      // any finite number
+        COORDINATE,  // positions, points, anchors, joint limits: -1e6 to 1e6
+        SIZE,        // box width and height, circle radius: 0.001 to 10000
+        EXTENT,      // shape vertices, block and polygon sizes: -10000 to 10000
+        VELOCITY,    // per second, linear or angular, motor speeds: -10000 to 10000
+        IMPULSE,     // -1e6 to 1e6
+        FORCE,       // forces, motor forces and torques: -1e8 to 1e8
+        DENSITY,     // 0 (static), or 0.001 to 10000
+        MATERIAL,    // friction, restitution: 0 to 10000
+        SPRING,      // spring frequency and damping ratio: -10000 to 10000
+    };
+    // The value when it is finite and within the range; otherwise throws
+    // lua::LuaException naming the native, the value's role and the value.
+    static float checked(const char* native, const char* what, float value, Range range);
+
 private:
     // Body and fixture creation shared by the box, circle and polygon natives.
     struct ObjectSpec {
@@ -372,7 +393,9 @@ private:
     // Checks of script values; each throws lua::LuaException naming the
     // native and the value.
     RenderObjectData* object(const char* native, const std::string& name) const;
-    static float finite(const char* native, const char* what, float value);
+    static float finite(const char* native, const char* what, float value) {
+        return checked(native, what, value, Range::FINITE);
+    }
     static lang::Formattable numberText(float value);
     // Toward zero, saturated to the int range; NaN gives 0.
     static int toInt(float value);
@@ -386,8 +409,11 @@ private:
     lang::Ptr<io::ZipEntryInputStream> openLuaFile(const std::string& path);
     // Runs Lua text as a data chunk in the table, without the globals.
     void runTable(io::InputStream& in, const std::string& name, lua::LuaTable& table);
-    // The bundle path of a data-folder name, refused when it leads outside.
+    // The bundle path of a name relative to the data folder, refused when it
+    // leads outside the data folder.
     std::string bundleFilePath(const std::string& name);
+    // Replaces a file of the data folder whole or not at all; throws
+    // io::IOException when it is not saved.
     void writeBundleFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Removes every object and joint record with its body, and the indices.
     void removeAllObjects();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -211,32 +212,26 @@ GameLua::RenderObjectData* GameLua::createPolygon(const ObjectSpec& spec) {
     return record;
 }
 
-namespace {
-
-void checkSize(const char* native, const char* what, float value) {
-    if (!(value > 0.f))
-        throw lua::LuaException(
-            lang::Format("{0}: {1} must be above 0, not {2}", native, what, value));
-}
-
-}  // namespace
-
 GameLua::ObjectSpec GameLua::checkedSpec(const char* native, const char* type, std::string name,
                                          std::string sprite, float x, float y, float width,
                                          float height, float radius, float density, float friction,
                                          float restitution, bool collisionEnabled,
                                          bool controllable, float zOrder) {
+    // A box's sides and a circle's radius make its mass; a polygon's width
+    // and height only size its picture, its vertices make the shape.
+    const bool circle = std::strcmp(type, "circle") == 0;
+    const Range sides = std::strcmp(type, "polygon") == 0 ? Range::EXTENT : Range::SIZE;
     return ObjectSpec{type,
                       std::move(name),
                       std::move(sprite),
-                      finite(native, "x", x),
-                      finite(native, "y", y),
-                      finite(native, "width", width),
-                      finite(native, "height", height),
-                      finite(native, "radius", radius),
-                      finite(native, "density", density),
-                      finite(native, "friction", friction),
-                      finite(native, "restitution", restitution),
+                      checked(native, "x", x, Range::COORDINATE),
+                      checked(native, "y", y, Range::COORDINATE),
+                      circle ? width : checked(native, "width", width, sides),
+                      circle ? height : checked(native, "height", height, sides),
+                      circle ? checked(native, "radius", radius, Range::SIZE) : radius,
+                      checked(native, "density", density, Range::DENSITY),
+                      checked(native, "friction", friction, Range::MATERIAL),
+                      checked(native, "restitution", restitution, Range::MATERIAL),
                       collisionEnabled,
                       controllable,
                       finite(native, "z_order", zOrder)};
@@ -249,8 +244,6 @@ void GameLua::createBox(std::string name, std::string sprite, float x, float y, 
     checkUnlocked(native);
     ObjectSpec spec = checkedSpec(native, "box", name, sprite, x, y, width, height, -1.f, density,
                                   friction, restitution, collisionEnabled, controllable, zOrder);
-    checkSize(native, "width", width);
-    checkSize(native, "height", height);
     createBox(spec);
 }
 
@@ -261,7 +254,6 @@ void GameLua::createCircle(std::string name, std::string sprite, float x, float 
     checkUnlocked(native);
     ObjectSpec spec = checkedSpec(native, "circle", name, sprite, x, y, 0.f, 0.f, radius, density,
                                   friction, restitution, collisionEnabled, controllable, zOrder);
-    checkSize(native, "radius", radius);
     createCircle(spec);
 }
 
@@ -282,7 +274,8 @@ void GameLua::clearVertices() {
 }
 
 void GameLua::addVertex(float x, float y) {
-    m_vertices.emplace_back(finite("addVertex", "x", x), finite("addVertex", "y", y));
+    m_vertices.emplace_back(checked("addVertex", "x", x, Range::EXTENT),
+                            checked("addVertex", "y", y, Range::EXTENT));
 }
 
 int GameLua::createBlock(lua::LuaState* lua) {
@@ -292,10 +285,12 @@ int GameLua::createBlock(lua::LuaState* lua) {
     const std::string name = description.getString("name");
     const std::string sprite = description.getString("sprite");
     lua::LuaTable block = description.getTable("block");
-    const float x = finite(native, "x", description.getNumber("x"));
-    const float y = finite(native, "y", description.getNumber("y"));
-    const float w = finite(native, "w", description.getNumber("w"));
-    const float h = finite(native, "h", description.getNumber("h"));
+    const float x = checked(native, "x", description.getNumber("x"), Range::COORDINATE);
+    const float y = checked(native, "y", description.getNumber("y"), Range::COORDINATE);
+    // Either sign: the vertices are fractions of the size, and the shape is
+    // their hull, which its area check keeps from collapsing.
+    const float w = checked(native, "w", description.getNumber("w"), Range::EXTENT);
+    const float h = checked(native, "h", description.getNumber("h"), Range::EXTENT);
     const float zOrder = finite(native, "z_order", description.getNumber("z_order"));
     lua::LuaTable materials = block.getTable("materials");
     lua::LuaTable shapes = block.getTable("shapes");
@@ -316,15 +311,19 @@ int GameLua::createBlock(lua::LuaState* lua) {
         std::vector<b2Vec2> vertices;
         for (int v = 1; points.isTable(v); ++v) {
             lua::LuaTable point = points.getTable(v);
-            vertices.emplace_back(finite(native, "a vertex's x", point.getNumber("x")) * w,
-                                  -(finite(native, "a vertex's y", point.getNumber("y")) * h));
+            const float vx = finite(native, "a vertex's x", point.getNumber("x")) * w;
+            const float vy = -(finite(native, "a vertex's y", point.getNumber("y")) * h);
+            vertices.emplace_back(checked(native, "a vertex's x times w", vx, Range::EXTENT),
+                                  checked(native, "a vertex's y times h", vy, Range::EXTENT));
         }
         checkPolygon(native, shapeName, vertices);
         Part part;
         part.shape.Set(vertices.data(), static_cast<int32>(vertices.size()));
-        part.density = finite(native, "density", material.getNumber("density"));
-        part.friction = finite(native, "friction", material.getNumber("friction"));
-        part.restitution = finite(native, "restitution", material.getNumber("restitution"));
+        part.density = checked(native, "density", material.getNumber("density"), Range::DENSITY);
+        part.friction =
+            checked(native, "friction", material.getNumber("friction"), Range::MATERIAL);
+        part.restitution =
+            checked(native, "restitution", material.getNumber("restitution"), Range::MATERIAL);
         parts.push_back(part);
     }
 
@@ -377,8 +376,10 @@ void GameLua::addToBlocksTable(const lua::LuaTable& table) {
 void GameLua::applyImpulse(std::string name, float ix, float iy, float px, float py) {
     const char* native = "applyImpulse";
     RenderObjectData* record = object(native, name);
-    b2Vec2 impulse(finite(native, "the impulse's x", ix), finite(native, "the impulse's y", iy));
-    b2Vec2 point(finite(native, "the point's x", px), finite(native, "the point's y", py));
+    b2Vec2 impulse(checked(native, "the impulse's x", ix, Range::IMPULSE),
+                   checked(native, "the impulse's y", iy, Range::IMPULSE));
+    b2Vec2 point(checked(native, "the point's x", px, Range::COORDINATE),
+                 checked(native, "the point's y", py, Range::COORDINATE));
     if (record->body->GetType() == b2_dynamicBody)
         record->body->ApplyLinearImpulse(impulse, point, true);
 }
@@ -386,8 +387,10 @@ void GameLua::applyImpulse(std::string name, float ix, float iy, float px, float
 void GameLua::applyForce(std::string name, float fx, float fy, float px, float py) {
     const char* native = "applyForce";
     RenderObjectData* record = object(native, name);
-    b2Vec2 force(finite(native, "the force's x", fx), finite(native, "the force's y", fy));
-    b2Vec2 point(finite(native, "the point's x", px), finite(native, "the point's y", py));
+    b2Vec2 force(checked(native, "the force's x", fx, Range::FORCE),
+                 checked(native, "the force's y", fy, Range::FORCE));
+    b2Vec2 point(checked(native, "the point's x", px, Range::COORDINATE),
+                 checked(native, "the point's y", py, Range::COORDINATE));
     if (record->body->GetType() == b2_dynamicBody) record->body->ApplyForce(force, point, true);
 }
 
@@ -395,8 +398,8 @@ void GameLua::setPosition(std::string name, float x, float y) {
     const char* native = "setPosition";
     checkUnlocked(native);
     RenderObjectData* record = object(native, name);
-    finite(native, "x", x);
-    finite(native, "y", y);
+    checked(native, "x", x, Range::COORDINATE);
+    checked(native, "y", y, Range::COORDINATE);
     record->body->SetTransform(b2Vec2(x, y), record->body->GetAngle());
     record->luaTable.setNumber("x", x);
     record->luaTable.setNumber("y", y);
@@ -422,7 +425,8 @@ void GameLua::setRotation(std::string name, float angle) {
 void GameLua::setVelocity(std::string name, float vx, float vy) {
     const char* native = "setVelocity";
     RenderObjectData* record = object(native, name);
-    b2Vec2 velocity(finite(native, "vx", vx), finite(native, "vy", vy));
+    b2Vec2 velocity(checked(native, "vx", vx, Range::VELOCITY),
+                    checked(native, "vy", vy, Range::VELOCITY));
     // Wakes the body when the velocity is not zero; static bodies keep theirs.
     record->body->SetLinearVelocity(velocity);
 }
@@ -430,7 +434,7 @@ void GameLua::setVelocity(std::string name, float vx, float vy) {
 void GameLua::setAngularVelocity(std::string name, float w) {
     const char* native = "setAngularVelocity";
     RenderObjectData* record = object(native, name);
-    record->body->SetAngularVelocity(finite(native, "the angular velocity", w));
+    record->body->SetAngularVelocity(checked(native, "the angular velocity", w, Range::VELOCITY));
 }
 
 float GameLua::getAngularVelocity(std::string name) {

@@ -10,7 +10,6 @@
 #include <flurry/Flurry.h>
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayOutputStream.h>
-#include <io/FileOutputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <io/ZipEntryInputStream.h>
@@ -274,7 +273,7 @@ void GameLua::saveLevel(const std::string& levelName) {
     lua::LuaState* state = getState();
     lua::LuaTable level(state);
     lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(state);
-    const std::string fullPath = m_app->path(levelName + ".lua");
+    const std::string fileName = levelName + ".lua";
     {
         lua_State* lua = state->luaState();
         lua::LuaStackRestore restore(lua);
@@ -330,26 +329,32 @@ void GameLua::saveLevel(const std::string& levelName) {
         lua_rawset(lua, destination);
     }
     // The loader takes only a level that names its own file.
-    level.setString("filename", io::PathName(fullPath).filename());
+    level.setString("filename", io::PathName(fileName).filename());
 
     // The whole text is made before the file is touched: a table that cannot
     // be written leaves the earlier file as it was.
     io::ByteArrayOutputStream text;
     level.write(text, 0);
-    writeBundleFile(fullPath, text.data());
+    try {
+        writeBundleFile(fileName, text.data());
+    } catch (const lang::Exception& e) {
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "Saving the level %s failed: %s", fileName.c_str(), e.what());
+        throw;
+    }
 }
 
 std::string GameLua::bundleFilePath(const std::string& name) {
-    if (io::detail::climbsOut(name))
-        throw io::IOException(
-            lang::Format("Invalid file name {0}: it leads outside the data folder", name));
+    // Measured from the data folder, so that a script can never reach the
+    // key file or anything else beside it in the bundle.
     const std::string root = io::detail::bundlePath();
-    return io::PathName(root.empty() ? std::string(".") : root, name).path();
+    const std::string data =
+        io::PathName(root.empty() ? std::string(".") : root, m_app->path(std::string())).path();
+    return io::detail::rootPath(data, name);
 }
 
 void GameLua::writeBundleFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    io::FileOutputStream out(bundleFilePath(name));
-    out.write(bytes.data(), static_cast<int>(bytes.size()));
+    io::detail::replaceFile(bundleFilePath(name), bytes.data(), bytes.size());
 }
 
 bool GameLua::checkForLuaFile(const std::string& path) {

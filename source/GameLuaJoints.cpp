@@ -18,16 +18,14 @@ enum JointType { WELD = 0, DISTANCE = 1, REVOLUTE = 3, PRISMATIC = 4, LINK = 5 }
 
 const float PI = 3.1415927f;
 
-float requiredNumber(const char* native, lua::LuaTable& d, const char* key) {
+using Range = GameLua::Range;
+
+float requiredNumber(const char* native, lua::LuaTable& d, const char* key,
+                     Range range = Range::FINITE) {
     if (!d.isNumber(key))
         throw lua::LuaException(
             lang::Format("{0}: the joint description has no number \"{1}\"", native, key));
-    float value = d.getNumber(key);
-    if (!std::isfinite(value))
-        throw lua::LuaException(
-            lang::Format("{0}: {1} must be a finite number, not {2}", native, key,
-                         std::isnan(value) ? lang::Formattable("nan") : lang::Formattable(value)));
-    return value;
+    return GameLua::checked(native, key, d.getNumber(key), range);
 }
 
 std::string requiredString(const char* native, lua::LuaTable& d, const char* key) {
@@ -37,8 +35,9 @@ std::string requiredString(const char* native, lua::LuaTable& d, const char* key
     return d.getString(key);
 }
 
-float number(const char* native, lua::LuaTable& d, const char* key, float fallback) {
-    return d.isNumber(key) ? requiredNumber(native, d, key) : fallback;
+float number(const char* native, lua::LuaTable& d, const char* key, float fallback,
+             Range range = Range::FINITE) {
+    return d.isNumber(key) ? requiredNumber(native, d, key, range) : fallback;
 }
 
 bool boolean(lua::LuaTable& d, const char* key, bool fallback) {
@@ -109,8 +108,10 @@ void GameLua::createJointFrom(lua::LuaTable& d) {
     const int coordType = d.isNumber("coordType")
                               ? toInt(std::floor(requiredNumber(native, d, "coordType") + 0.5f))
                               : 0;
-    b2Vec2 p1(requiredNumber(native, d, "x1"), requiredNumber(native, d, "y1"));
-    b2Vec2 p2(requiredNumber(native, d, "x2"), requiredNumber(native, d, "y2"));
+    b2Vec2 p1(requiredNumber(native, d, "x1", Range::COORDINATE),
+              requiredNumber(native, d, "y1", Range::COORDINATE));
+    b2Vec2 p2(requiredNumber(native, d, "x2", Range::COORDINATE),
+              requiredNumber(native, d, "y2", Range::COORDINATE));
     RenderObjectData* first = object(native, end1);
     RenderObjectData* second = object(native, end2);
     b2Body* a = first->body;
@@ -128,8 +129,8 @@ void GameLua::createJointFrom(lua::LuaTable& d) {
     record.coordType = coordType;
 
     if (type == DISTANCE) {
-        const float frequency = number(native, d, "frequency", 4.f);
-        const float dampingRatio = number(native, d, "dampingRatio", 0.5f);
+        const float frequency = number(native, d, "frequency", 4.f, Range::SPRING);
+        const float dampingRatio = number(native, d, "dampingRatio", 0.5f, Range::SPRING);
         const bool collide = boolean(d, "collideConnected", false);
         b2DistanceJointDef def;
         def.bodyA = a;
@@ -174,11 +175,11 @@ void GameLua::createJointFrom(lua::LuaTable& d) {
         const bool revolute = type == REVOLUTE;
         const bool collide = boolean(d, "collideConnected", false);
         const bool motor = boolean(d, "motor", !revolute);
-        const float motorSpeed = number(native, d, "motorSpeed", 0.f);
-        const float maxTorque = number(native, d, "maxTorque", 10000.f);
+        const float motorSpeed = number(native, d, "motorSpeed", 0.f, Range::VELOCITY);
+        const float maxTorque = number(native, d, "maxTorque", 10000.f, Range::FORCE);
         const bool limit = boolean(d, "limit", !revolute);
-        const float lower = number(native, d, "lowerLimit", 0.f);
-        const float upper = number(native, d, "upperLimit", revolute ? PI : 5.f);
+        const float lower = number(native, d, "lowerLimit", 0.f, Range::COORDINATE);
+        const float upper = number(native, d, "upperLimit", revolute ? PI : 5.f, Range::COORDINATE);
         const bool backAndForth = boolean(d, "backAndForth", !revolute);
         checkLimits(native, name, lower, upper);
         if (revolute) {
@@ -193,8 +194,8 @@ void GameLua::createJointFrom(lua::LuaTable& d) {
             def.upperAngle = upper;
             record.joint = m_world->CreateJoint(&def);
         } else {
-            const b2Vec2 axis(number(native, d, "worldAxisX", 0.f),
-                              number(native, d, "worldAxisY", 0.f));
+            const b2Vec2 axis(number(native, d, "worldAxisX", 0.f, Range::COORDINATE),
+                              number(native, d, "worldAxisY", 0.f, Range::COORDINATE));
             b2PrismaticJointDef def;
             def.Initialize(a, b, a->GetWorldPoint(p1), axis);
             def.collideConnected = collide;
@@ -332,9 +333,12 @@ int GameLua::setJointParameters(lua::LuaState* lua) {
 
     b2Joint* joint = record->joint;
     if (joint->GetType() == e_distanceJoint) {
-        if (d.isNumber("frequency")) record->frequency = requiredNumber(native, d, "frequency");
-        if (d.isNumber("dampingRatio"))
-            record->dampingRatio = requiredNumber(native, d, "dampingRatio");
+        // Both are checked before either is kept.
+        const float frequency = number(native, d, "frequency", record->frequency, Range::SPRING);
+        const float dampingRatio =
+            number(native, d, "dampingRatio", record->dampingRatio, Range::SPRING);
+        record->frequency = frequency;
+        record->dampingRatio = dampingRatio;
         setSpring(static_cast<b2DistanceJoint*>(joint), record->frequency, record->dampingRatio);
         if (d.isNumber("frequency")) keepNumber("frequency", record->frequency);
         if (d.isNumber("dampingRatio")) keepNumber("dampingRatio", record->dampingRatio);
@@ -351,13 +355,13 @@ int GameLua::setJointParameters(lua::LuaState* lua) {
     float upper = revolute ? hinge->GetUpperLimit() : slider->GetUpperLimit();
     const bool newLower = d.isNumber("lowerLimit");
     const bool newUpper = d.isNumber("upperLimit");
-    if (newLower) lower = requiredNumber(native, d, "lowerLimit");
-    if (newUpper) upper = requiredNumber(native, d, "upperLimit");
+    if (newLower) lower = requiredNumber(native, d, "lowerLimit", Range::COORDINATE);
+    if (newUpper) upper = requiredNumber(native, d, "upperLimit", Range::COORDINATE);
     checkLimits(native, name, lower, upper);
     const bool newSpeed = d.isNumber("motorSpeed");
     const bool newTorque = d.isNumber("maxTorque");
-    const float speed = newSpeed ? requiredNumber(native, d, "motorSpeed") : 0.f;
-    const float torque = newTorque ? requiredNumber(native, d, "maxTorque") : 0.f;
+    const float speed = newSpeed ? requiredNumber(native, d, "motorSpeed", Range::VELOCITY) : 0.f;
+    const float torque = newTorque ? requiredNumber(native, d, "maxTorque", Range::FORCE) : 0.f;
 
     if (d.isBoolean("motor")) {
         const bool motor = d.getBoolean("motor");

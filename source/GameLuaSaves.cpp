@@ -28,26 +28,34 @@ void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableN
                        fileName.c_str());
         return;
     }
-    // The whole text is made before any file is opened.
-    io::ByteArrayOutputStream text;
-    getTable(tableName).write(text, 0);
-    const std::vector<uint8_t>& plain = text.data();
-    if (!appData) {
-        writeBundleFile(m_app->path(fileName), plain);
-        return;
+    try {
+        // The whole text is made before any file is opened.
+        io::ByteArrayOutputStream text;
+        getTable(tableName).write(text, 0);
+        const std::vector<uint8_t>& plain = text.data();
+        if (!appData) {
+            writeBundleFile(fileName, plain);
+            return;
+        }
+        std::vector<unsigned char> cipherText;
+        const bool enciphered =
+            encrypt(m_saveKey, std::vector<unsigned char>(plain.begin(), plain.end()), cipherText);
+        if (!enciphered)
+            lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                           "Enciphering %s failed: it is saved as plain text", fileName.c_str());
+        // The old file is replaced only once the new one is whole on disk.
+        io::AppDataOutputStream out(fileName);
+        if (enciphered)
+            out.write(cipherText.data(), static_cast<int>(cipherText.size()));
+        else
+            out.write(plain.data(), static_cast<int>(plain.size()));
+        out.close();
+    } catch (const lang::Exception& e) {
+        // The caller (a script, or the exit) learns of it; the old file stays.
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "Saving %s as %s failed: %s", tableName.c_str(), fileName.c_str(), e.what());
+        throw;
     }
-    std::vector<unsigned char> cipherText;
-    const bool enciphered =
-        encrypt(m_saveKey, std::vector<unsigned char>(plain.begin(), plain.end()), cipherText);
-    if (!enciphered)
-        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "Enciphering %s failed: it is saved as plain text", fileName.c_str());
-    // The old file is replaced only once the new one is whole on disk.
-    io::AppDataOutputStream out(fileName);
-    if (enciphered)
-        out.write(cipherText.data(), static_cast<int>(cipherText.size()));
-    else
-        out.write(plain.data(), static_cast<int>(plain.size()));
 }
 
 bool GameLua::runSave(const std::vector<unsigned char>& text, const std::string& name,

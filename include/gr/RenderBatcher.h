@@ -16,8 +16,8 @@ namespace gr {
 class Context;
 
 // Collects 2D quads and lines in clip space and draws each run of like ones
-// (same image, shader, type, clip rectangle, alpha factor and colour use) as
-// one dynamic primitive.
+// (same image, shader, type, clip rectangle, alpha factor, and use of
+// colours and of texture coordinates) as one dynamic primitive.
 class RenderBatcher : public lang::Object {
 public:
     enum Type : int { TYPE_LINES = 0, TYPE_QUADS = 1, TYPE_SPRITES = 2 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace io {
@@ -12,9 +13,28 @@ std::string appdataPath();
 void setBundlePath(const std::string& path);
 void setAppdataPath(const std::string& path);
 
-// True when a name relative to a root climbs above it: walking the segments
-// the way io::PathName folds them, a ".." finds nothing left to fold.
+// True when a name relative to a root climbs above it: walking its segments
+// as the system resolves them, a ".." finds nothing left to take away.
 bool climbsOut(const std::string& name);
+
+// The path of a name under a root (any form: "", ".", relative, absolute),
+// the one check of every stream and write that a name from data or a script
+// can reach. Slashes and backslashes both separate, empty and "." segments
+// drop out, so a leading slash (or two) is ignored. Throws io::IOException
+// "Invalid file name {0}: it leads outside the folder {1}" when the resolved
+// path would not lie inside the root.
+std::string rootPath(const std::string& root, const std::string& name);
+
+// Replaces the file at path whole or not at all (a temporary of its own
+// beside it, written, flushed, synced and renamed over it). Throws
+// io::IOException, and leaves the old file, when any step fails.
+void replaceFile(const std::string& path, const void* data, size_t n);
+
+// How many saves have failed in this process: those of the app-data streams
+// and replaced files, and those noted by their callers. The shell tells by it
+// whether the final save went through.
+unsigned failedSaves();
+void noteFailedSave();
 
 }  // namespace detail
 }  // namespace io

@@ -13,16 +13,20 @@ StdoutLogger::~StdoutLogger() {
 }
 
 void StdoutLogger::onLogEvent(const lang::log::Event& event) {
-    // An event without a source file is text printed as it stands, which
-    // brings its own line ends.
-    if (!event.file || !*event.file)
-        std::printf("%s", event.message.c_str());
-    else if (event.tag.empty())
+    // An event without a source file is text printed as it stands. Every
+    // event still ends its line, so the next one never runs into it (the log
+    // takes one trailing newline off what Debug::printf sends). Only a null
+    // file counts as none: an empty name is a source file's too.
+    if (!event.file) {
+        const std::string& text = event.message;
+        std::printf(text.empty() || text.back() != '\n' ? "%s\n" : "%s", text.c_str());
+    } else if (event.tag.empty()) {
         std::printf("[%s]: %s\n", lang::log::priorityToString(event.priority),
                     event.message.c_str());
-    else
+    } else {
         std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority),
                     event.tag.c_str(), event.message.c_str());
+    }
     // Piped output keeps every line even when the process dies next.
     std::fflush(stdout);
 }

@@ -32,10 +32,12 @@ void RenderBatcher::render(Type type, Shader* shader, const math::float3* positi
     if (!m_positions.empty()) {
         const RenderState2D& current = m_context->getRenderState2D();
         // Only what a draw call depends on breaks a run; the transform was
-        // already applied to the corners.
+        // already applied to the corners. Colours and texture coordinates are
+        // each given for every vertex of a run or for none, so that each
+        // array holds as many entries as there are positions.
         if (image != m_image.ptr() || shader != m_shader.ptr() || type != m_type ||
             current.clipRect != m_state.clipRect || !(current.alphaFactor == m_state.alphaFactor) ||
-            (colors != nullptr) != !m_colors.empty())
+            (colors != nullptr) != !m_colors.empty() || (uv != nullptr) != !m_texCoords.empty())
             flush();
     }
     add(type, shader, positions, uv, colors, image);

@@ -215,8 +215,7 @@ size_t rowsSize(size_t rows, size_t pitch, size_t lastRow) {
 [[noreturn]] void throwTooShort(SurfaceFormat format, size_t given, size_t needed, int width,
                                 int height) {
     throw GraphicsException(lang::Format("Not enough {0} data: {1} bytes given, {2} needed for {3}",
-                                         format.toString(), static_cast<double>(given),
-                                         static_cast<double>(needed),
+                                         format.toString(), given, needed,
                                          std::to_string(width) + "x" + std::to_string(height)));
 }
 

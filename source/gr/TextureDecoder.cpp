@@ -14,8 +14,7 @@ namespace {
 [[noreturn]] void throwTooShort(const char* kind, size_t given, size_t needed, int width,
                                 int height) {
     throw GraphicsException(lang::Format("Not enough {0} data: {1} bytes given, {2} needed for {3}",
-                                         kind, static_cast<double>(given),
-                                         static_cast<double>(needed),
+                                         kind, given, needed,
                                          std::to_string(width) + "x" + std::to_string(height)));
 }
 

@@ -208,8 +208,7 @@ void ImageReader::skipFully(long long bytes) {
 void ImageReader::readBuffer(std::vector<uint8_t>& buffer, size_t bytes) {
     checkAvailable(static_cast<long long>(bytes));
     if (bytes > INT_MAX)
-        throw io::IOException(
-            lang::Format("Failed to read {0} bytes from {1}", static_cast<double>(bytes), name()));
+        throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", bytes, name()));
     size_t done = 0;
     size_t step = m_in->available() >= 0 ? bytes : size_t(1) << 20;
     while (done < bytes) {

@@ -47,7 +47,8 @@ void readData(png_structp png, png_bytep data, png_size_t length) {
     try {
         if (length > INT_MAX)
             throw io::IOException(lang::Format("Failed to read {0} bytes from {1}",
-                                               static_cast<double>(length), (*r->in)->toString()));
+                                               static_cast<unsigned long long>(length),
+                                               (*r->in)->toString()));
         ImageReader::readFully(*r->in, data, static_cast<int>(length));
     } catch (...) {
         r->failure = std::current_exception();

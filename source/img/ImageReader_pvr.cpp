@@ -157,7 +157,7 @@ void ImageReader::readHeader_pvr3() {
         depth < 1)
         throw io::IOException(
             lang::Format("Invalid PVR texture {0}: {1} levels, {2} faces, {3} layers", name(), mips,
-                         faces, static_cast<double>(layers) * depth));
+                         faces, static_cast<unsigned long long>(layers) * depth));
     skipFully(metadata);
 
     m_mipLevels = static_cast<int>(mips);

@@ -1,4 +1,3 @@
-#include "detail/roots.h"
 
 #include <io/AppDataInputStream.h>
 #include <io/FileInputStream.h>

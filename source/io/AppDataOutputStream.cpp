@@ -1,4 +1,3 @@
-#include "detail/roots.h"
 #include "std/FileImpl.h"
 
 #include <io/detail.h>
@@ -13,6 +12,10 @@ AppDataOutputStream::~AppDataOutputStream() = default;
 
 void AppDataOutputStream::write(const void* data, int n) {
     m_impl->write(data, n);
+}
+
+void AppDataOutputStream::close() {
+    m_impl->close();
 }
 
 std::string AppDataOutputStream::toString() const {

@@ -1,4 +1,3 @@
-#include "detail/roots.h"
 
 #include <io/BundleInputStream.h>
 #include <io/FileInputStream.h>

@@ -43,7 +43,7 @@ int Format::format(char* buffer, int size) const {
     while (n < size && i < length) {
         char c = pattern[i];
         if (c == '{' && !escaped && i + 1 < length) {
-            double position = double(i + 1);
+            const size_t position = i + 1;
             size_t close = pattern.find('}', i + 1);
             if (close == std::string::npos)
                 throw FormatException(

@@ -34,8 +34,16 @@ int32_t toSigned32(double value) {
     return static_cast<int32_t>(value);
 }
 
+// The exact text of an integer argument, for the plain placeholder.
+struct Exact {
+    bool integer;
+    bool negative;
+    unsigned long long magnitude;
+};
+
 // Prints the number into the 32-byte scratch; returns the text length.
-int formatNumber(char (&scratch)[32], double value, const std::string& pattern, int start) {
+int formatNumber(char (&scratch)[32], double value, const Exact& exact, const std::string& pattern,
+                 int start) {
     int width = 0;
     int decimals = 0;
     bool fixed = false;
@@ -72,6 +80,9 @@ int formatNumber(char (&scratch)[32], double value, const std::string& pattern, 
                 std::snprintf(scratch, sizeof(scratch), conversion, unsigned(toUnsigned32(value)));
         else
             length = std::snprintf(scratch, sizeof(scratch), conversion, int(toSigned32(value)));
+    } else if (!fixed && decimals == 0 && exact.integer) {
+        length = std::snprintf(scratch, sizeof(scratch), "%s%llu", exact.negative ? "-" : "",
+                               exact.magnitude);
     } else {
         if (!fixed && decimals == 0)
             std::snprintf(conversion, sizeof(conversion), "%%g");
@@ -100,7 +111,8 @@ int Formattable::format(char* destination, int size, const std::string& pattern,
             return copyText(destination, size, m_text.data(), int(m_text.size()));
         case TYPE_NUMBER: {
             char scratch[32];
-            int length = formatNumber(scratch, m_number, pattern, start);
+            const Exact exact{m_integer, m_negative, m_magnitude};
+            int length = formatNumber(scratch, m_number, exact, pattern, start);
             return copyText(destination, size, scratch, length);
         }
         default:

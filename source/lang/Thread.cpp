@@ -11,8 +11,10 @@ namespace lang {
 namespace {
 
 // The thread owns its copy of the call and frees it when the call is done,
-// so a detached thread may outlive its Thread object.
-void* threadFunc(void* arg) {
+// so a detached thread may outlive its Thread object. A cancellation's
+// unwind carries no object for its handler's reference to bind, which the
+// null check of the undefined-behaviour sanitizer would take for a fault.
+__attribute__((no_sanitize("null"))) void* threadFunc(void* arg) {
     FuncBase* func = static_cast<FuncBase*>(arg);
     try {
         (*func)();

@@ -58,6 +58,13 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ(LinuxShell::WINDOWED, windowed.mode);
 }
 
+TEST(CommandLine, TheMostFramesAreAccepted) {
+    LinuxShell::Options options;
+    std::string error;
+    ASSERT_EQ(CommandLine::RUN, parse({"--frames", "1000000000000"}, options, error)) << error;
+    EXPECT_EQ(1000000000000LL, options.frames);
+}
+
 TEST(CommandLine, AScreenshotWithoutFramesListedTakesTheLastFrame) {
     LinuxShell::Options options;
     std::string error;
@@ -94,10 +101,12 @@ TEST(CommandLine, MistakesAreNamed) {
         const char* error;
     };
     const Case cases[] = {
-        {{"--frames", "-1"}, "--frames needs a whole number from 0 up, not \"-1\""},
+        {{"--frames", "-1"}, "--frames needs a whole number from 0 to 1000000000000, not \"-1\""},
         {{"--frames", "12x"}, "not \"12x\""},
         {{"--frames", "+3"}, "not \"+3\""},
-        {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
+        {{"--frames", "1000000000001"},
+         "--frames needs a whole number from 0 to 1000000000000, not \"1000000000001\""},
+        {{"--frames", "99999999999999999999"}, "from 0 to 1000000000000, not \"9999"},
         {{"--frames"}, "--frames needs a number of frames"},
         {{"--frames="}, "--frames needs a number of frames, not an empty text"},
         {{"--size", "480"}, "--size needs WIDTHxHEIGHT"},
@@ -105,7 +114,10 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--size", "480x-3"}, "--size needs WIDTHxHEIGHT"},
         {{"--orientation", "4"}, "--orientation needs 0, 1, 2 or 3, not \"4\""},
         {{"--screenshot-frames", "1,,2", "--screenshot", "a.png"}, "not \"1,,2\""},
-        {{"--screenshot-frames", "0", "--screenshot", "a.png"}, "frame numbers from 1 up"},
+        {{"--screenshot-frames", "0", "--screenshot", "a.png"},
+         "frame numbers from 1 to 1000000000000 separated by commas, not \"0\""},
+        {{"--screenshot-frames", "5,1000000000001", "--screenshot", "a.png"},
+         "frame numbers from 1 to 1000000000000"},
         {{"--screenshot-frames", "3"}, "--screenshot-frames needs --screenshot FILE"},
         {{"--screenshot", "a.png"}, "--screenshot needs --frames or --screenshot-frames"},
         {{"--screenshot", "a.png", "--frames", "0"}, "--frames is 0"},

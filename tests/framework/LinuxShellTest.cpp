@@ -179,12 +179,18 @@ TEST_F(LinuxShellTest, StartUpFailuresAreReportedAndCreateNoApplication) {
         {"unknown renderer", renderers({7}), none, "No renderer was chosen"},
         {"empty renderer list", renderers({}), none, "No renderer was chosen"},
         {"no back end", renderers({1}), none, "No renderer was chosen"},
-        {"framebuffer too large", nullptr,
+        {"framebuffer too wide", nullptr,
          [](LinuxShell::Options& o) {
              o.width = 65536;
              o.height = 16;
          },
-         "is not complete"},
+         "The view's framebuffer of 65536x16 is larger than this GL's maximum of "},
+        {"framebuffer too large", nullptr,
+         [](LinuxShell::Options& o) {
+             o.width = 65536;
+             o.height = 65536;
+         },
+         "The view's framebuffer of 65536x65536 is larger than this GL's maximum of "},
         {"missing data folder", nullptr,
          [this](LinuxShell::Options& o) { o.dataFolder = folder / "no-such-data"; },
          "The data folder"},
@@ -472,8 +478,8 @@ TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
         options.screenshotFile = folder / "missing/shot.png";
         options.screenshotFrames = {1};
         EXPECT_EQ(1, run(options));
-        EXPECT_TRUE(
-            messages.contains("The run failed: Cannot write " + (folder / "missing/shot.png")))
+        EXPECT_TRUE(messages.contains("The run failed: Failed to open " +
+                                      (folder / "missing/shot.png") + " for writing with errno 2"))
             << messages.all();
         EXPECT_EQ(1, updates);
         EXPECT_EQ("~app", log.back());
@@ -506,8 +512,11 @@ TEST_F(LinuxShellTest, TheOSInterfaceAnswersAsOnTheDevice) {
         EXPECT_TRUE(os->captureMouse(true));
         EXPECT_FALSE(os->isMouseCaptured());
         EXPECT_FALSE(os->setMousePosition(1, 2));
+        // Without a window there is no screen to keep awake: nothing, and
+        // no video brought up for it.
         os->allowSleep(false);
         os->allowSleep(true);
+        EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_VIDEO));
         checked = true;
     };
     LinuxShell::Options options = headless();

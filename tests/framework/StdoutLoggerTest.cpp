@@ -18,9 +18,15 @@ TEST(StdoutLogger, WritesTheThreeLineFormats) {
         {"Game.cpp", "GameLua", lang::log::ERROR, "boom", "[ERROR] (GameLua): boom\n"},
         {"Game.cpp", "", lang::log::INFO, "no tag", "[INFO]: no tag\n"},
         {"Game.cpp", "", 9, "odd priority", "[UNKNOWN]: odd priority\n"},
-        // Without a source file the text stands alone, without a line end.
-        {nullptr, "LOG_DEBUG", lang::log::DEBUG, "bare", "bare"},
-        {"", "LOG_DEBUG", lang::log::DEBUG, "bare too", "bare too"},
+        // Without a source file the text stands alone; it ends its line,
+        // once.
+        {nullptr, "LOG_DEBUG", lang::log::DEBUG, "bare", "bare\n"},
+        {nullptr, "LOG_DEBUG", lang::log::DEBUG, "own end\n", "own end\n"},
+        {nullptr, "LOG_DEBUG", lang::log::DEBUG, "two ends\n\n", "two ends\n\n"},
+        {nullptr, "", lang::log::DEBUG, "", "\n"},
+        // An empty file name is still a source file.
+        {"", "LOG_DEBUG", lang::log::DEBUG, "named", "[DEBUG] (LOG_DEBUG): named\n"},
+        {"", "", lang::log::INFO, "untagged", "[INFO]: untagged\n"},
         // Messages are data, never formats.
         {"Game.cpp", "t", lang::log::WARNING, "100% %s %n", "[WARNING] (t): 100% %s %n\n"},
     };
@@ -44,9 +50,11 @@ TEST(StdoutLogger, ListensWhileItLives) {
         framework::StdoutLogger logger;
         lang::log::log("Shell", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "%d frames", 3);
         lang::log::log("Shell", nullptr, nullptr, 0, lang::log::INFO, "raw %s", "text");
+        lang::log::log("Shell", "", __FUNCTION__, __LINE__, lang::log::INFO, "next");
     }
     lang::log::log("after", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "unheard");
-    EXPECT_EQ("[INFO] (Shell): 3 frames\nraw text", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("[INFO] (Shell): 3 frames\nraw text\n[INFO] (Shell): next\n",
+              ::testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

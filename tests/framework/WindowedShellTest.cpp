@@ -170,13 +170,14 @@ SDL_Event wheel(Uint32 window, int y, bool flipped) {
     return e;
 }
 
-SDL_Event finger(Uint32 window, Uint32 type, float x, float y) {
+SDL_Event finger(Uint32 window, Uint32 type, float x, float y,
+                 SDL_FingerID id = 0x7FFFFFFF12345678LL) {
     SDL_Event e;
     std::memset(&e, 0, sizeof(e));
     e.type = type;
     e.tfinger.windowID = window;
     e.tfinger.touchId = 7;
-    e.tfinger.fingerId = 0x7FFFFFFF12345678LL;
+    e.tfinger.fingerId = id;
     e.tfinger.x = x;
     e.tfinger.y = y;
     return e;
@@ -334,6 +335,62 @@ TEST_F(WindowedShellTest, EventsBecomeTouchesKeysActivationAndTheEnd) {
                     "activate 0", "activateAudio 0", "activate 1", "activateAudio 1",
                     // SDL_QUIT.
                     "activate 0", "activateAudio 0", "~app"));
+}
+
+TEST_F(WindowedShellTest, AllowSleepLetsTheScreenSaverRunOrHoldsItOff) {
+    std::vector<bool> enabled;
+    onUpdate = [&] {
+        framework::OSInterface* os = app->osInterface();
+        enabled.push_back(SDL_IsScreenSaverEnabled());
+        os->allowSleep(false);
+        enabled.push_back(SDL_IsScreenSaverEnabled());
+        os->allowSleep(true);
+        enabled.push_back(SDL_IsScreenSaverEnabled());
+        push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    EXPECT_THAT(enabled, ElementsAre(true, false, true));
+}
+
+TEST_F(WindowedShellTest, FingersThatBeginOnTheBarsAreNotTouches) {
+    // A square window shows the 480 x 320 frame between bars of 80 above and
+    // below.
+    bool pushed = false;
+    onUpdate = [&] {
+        SDL_Window* window = SDL_GetWindowFromID(windowId());
+        if (updates == 2) SDL_SetWindowSize(window, 480, 480);
+        int w = 0, h = 0;
+        shell->window()->size(&w, &h);
+        if (!pushed && updates > 2 && w == 480 && h == 480) {
+            const Uint32 id = windowId();
+            // Top bar, bottom bar: nothing, and nothing of their motion or end.
+            push(finger(id, SDL_FINGERDOWN, 0.5f, 0.05f, 1));
+            push(finger(id, SDL_FINGERMOTION, 0.5f, 0.5f, 1));
+            push(finger(id, SDL_FINGERUP, 0.5f, 0.5f, 1));
+            push(finger(id, SDL_FINGERDOWN, 0.25f, 0.95f, 2));
+            push(finger(id, SDL_FINGERUP, 0.25f, 0.95f, 2));
+            // On the frame: a touch, followed onto the bar as on a device.
+            push(finger(id, SDL_FINGERDOWN, 0.5f, 0.5f, 3));
+            push(finger(id, SDL_FINGERMOTION, 0.5f, 0.05f, 3));
+            push(finger(id, SDL_FINGERUP, 0.5f, 0.05f, 3));
+            log.push_back("fingers");
+            pushed = true;
+        } else if (pushed || updates > 300) {
+            SDL_Event quit;
+            std::memset(&quit, 0, sizeof(quit));
+            quit.type = SDL_QUIT;
+            push(quit);
+        }
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    ASSERT_TRUE(pushed) << "the window was never resized";
+    EXPECT_THAT(calls(),
+                ElementsAre("activate 1", "activateAudio 1", "fingers", "touchBegan 1 240,160",
+                            "mouseMove 240,160", "keyDown 57 (57 up)", "touchMoved 1 240,-56",
+                            "mouseMove 240,-56", "touchEnded 1 240,-56", "mouseMove 240,-56",
+                            "keyUp 57 (57 down)", "activate 0", "activateAudio 0", "~app"));
 }
 
 TEST(SDLInput, KeysMapToTheKeyCodes) {

@@ -174,7 +174,36 @@ TEST_F(BodiesTest, ObjectParameters) {
     EXPECT_EQ(body("c")->GetType(), b2_staticBody);
     run("setObjectParameter('c', 2, 3)");
     EXPECT_EQ(body("c")->GetType(), b2_dynamicBody);
-    run("setObjectParameter('c', 17, 1); setObjectParameter('c', 0, 1)");
+
+    // Ids outside 1 to 16 change nothing, whatever the value would set.
+    const auto state = [this] {
+        const GameLua::RenderObjectData* c = object("c");
+        return std::vector<float>{float(c->animated),
+                                  float(body("c")->GetType()),
+                                  c->scaleX,
+                                  c->scaleY,
+                                  c->baseScaleX,
+                                  c->baseScaleY,
+                                  c->wobbleGain,
+                                  c->wobbleSpeed,
+                                  float(c->flipped),
+                                  float(c->canFlip),
+                                  float(c->uprightDrawing),
+                                  float(c->noWobble),
+                                  float(c->ignoreWhenMoving),
+                                  float(c->selectsAnimation),
+                                  float(c->canStandUp),
+                                  float(c->passThroughImmovable),
+                                  float(c->passThroughControllable),
+                                  float(game->animatedObjects().count("c"))};
+    };
+    const std::vector<float> before = state();
+    for (const char* call : {"setObjectParameter('c', 17, 1)", "setObjectParameter('c', 0, 1)",
+                             "setObjectParameter('c', -1, 1)", "setObjectParameter('c', 17, 0)",
+                             "setObjectParameter('c', 0, 0)", "setObjectParameter('c', 1e9, 1)"}) {
+        run(call);
+        EXPECT_EQ(state(), before) << call;
+    }
 
     run("setObjectParameter('c', 1, 1)");
     EXPECT_EQ(game->animatedObjects().count("c"), 1u);
@@ -223,9 +252,9 @@ TEST_F(BodiesTest, BadValuesAreRefusedByName) {
         {"createBox('x', '', 0, 0, 1/0, 1, 1, 0, 0, true, false, 0)",
          "createBox: width must be a finite number, not inf"},
         {"createBox('x', '', 0, 0, 0, 1, 1, 0, 0, true, false, 0)",
-         "createBox: width must be above 0, not 0"},
+         "createBox: width must be from 0.001 to 10000, not 0"},
         {"createCircle('x', '', 0, 0, -1, 1, 0, 0, true, false, 0)",
-         "createCircle: radius must be above 0, not -1"},
+         "createCircle: radius must be from 0.001 to 10000, not -1"},
         {"createCircle('x', '', 0, 0, 1, 0/0, 0, 0, true, false, 0)",
          "createCircle: density must be a finite number"},
         {"clearVertices(); addVertex(0, 0); addVertex(1, 0)"
@@ -269,6 +298,110 @@ TEST_F(BodiesTest, BadValuesAreRefusedByName) {
     run("setPhysicsEnabled(true)");
     frame();
     EXPECT_GT(body("real")->GetPosition().y, 0.f);
+}
+
+// Every body's pose and motion, finite or not.
+bool allFinite(b2World* world) {
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
+        const b2Vec2 p = b->GetPosition();
+        const b2Vec2 v = b->GetLinearVelocity();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(b->GetAngle()) ||
+            !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(b->GetAngularVelocity()))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(BodiesTest, NumbersThePhysicsCannotHoldAreRefusedByName) {
+    // Each of these, finite as it is, turned the world to NaN within a few
+    // steps, or broke its own body.
+    defineBlock();
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"createBox('x', '', 0, 0, 1e30, 1, 1, 0, 0, true, false, 0)",
+         "createBox: width must be from 0.001 to 10000, not 1e+30"},
+        {"createBox('x', '', 0, 0, 1, 1e-30, 1, 0, 0, true, false, 0)",
+         "createBox: height must be from 0.001 to 10000, not 1e-30"},
+        {"createBox('x', '', 3e38, 0, 1, 1, 1, 0, 0, true, false, 0)",
+         "createBox: x must be from -1000000 to 1000000, not 3e+38"},
+        {"createBox('x', '', 0, 0, 1, 1, 1e-30, 0, 0, true, false, 0)",
+         "createBox: density must be 0 or from 0.001 to 10000, not 1e-30"},
+        {"createBox('x', '', 0, 0, 1, 1, -1, 0, 0, true, false, 0)",
+         "createBox: density must be 0 or from 0.001 to 10000, not -1"},
+        {"createBox('x', '', 0, 0, 1, 1, 1, -1, 0, true, false, 0)",
+         "createBox: friction must be from 0 to 10000, not -1"},
+        {"createCircle('x', '', 0, 0, 1e30, 1, 0, 0, true, false, 0)",
+         "createCircle: radius must be from 0.001 to 10000, not 1e+30"},
+        {"createCircle('x', '', 0, -2e6, 1, 1, 0, 0, true, false, 0)",
+         "createCircle: y must be from -1000000 to 1000000, not -2e+06"},
+        {"createCircle('x', '', 0, 0, 1, 1, 0, 1e30, true, false, 0)",
+         "createCircle: restitution must be from 0 to 10000, not 1e+30"},
+        {"addVertex(3e38, 0)", "addVertex: x must be from -10000 to 10000, not 3e+38"},
+        {"createPolygon('x', '', 0, 0, 1e30, 1, 1, 0, 0, true, false, 0)",
+         "createPolygon: width must be from -10000 to 10000, not 1e+30"},
+        {"createBlock({name = 'x', block = blockDef, x = 0, y = 0, w = 1e30, h = 1})",
+         "createBlock: w must be from -10000 to 10000, not 1e+30"},
+        {"createBlock({name = 'x', block = blockDef, x = 0, y = 3e38, w = 1, h = 1})",
+         "createBlock: y must be from -1000000 to 1000000, not 3e+38"},
+        {"blockDef.shapes.square[2].x = 3e37; createBlock({name = 'x', block = blockDef, "
+         "x = 0, y = 0, w = 1, h = 1})",
+         "createBlock: a vertex's x times w must be from -10000 to 10000, not 3e+37"},
+        {"blockDef.shapes.square[2].x = 0.5; blockDef.materials.stone.density = 1e30; "
+         "createBlock({name = 'x', block = blockDef, x = 0, y = 0, w = 1, h = 1})",
+         "createBlock: density must be 0 or from 0.001 to 10000, not 1e+30"},
+        {"applyImpulse('real', 3e38, 0, 0, 0)",
+         "applyImpulse: the impulse's x must be from -1000000 to 1000000, not 3e+38"},
+        {"applyImpulse('real', 1, 0, 0, 3e38)",
+         "applyImpulse: the point's y must be from -1000000 to 1000000, not 3e+38"},
+        {"applyForce('real', 0, -3e38, 0, 0)",
+         "applyForce: the force's y must be from -100000000 to 100000000, not -3e+38"},
+        {"setVelocity('real', 3e38, 0)", "setVelocity: vx must be from -10000 to 10000, not 3e+38"},
+        {"setAngularVelocity('real', 3e38)",
+         "setAngularVelocity: the angular velocity must be from -10000 to 10000, not 3e+38"},
+        {"setPosition('real', 0, 1e7)",
+         "setPosition: y must be from -1000000 to 1000000, not 1e+07"},
+    };
+    createGround();
+    run("setLevelLimits(-100, -100, 100, 0)");
+    run("createBox('real', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string message = error(c.call);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(object("x"), nullptr);
+        EXPECT_EQ(game->world()->GetBodyCount(), 2);
+    }
+    run("setPhysicsEnabled(true)");
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_TRUE(allFinite(game->world()));
+    EXPECT_GT(body("real")->GetPosition().y, 0.f);
+}
+
+TEST_F(BodiesTest, TheEdgesOfTheRangesKeepTheWorldFinite) {
+    // The smallest and the largest of everything, meeting: a speck and a
+    // giant on the ground, pushed as hard as a script may, far off the
+    // centre.
+    run("setLevelLimits(-2000000, -2000000, 2000000, 0)");
+    run("createBox('floor', '', 0, 20000, 10000, 10000, 0, 10000, 10000, true, false, 0)");
+    run("createBox('speck', '', 0, 14999, 0.001, 0.001, 0.001, 10000, 10000, true, false, 0)");
+    run("createCircle('dot', '', 0.002, 14999, 0.001, 0.001, 0, 10000, true, false, 0)");
+    run("createBox('giant', '', 0, 5000, 10000, 10000, 10000, 0, 0, true, false, 0)");
+    run("createBox('far', '', 1000000, -1000000, 1, 1, 1, 0, 0, true, false, 0)");
+    run("clearVertices(); addVertex(-10000, 0); addVertex(10000, 0); addVertex(0, 0.001)");
+    run("createPolygon('sliver', '', 0, 14999, 10000, -10000, 0.001, 0, 10000, true, false, 0)");
+    run("setPhysicsEnabled(true)");
+    for (int i = 0; i < 60; ++i) {
+        run("applyImpulse('speck', 1000000, -1000000, -1000000, 1000000)");
+        run("applyForce('dot', -100000000, 100000000, 1000000, -1000000)");
+        run("applyImpulse('giant', -1000000, 1000000, 1000000, 1000000)");
+        run("applyForce('sliver', 100000000, 100000000, -1000000, -1000000)");
+        run("setAngularVelocity('far', 10000); setVelocity('far', -10000, 10000)");
+        frame();
+        ASSERT_TRUE(allFinite(game->world())) << "frame " << i;
+    }
+    EXPECT_EQ(game->world()->GetBodyCount(), 6);
 }
 
 }  // namespace

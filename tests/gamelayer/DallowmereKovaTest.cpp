@@ -10,8 +10,14 @@
 
 #include <lang/Exception.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace {
 
@@ -323,6 +329,21 @@ TEST_F(KeyFileTest, ABadKeyFileStopsTheStart) {
     std::filesystem::remove(keys);
     EXPECT_NE(startError().find("Cannot read the key file: Failed to open " + keys),
               std::string::npos);
+}
+
+TEST_F(KeyFileTest, AKeyFileThatIsAFifoStopsTheStartAtOnce) {
+    const std::string fifo = folder + "/keys.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DallowmereKova::setKeyFile(fifo);
+    auto result = std::async(std::launch::async, [this] { return startError(); });
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // A writer that comes and goes lets a waiting open return.
+        ::close(::open(fifo.c_str(), O_WRONLY));
+        ADD_FAILURE() << "the start waited for a writer on the FIFO";
+    }
+    const std::string message = result.get();
+    EXPECT_NE(message.find("Key file " + fifo + " is not a regular file"), std::string::npos)
+        << message;
 }
 
 TEST_F(KeyFileTest, TheConfiguredKeyFileLiesInTheBundle) {

@@ -7,10 +7,16 @@
 #include "ChainSupport.h"
 
 #include <lang/Exception.h>
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,6 +159,67 @@ TEST(KeyFile, AnythingElseIsRefusedWithoutShowingTheKeys) {
             EXPECT_EQ(message.find(SAVE_HEX.substr(0, 16)), std::string::npos) << message;
         }
     }
+}
+
+TEST(KeyFile, OnlyARegularFileIsReadAndOneOthersCanReadIsNamed) {
+    struct Warnings : lang::log::Listener {
+        Warnings() { lang::log::addListener(this); }
+        ~Warnings() { lang::log::removeListener(this); }
+        void onLogEvent(const lang::log::Event& e) override {
+            if (e.priority == lang::log::WARNING) texts.push_back(e.message);
+        }
+        std::vector<std::string> texts;
+    };
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("kbkeys-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string text = "bundle=" + BUNDLE_HEX + "\nsave=" + SAVE_HEX + "\n";
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const struct {
+        std::string path;
+        mode_t mode;  // of a regular file written here; 0: the path as it is
+        const char* error;
+        bool warned;
+    } cases[] = {
+        {folder + "/private", 0600, nullptr, false},
+        {folder + "/owner-only", 0400, nullptr, false},
+        {folder + "/shared", 0644, nullptr, true},
+        {folder + "/group", 0640, nullptr, true},
+        // A FIFO without a writer would hold the start for ever.
+        {fifo, 0, "is not a regular file", false},
+        {folder, 0, "is not a regular file", false},
+        {"/dev/null", 0, "Key file /dev/null is not a regular file", false},
+        {folder + "/missing", 0, "Failed to open", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.mode) {
+            writeText(c.path, text);
+            ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+        }
+        Warnings warnings;
+        try {
+            const CipherKeys keys = CipherKeys::readFile(c.path);
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(keys.bundle, countingKey());
+        } catch (const lang::Exception& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+        bool warned = false;
+        for (const std::string& warning : warnings.texts)
+            warned = warned || warning.find("can be read by other users") != std::string::npos;
+        EXPECT_EQ(warned, c.warned);
+        for (const std::string& warning : warnings.texts) {
+            EXPECT_EQ(warning.find(BUNDLE_HEX.substr(0, 16)), std::string::npos) << warning;
+            EXPECT_EQ(warning.find(SAVE_HEX.substr(0, 16)), std::string::npos) << warning;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(UniqueID, IsFortyHexDigitsDerivedFromTheMachine) {

@@ -173,6 +173,21 @@ TEST_F(JointsTest, Parameters) {
               std::string::npos);
     EXPECT_FLOAT_EQ(hinge->GetLowerLimit(), 2.f);
     run("setJointParameters({name = 'nothing', lowerLimit = 4}); checkJointLimits('nothing')");
+    // Numbers the physics cannot hold change nothing.
+    for (const char* change : {"motorSpeed = 3e38", "maxTorque = -3e38", "upperLimit = 1e30"}) {
+        const std::string message =
+            error(std::string("setJointParameters({name = 'j', ") + change + "})");
+        EXPECT_NE(message.find("setJointParameters: "), std::string::npos) << message;
+        EXPECT_NE(message.find(" must be from "), std::string::npos) << message;
+    }
+    EXPECT_FLOAT_EQ(hinge->GetMotorSpeed(), 4.f);
+    EXPECT_FLOAT_EQ(hinge->GetMaxMotorTorque(), 5.f);
+    EXPECT_FLOAT_EQ(hinge->GetUpperLimit(), 3.f);
+    run("createJoint({type = 1, name = 'spring', end1 = 'anchor', end2 = 'arm', x1 = 0, y1 = 0,"
+        "x2 = 0, y2 = 0})");
+    EXPECT_NE(error("setJointParameters({name = 'spring', frequency = 1e30})")
+                  .find("setJointParameters: frequency must be from -10000 to 10000, not 1e+30"),
+              std::string::npos);
 }
 
 TEST_F(JointsTest, BadDescriptionsAreRefused) {
@@ -189,6 +204,22 @@ TEST_F(JointsTest, BadDescriptionsAreRefused) {
         {"type = 0, x1 = 1/0", "createJoint: x1 must be a finite number"},
         {"type = 0, end2 = 'nobody'", "createJoint: there is no object named \"nobody\""},
         {"type = nil", "createJoint: the joint description has no number \"type\""},
+        // Finite, but past what the physics holds.
+        {"type = 3, x1 = 3e38", "createJoint: x1 must be from -1000000 to 1000000, not 3e+38"},
+        {"type = 1, coordType = 2, y2 = -3e38",
+         "createJoint: y2 must be from -1000000 to 1000000, not -3e+38"},
+        {"type = 1, frequency = 1e30",
+         "createJoint: frequency must be from -10000 to 10000, not 1e+30"},
+        {"type = 1, dampingRatio = 1e30",
+         "createJoint: dampingRatio must be from -10000 to 10000, not 1e+30"},
+        {"type = 3, motor = true, motorSpeed = 3e38",
+         "createJoint: motorSpeed must be from -10000 to 10000, not 3e+38"},
+        {"type = 3, motor = true, maxTorque = 3e38",
+         "createJoint: maxTorque must be from -100000000 to 100000000, not 3e+38"},
+        {"type = 3, limit = true, upperLimit = 3e38",
+         "createJoint: upperLimit must be from -1000000 to 1000000, not 3e+38"},
+        {"type = 4, worldAxisX = 3e38",
+         "createJoint: worldAxisX must be from -1000000 to 1000000, not 3e+38"},
     };
     for (const auto& c : cases) {
         const std::string message = error(
@@ -203,6 +234,39 @@ TEST_F(JointsTest, BadDescriptionsAreRefused) {
                     "y1 = 0, x2 = 0})")
                   .find("no number \"y2\""),
               std::string::npos);
+}
+
+TEST_F(JointsTest, TheEdgesOfTheRangesKeepTheWorldFinite) {
+    // A giant, and bodies of an ordinary size joined to it or to each
+    // other, one joint each, every joint number at an edge of its range.
+    run("setLevelLimits(-2000000, -2000000, 2000000, 0)");
+    run("createBox('giant', '', 0, 6000, 10000, 10000, 10000, 0, 0, true, false, 0)");
+    for (const char* body : {"a", "b", "c", "d", "e", "f"})
+        run(std::string("createCircle('") + body + "', '', 10, -10, 1, 1, 0, 0, true, false, 0)");
+    const char* const joints[] = {
+        "type = 3, name = 'hinge', end1 = 'giant', end2 = 'a', x1 = 1000000, y1 = -1000000,"
+        "motor = true, motorSpeed = 10000, maxTorque = 100000000, limit = true,"
+        "lowerLimit = -1000000, upperLimit = 1000000",
+        "type = 4, name = 'slider', end1 = 'giant', end2 = 'b', worldAxisX = 1000000,"
+        "worldAxisY = -1000000, motorSpeed = -10000, maxTorque = -100000000,"
+        "lowerLimit = -1000000, upperLimit = 1000000",
+        "type = 1, name = 'spring', coordType = 2, end1 = 'c', end2 = 'd',"
+        "x1 = 1000000, y1 = 1000000, frequency = 10000, dampingRatio = 10000",
+        "type = 1, name = 'rod', coordType = 1, end1 = 'giant', end2 = 'e',"
+        "x1 = -1000000, y1 = -1000000, frequency = -10000, dampingRatio = -10000",
+        "type = 0, name = 'weld', end1 = 'f', end2 = 'anchor', x1 = 1, x2 = -1",
+    };
+    for (const char* fields : joints)
+        run(std::string("createJoint({x1 = 0, y1 = 0, x2 = 0, y2 = 0, ") + fields + "})");
+    ASSERT_EQ(game->world()->GetJointCount(), 5);
+    for (int i = 0; i < 60; ++i) {
+        run("checkJointLimits('hinge'); checkJointLimits('slider')");
+        frame();
+        for (b2Body* b = game->world()->GetBodyList(); b; b = b->GetNext())
+            ASSERT_TRUE(std::isfinite(b->GetPosition().x) && std::isfinite(b->GetPosition().y) &&
+                        std::isfinite(b->GetAngle()) && std::isfinite(b->GetAngularVelocity()))
+                << game->getBodyName(b) << " in frame " << i;
+    }
 }
 
 TEST_F(JointsTest, AJointOfAnUnknownTypeHoldsNoPhysicsJoint) {

@@ -274,7 +274,7 @@ TEST_F(LevelFilesTest, SaveLevelFaultsLeaveTheFileAlone) {
     EXPECT_FALSE(error("saveLevel('levels/level1')").empty());
     EXPECT_EQ(readText(saved), before);
     run("objects.counts = nil");
-    EXPECT_NE(error("saveLevel('../../../outside')").find("leads outside the data folder"),
+    EXPECT_NE(error("saveLevel('../../../outside')").find("leads outside the folder"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder + "/outside.lua"));
 }

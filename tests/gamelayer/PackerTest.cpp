@@ -4,9 +4,14 @@
 #include "ChainSupport.h"
 #include "GameTest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <future>
 
 namespace {
 
@@ -64,6 +69,50 @@ TEST_F(PackerTest, KeygenMakesAPrivateFileAndNeverReplacesOne) {
     EXPECT_NE(parsed.bundle, testKeys().bundle);
     EXPECT_EQ(runPacker({"keygen", keys}), 1);
     EXPECT_EQ(readText(keys), first);
+}
+
+// Writes text into a FIFO as a shell's "<(...)" would, while the packer reads.
+class FifoFeed {
+public:
+    FifoFeed(const std::string& fifo, const std::string& text) : m_fifo(fifo) {
+        // A reader that gives up early must not end the test with SIGPIPE.
+        m_oldPipe = std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        m_writer = std::async(std::launch::async, [fifo, text] { writeText(fifo, text); });
+    }
+    ~FifoFeed() {
+        // A FIFO the packer never opened is opened here, so the writer ends.
+        if (m_writer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const int fd = ::open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            m_writer.wait();
+            if (fd >= 0) ::close(fd);
+        }
+        std::signal(SIGPIPE, m_oldPipe);
+    }
+    FifoFeed(const FifoFeed&) = delete;
+    FifoFeed& operator=(const FifoFeed&) = delete;
+
+private:
+    std::string m_fifo;
+    std::future<void> m_writer;
+    void (*m_oldPipe)(int);
+};
+
+TEST_F(PackerTest, InputsMayBePipes) {
+    const std::string packed = folder + "/packed.lua";
+    {
+        FifoFeed in(folder + "/in.lua", readText(GOOD));
+        EXPECT_EQ(runPacker({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, folder + "/in.lua"}),
+                  0);
+    }
+    std::string unpacked;
+    {
+        FifoFeed in(folder + "/packed.fifo", readText(packed));
+        EXPECT_EQ(runPacker({"unpack", "--key-file", KB_GAMELAYER_KEYS, folder + "/packed.fifo"},
+                            &unpacked),
+                  0);
+    }
+    EXPECT_EQ(unpacked, readText(GOOD));
 }
 
 TEST_F(PackerTest, CommandLineAndFileErrors) {

@@ -9,7 +9,15 @@
 
 #include <util/JSONObject.h>
 
+#include <io/detail.h>
+#include <lang/log.h>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include <filesystem>
 
@@ -180,6 +188,31 @@ TEST_F(SavesTest, AnUnreadableSaveSurvivesTheExit) {
     EXPECT_EQ(keptAside("settings.lua").size(), 2u);
 }
 
+// The log's errors, for the failures that must be logged at ERROR.
+class Errors : public lang::log::Listener {
+public:
+    Errors() { lang::log::addListener(this); }
+    ~Errors() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        if (event.priority == lang::log::ERROR) lines.push_back(event.message);
+    }
+    bool has(const std::string& part) const {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+// What a folder holds besides the given names.
+std::vector<std::string> temporaries(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(name + ".tmp", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
 TEST_F(SavesTest, SaveLuaFile) {
     const std::string root = ownBundle();
     start();
@@ -187,39 +220,159 @@ TEST_F(SavesTest, SaveLuaFile) {
     run("saveLuaFile('progress.lua', 'progress', true)");
     std::vector<unsigned char> plain;
     ASSERT_TRUE(decrypt(testKeys().save, readBytes(save("progress.lua")), plain));
-    EXPECT_FALSE(std::filesystem::exists(save("progress.lua.tmp")));
+    EXPECT_TRUE(temporaries(appData(), "progress.lua").empty());
     EXPECT_EQ(game->loadPersistentFile("progress.lua").getNumber("level"), 3);
 
     // Without the app-data flag: plain text in the data folder.
     run("saveLuaFile('progress.lua', 'progress', false)");
     const std::string text = readText(root + "/data_iphone/progress.lua");
     EXPECT_EQ(text, std::string(plain.begin(), plain.end()));
+    EXPECT_TRUE(temporaries(root + "/data_iphone", "progress.lua").empty());
 
     // A field that is not a table leaves the earlier file as it was.
     const std::vector<unsigned char> before = readBytes(save("progress.lua"));
     run("saveLuaFile('progress.lua', 'notATable', true)");
     run("saveLuaFile('progress.lua', 'missing', true)");
     EXPECT_EQ(readBytes(save("progress.lua")), before);
-    EXPECT_NE(error("saveLuaFile('../../outside.lua', 'progress', true)").find("leads outside"),
-              std::string::npos);
 }
 
-TEST_F(SavesTest, AFailedSaveLeavesThePreviousFileWhole) {
+TEST_F(SavesTest, ScriptWritesStayInTheirFolder) {
+    const std::string root = ownBundle();
+    // The key file sits in the bundle root, beside the data folder.
+    writeText(root + "/keys.txt", "the keys");
     start();
-    run("progress = {level = 3}; saveLuaFile('progress.lua', 'progress', true)");
+    run("settings = {volume = 1}");
+    const struct {
+        const char* name;
+        bool appData;
+    } refused[] = {
+        {"../keys.txt", false},           {"..\\keys.txt", false},     {"//../keys.txt", false},
+        {"a/b/../../../keys.txt", false}, {"../../outside.lua", true}, {"..", true},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::string quoted;
+        for (const char* p = c.name; *p; ++p)
+            quoted += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+        const std::string message = error("saveLuaFile('" + quoted + "', 'settings', " +
+                                          (c.appData ? "true" : "false") + ")");
+        EXPECT_NE(message.find(std::string("Invalid file name ") + c.name +
+                               ": it leads outside the folder"),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(readText(root + "/keys.txt"), "the keys");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/outside.lua"));
+    // Names that only look absolute stay inside the data folder.
+    run("saveLuaFile('//settings.lua', 'settings', false)");
+    run("saveLuaFile('\\\\sub\\\\..\\\\again.lua', 'settings', false)");
+    EXPECT_EQ(readText(root + "/data_iphone/settings.lua"), "volume = 1\n");
+    EXPECT_EQ(readText(root + "/data_iphone/again.lua"), "volume = 1\n");
+    // The game still starts with the keys as they were.
+    app.reset();
+    DallowmereKova::setKeyFile("");
+    std::filesystem::copy_file(KB_GAMELAYER_KEYS, root + "/keys.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    start();
+}
+
+TEST_F(SavesTest, APlainSaveReplacesTheFileWholeOrNotAtAll) {
+    const std::string root = ownBundle();
+    start();
+    const std::string target = root + "/data_iphone/progress.lua";
+    const std::string level = root + "/data_iphone/levels/level1.lua";
+    writeText(target, "level = 1\n");
+    struct stat before, after, levelBefore, levelAfter;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    ASSERT_EQ(stat(level.c_str(), &levelBefore), 0);
+    // A reader that holds the old file keeps reading the old bytes: the new
+    // file is another one, renamed over it, never the old one cut and rewritten.
+    FILE* reader = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    run("progress = {level = 2}; saveLuaFile('progress.lua', 'progress', false)");
+    run("saveLevel('levels/level1')");
+    char held[32] = {};
+    EXPECT_EQ(std::fread(held, 1, sizeof held - 1, reader), 10u);
+    std::fclose(reader);
+    EXPECT_STREQ(held, "level = 1\n");
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    ASSERT_EQ(stat(level.c_str(), &levelAfter), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_NE(levelBefore.st_ino, levelAfter.st_ino);
+    EXPECT_EQ(readText(target), "level = 2\n");
+    EXPECT_NE(readText(level).find("filename = \"level1.lua\""), std::string::npos);
+}
+
+// Runs the code with a file size limit, as a full disk would stop the save.
+std::string withFullDisk(const std::function<std::string()>& code) {
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string result = code();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    return result;
+}
+
+TEST_F(SavesTest, AFailedSaveIsReportedAndLeavesThePreviousFileWhole) {
+    const std::string root = ownBundle();
+    start();
+    run("progress = {level = 3, name = 'a name longer than the disk has room for'}");
+    run("saveLuaFile('progress.lua', 'progress', true)");
+    run("saveLuaFile('progress.lua', 'progress', false)");
+    const std::string plainFile = root + "/data_iphone/progress.lua";
     const std::vector<unsigned char> before = readBytes(save("progress.lua"));
-    // The temporary file cannot be made: the save fails and says so.
-    std::filesystem::create_directory(save("progress.lua.tmp"));
+    const std::vector<unsigned char> plainBefore = readBytes(plainFile);
     run("progress.level = 4");
-    EXPECT_NE(error("saveLuaFile('progress.lua', 'progress', true)").find("progress.lua"),
-              std::string::npos);
+    for (const char* flag : {"true", "false"}) {
+        SCOPED_TRACE(flag);
+        Errors errors;
+        const std::string message = withFullDisk([&] {
+            return error(std::string("saveLuaFile('progress.lua', 'progress', ") + flag + ")");
+        });
+        EXPECT_NE(message.find("progress.lua"), std::string::npos) << message;
+        EXPECT_TRUE(errors.has("Saving progress as progress.lua failed")) << message;
+    }
+    {
+        Errors errors;
+        const std::string message =
+            withFullDisk([&] { return error("saveLevel('levels/level1')"); });
+        EXPECT_NE(message.find("level1.lua"), std::string::npos) << message;
+        EXPECT_TRUE(errors.has("Saving the level levels/level1.lua failed"));
+    }
     EXPECT_EQ(readBytes(save("progress.lua")), before);
+    EXPECT_EQ(readBytes(plainFile), plainBefore);
+    EXPECT_TRUE(temporaries(appData(), "progress.lua").empty());
+    EXPECT_TRUE(temporaries(root + "/data_iphone", "progress.lua").empty());
+    EXPECT_TRUE(temporaries(root + "/data_iphone/levels", "level1.lua").empty());
+
     // A table that cannot be written touches no file either.
-    std::filesystem::remove(save("progress.lua.tmp"));
     run("progress.self = progress");
     EXPECT_FALSE(error("saveLuaFile('progress.lua', 'progress', true)").empty());
     EXPECT_EQ(readBytes(save("progress.lua")), before);
-    EXPECT_FALSE(std::filesystem::exists(save("progress.lua.tmp")));
+}
+
+TEST_F(SavesTest, AFailedSaveAtTheEndIsNotedForTheExitStatus) {
+    start();
+    // Where settings.lua should go stands a folder: the rename fails.
+    std::filesystem::create_directory(save("settings.lua"));
+    const unsigned failed = io::detail::failedSaves();
+    Errors errors;
+    app.reset();
+    EXPECT_NE(io::detail::failedSaves(), failed);
+    EXPECT_TRUE(errors.has("Saving settings as settings.lua failed")) << errors.lines.size();
+    // The other table was saved all the same.
+    std::vector<unsigned char> plain;
+    EXPECT_TRUE(decrypt(testKeys().save, readBytes(save("bi_data.lua")), plain));
+    // A clean end notes nothing.
+    std::filesystem::remove(save("settings.lua"));
+    start();
+    const unsigned clean = io::detail::failedSaves();
+    app.reset();
+    EXPECT_EQ(io::detail::failedSaves(), clean);
 }
 
 }  // namespace

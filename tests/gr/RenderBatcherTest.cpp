@@ -464,6 +464,34 @@ TEST_F(RenderBatcherTest, DirectLinesAndPoolReuse) {
     EXPECT_EQ(context.dynamicPrimitives(), 1 + 4);  // lines; sprites of 32, 64, 96, 128
 }
 
+TEST_F(RenderBatcherTest, QuadsWithAndWithoutTextureCoordinatesDrawApart) {
+    // Same shader, image and type: only the texture coordinates differ, and a
+    // draw must never be handed fewer of them than it has positions.
+    gr::RenderBatcher* batcher = context.renderBatcher();
+    lang::Ptr<gr::Shader> shader = context.createShader("sprite", 0);
+    const float3 quad[4] = {{-1, 1, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}};
+    const float2 uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (bool uvFirst : {true, false}) {
+        SCOPED_TRACE(uvFirst ? "with, then without" : "without, then with");
+        context.clearDraws();
+        const float2* runs[] = {uvFirst ? uv : nullptr, uvFirst ? uv : nullptr,
+                                uvFirst ? nullptr : uv, uvFirst ? nullptr : uv};
+        for (const float2* coordinates : runs)
+            batcher->render(gr::RenderBatcher::TYPE_QUADS, shader.ptr(), quad, coordinates, nullptr,
+                            sheet.ptr());
+        context.flush();
+        ASSERT_EQ(draws().size(), 2u);
+        for (const RecordingContext::Draw& d : draws()) {
+            EXPECT_EQ(d.vertexCount(), 12);
+            EXPECT_TRUE(d.texCoords.empty() || d.texCoords.size() == d.positions.size())
+                << d.texCoords.size() << " texture coordinates";
+        }
+        EXPECT_EQ(draws()[uvFirst ? 0 : 1].texCoords.size(), 12u);
+        EXPECT_TRUE(draws()[uvFirst ? 1 : 0].texCoords.empty());
+        EXPECT_FLOAT_EQ(draws()[uvFirst ? 0 : 1].texCoords[11].x, 1.f);
+    }
+}
+
 TEST_F(RenderBatcherTest, AThrowingShaderLeavesTheBatcherUsable) {
     struct FailingShader : gr::RecordingShader {
         using RecordingShader::RecordingShader;

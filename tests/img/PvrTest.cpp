@@ -235,7 +235,7 @@ TEST(PvrReaderTest, BadFilesFailWithTheirMessage) {
         {"shortHeader", Bytes(good.begin(), good.begin() + 30),
          "Failed to read 48 bytes from v.pvr"},
         // A gigabyte surface claimed by a 56-byte file is refused before it is allocated.
-        {"huge", makePvr3(huge), "Failed to read 1.07374e+09 bytes from v.pvr"},
+        {"huge", makePvr3(huge), "Failed to read 1073741824 bytes from v.pvr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

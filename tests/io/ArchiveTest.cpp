@@ -3,9 +3,12 @@
 #include <io/IOException.h>
 #include <io/ZipFileInputStream.h>
 
+#include "HostileArchives.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -255,6 +258,165 @@ TEST(ArchiveTest, DamageInOneSolidBlockDoesNotLeakIntoTheNextExtraction) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// Headers that claim counts and sizes far beyond what the file holds are
+// refused before anything of that size is asked for, and the error names the
+// archive and the claim. The same builder's honest archives read.
+TEST(ArchiveTest, HostileHeadersAreRefusedBeforeTheyAreBelieved) {
+    char folder[] = "/tmp/io_hostile_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const auto write = [&](const std::string& name, const Bytes& bytes) {
+        const std::string path = std::string(folder) + "/" + name + ".7z";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    for (const Bytes& honest : {hostile::copyArchive(5), hostile::encodedHeaderArchive(0)}) {
+        io::FileInputStream source(write("honest", honest));
+        io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+        ASSERT_EQ(in.getEntryCount(), 1);
+        EXPECT_EQ(in.getEntryName(0), "big");
+        lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(0));
+        EXPECT_EQ(bytesOf(*entry), Bytes({'h', 'e', 'l', 'l', 'o'}));
+    }
+    for (const hostile::Archive& a : hostile::archives()) {
+        SCOPED_TRACE(a.name);
+        EXPECT_LT(a.bytes.size(), 400u);
+        const std::string path = write(a.name, a.bytes);
+        io::FileInputStream source(path);
+        std::string error;
+        if (a.atOpen) {
+            error = errorOf(
+                [&] { io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP); });
+            EXPECT_EQ(error.rfind("Error opening 7zip file. Error 2: ", 0), 0u) << error;
+        } else {
+            io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+            error = errorOf([&] { in.getEntryStream(0); });
+            EXPECT_EQ(error.rfind("Error extracting 7zip entry big. Error 2: ", 0), 0u) << error;
+            // Refused again, not half-remembered.
+            EXPECT_EQ(errorOf([&] { in.getEntryStream(0); }), error);
+        }
+        EXPECT_NE(error.find(" claims " + a.claim + " bytes"), std::string::npos) << error;
+        const std::string size = std::to_string(a.bytes.size());
+        EXPECT_NE(error.find("an archive of " + size + " bytes may "), std::string::npos) << error;
+        EXPECT_EQ(error.size() - error.rfind(" in " + path), path.size() + 4) << error;
+    }
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
+// Zip64 archives of every kind a writer makes: zip64 end records, sizes and
+// offsets in zip64 extra fields of the central and local headers.
+TEST(ArchiveTest, Zip64ArchivesRead) {
+    const std::vector<std::string> names = {"a.bin", "c.txt", "dir/b.bin", "empty.dat",
+                                            "sous/\xC3\xA9.txt"};
+    for (const char* archive : {"zip64-end.zip", "zip64-extras.zip", "zip64-local.zip"}) {
+        SCOPED_TRACE(archive);
+        io::FileInputStream source(s_dir + "/" + archive);
+        io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_ZIP);
+        ASSERT_EQ(sortedNames(in), names);
+        for (int i = 0; i < in.getEntryCount(); ++i) {
+            const std::string name = in.getEntryName(i);
+            const std::string file =
+                name == names[4] ? s_dir + "/folder/" + name : s_dir + "/src/" + name;
+            lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(i));
+            EXPECT_EQ(bytesOf(*entry), slurp(file)) << name;
+        }
+    }
+    // Their entries are still checked against their CRCs.
+    Bytes data = slurp(s_dir + "/zip64-extras.zip");
+    const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    auto hit = std::search(data.begin(), data.end(), text.begin(), text.end());
+    ASSERT_NE(hit, data.end());
+    hit[1] = 'a';
+    io::ByteArrayInputStream source(data.data(), int(data.size()));
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_ZIP);
+    int damaged = -1;
+    for (int i = 0; i < in.getEntryCount(); ++i)
+        if (in.getEntryName(i) == "c.txt") damaged = i;
+    ASSERT_GE(damaged, 0);
+    EXPECT_EQ(errorOf([&] { in.getEntryStream(damaged); }),
+              "Error extracting 7zip entry c.txt. Error -105: CRC mismatch in "
+              "ByteArrayInputStream");
+}
+
+// Fails every read once it is told to, as a disk can.
+class FailingStream : public io::InputStream {
+public:
+    explicit FailingStream(io::InputStream& source) : io::InputStream(source) {}
+    int read(void* buffer, int n) override {
+        if (failing) throw io::IOException(lang::Format("Failed to read {0} bytes", n));
+        return io::InputStream::read(buffer, n);
+    }
+    bool failing = false;
+};
+
+// Points the local and central headers of the entry at sizes that run past
+// the end of the data.
+void claimPastTheEnd(Bytes& data, const std::string& entry) {
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) data[at + i] = uint8_t(value >> (8 * i));
+    };
+    const auto header = [&](size_t at, uint8_t kind, size_t nameAt) {
+        return data[at] == 'P' && data[at + 1] == 'K' && data[at + 2] == kind &&
+               data[at + 3] == kind + 1 && at + nameAt + entry.size() <= data.size() &&
+               std::equal(entry.begin(), entry.end(), data.begin() + long(at + nameAt));
+    };
+    for (size_t at = 0; at + 4 < data.size(); ++at) {
+        if (header(at, 3, 30)) put(at + 18, 0x00FFFFFF), put(at + 22, 0x00FFFFFF);
+        if (header(at, 1, 46)) put(at + 20, 0x00FFFFFF), put(at + 24, 0x00FFFFFF);
+    }
+}
+
+// Each failure keeps its fixed text at the start and then says its real cause.
+TEST(ArchiveTest, ErrorsSayTheirCause) {
+    const auto zip = io::ZipFileInputStream::FORMAT_ZIP;
+    const auto entryError = [&](io::InputStream& source, const std::string& name) {
+        io::ZipFileInputStream in(source, zip);
+        for (int i = 0; i < in.getEntryCount(); ++i)
+            if (in.getEntryName(i) == name) return errorOf([&] { in.getEntryStream(i); });
+        return "(no entry " + name + ")";
+    };
+    {
+        io::FileInputStream source(s_dir + "/encrypted.zip");
+        EXPECT_EQ(entryError(source, "c.txt"),
+                  "Error extracting 7zip entry c.txt. Error -200: the entry is encrypted in " +
+                      s_dir + "/encrypted.zip");
+    }
+    {
+        io::FileInputStream source(s_dir + "/bzip2.zip");
+        EXPECT_EQ(entryError(source, "words.txt"),
+                  "Error extracting 7zip entry words.txt. Error -201: the entry uses compression "
+                  "method 12, which this reader does not support in " +
+                      s_dir + "/bzip2.zip");
+    }
+    {
+        // Sizes that run past the end of the data: damage, not a read error.
+        Bytes data = slurp(s_dir + "/store.zip");
+        claimPastTheEnd(data, "a.bin");
+        io::ByteArrayInputStream source(data.data(), int(data.size()));
+        EXPECT_EQ(entryError(source, "a.bin"),
+                  "Error extracting 7zip entry a.bin. Error -1: damaged archive: its data ends "
+                  "early in ByteArrayInputStream");
+    }
+    {
+        io::FileInputStream file(s_dir + "/store.zip");
+        FailingStream source(file);
+        io::ZipFileInputStream in(source, zip);
+        source.failing = true;
+        const std::string error = errorOf([&] { in.getEntryStream(0); });
+        EXPECT_EQ(error.rfind("Error extracting 7zip entry ", 0), 0u) << error;
+        EXPECT_NE(error.find(": read error in "), std::string::npos) << error;
+    }
+    {
+        const Bytes damaged = hostile::damagedCoderArchive();
+        io::ByteArrayInputStream source(damaged.data(), int(damaged.size()));
+        EXPECT_EQ(errorOf([&] {
+                      io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_7ZIP);
+                  }),
+                  "Error opening 7zip file. Error 4: a damaged header, or a method or version "
+                  "this reader does not support in ByteArrayInputStream");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,8 +17,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,40 +164,105 @@ TEST_F(FileStreamTest, RootsDefaultToTheCurrentFolder) {
     std::remove(name.c_str());
 }
 
-TEST_F(FileStreamTest, NamesCannotClimbOutOfTheirRoot) {
-    spit(m_dir + "/secret.txt", "secret");
-    spit(m_bundle + "/inside.txt", "inside");
-    const char* escapes[] = {"../secret.txt",
-                             "/../secret.txt",
-                             "data/../../secret.txt",
-                             "..\\secret.txt",
-                             "./../secret.txt",
-                             "data/x/../../..",
+// Every form of root against names that fold inside it and names that leave
+// it. A name inside must open the file under that root (the system's own
+// resolution says so, not ours); one outside is refused by every stream with
+// the same text, before any file is touched.
+TEST_F(FileStreamTest, NamesStayInsideTheirRoot) {
+    mkdir((m_bundle + "/etc").c_str(), 0700);
+    mkdir((m_bundle + "/data/etc").c_str(), 0700);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(m_bundle.c_str()), 0);
+    const struct {
+        const char* root;
+        std::string folder;  // what the root stands for
+    } roots[] = {
+        {".", m_bundle},
+        {"", m_bundle},
+        {"./", m_bundle},
+        {"data", m_bundle + "/data"},
+        {"../bundle/data/", m_bundle + "/data"},
+        {nullptr, m_bundle},  // the absolute form
+    };
+    const char* inside[] = {"//etc/hostname",         "\\\\etc\\hostname", "/./etc/hostname",
+                            "etc/x/../hostname",      "/etc//hostname",    "etc\\./hostname",
+                            "a/b/../../etc/hostname", "etc/hostname/."};
+    const char* outside[] = {"../etc/hostname",
+                             "/../etc/hostname",
+                             "..\\etc\\hostname",
+                             "etc/../../etc/hostname",
+                             "etc/x/y/../../../../hostname",
+                             "etc/x/../../..",
                              "..",
-                             "//../secret.txt"};
-    for (const char* name : escapes) {
-        try {
-            io::BundleInputStream in(name);
-            FAIL() << name << " opened " << in.toString();
-        } catch (const io::IOException& e) {
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+                             "//../etc/hostname",
+                             "./../x",
+                             "etc/..\\../x",
+                             "\\\\..\\x",
+                             "a/./b/../../../x"};
+    for (const auto& r : roots) {
+        const std::string root = r.root ? r.root : m_bundle;
+        const std::string file = r.folder + "/etc/hostname";
+        io::detail::setBundlePath(root);
+        io::detail::setAppdataPath(root);
+        char* realFolder = realpath(r.folder.c_str(), nullptr);
+        ASSERT_NE(realFolder, nullptr);
+        for (const char* name : inside) {
+            SCOPED_TRACE("root \"" + root + "\", name " + name);
+            spit(file, "inside");
+            {
+                io::BundleInputStream in(name);
+                char* real = realpath(in.toString().c_str(), nullptr);
+                ASSERT_NE(real, nullptr) << in.toString();
+                EXPECT_EQ(std::string(real), std::string(realFolder) + "/etc/hostname");
+                std::free(real);
+                EXPECT_EQ(readAll(in), "inside");
+            }
+            io::AppDataInputStream saved(name);
+            EXPECT_EQ(readAll(saved), "inside");
+            {
+                io::AppDataOutputStream out(name);
+                out.write("written", 7);
+                out.close();
+            }
+            EXPECT_EQ(slurp(file), "written");
         }
-        EXPECT_THROW(io::AppDataInputStream in(name), io::IOException) << name;
-        EXPECT_THROW(io::AppDataOutputStream out(name), io::IOException) << name;
+        for (const char* name : outside) {
+            SCOPED_TRACE("root \"" + root + "\", name " + name);
+            const std::string text = std::string("Invalid file name ") + name +
+                                     ": it leads outside the folder " +
+                                     (root.empty() ? std::string(".") : root);
+            const auto refused = [&](const std::function<void()>& open) {
+                try {
+                    open();
+                    ADD_FAILURE() << "opened";
+                } catch (const io::IOException& e) {
+                    EXPECT_EQ(std::string(e.what()), text);
+                }
+            };
+            refused([&] { io::BundleInputStream in(name); });
+            refused([&] { io::AppDataInputStream in(name); });
+            refused([&] { io::AppDataOutputStream out(name); });
+            refused([&] { io::detail::rootPath(root, name); });
+            EXPECT_TRUE(io::detail::climbsOut(name));
+        }
+        std::free(realFolder);
     }
-    EXPECT_FALSE(exists(m_dir + "/secret.txt.tmp"));
-    // Folding that stays inside is fine.
-    io::BundleInputStream in("data/../inside.txt");
-    EXPECT_EQ(readAll(in), "inside");
-    // An empty root keeps names relative to the current folder.
-    io::detail::setBundlePath("");
-    try {
-        io::BundleInputStream abs(m_dir + "/secret.txt");
-        FAIL() << "opened " << abs.toString();
-    } catch (const io::IOException& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_dir.substr(1) + "/secret.txt with errno 2");
+    ASSERT_EQ(chdir(cwd), 0);
+    // Nothing was made outside: no temporary, no file.
+    EXPECT_FALSE(exists(m_dir + "/x"));
+    EXPECT_FALSE(exists(m_dir + "/etc"));
+}
+
+// The files of a folder whose names begin with the prefix.
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0) names.push_back(entry->d_name);
+        closedir(dir);
     }
+    return names;
 }
 
 TEST_F(FileStreamTest, SaveReplacesTheTargetOnlyWhenReleased) {
@@ -206,34 +274,97 @@ TEST_F(FileStreamTest, SaveReplacesTheTargetOnlyWhenReleased) {
         out->write("new ", 4);
         out->write("contents", 8);
         EXPECT_EQ(slurp(target), "old");
-        EXPECT_TRUE(exists(target + ".tmp"));
+        // The temporary is this stream's own: the process and a serial number.
+        const std::vector<std::string> temporaries =
+            filesStartingWith(m_appdata, "save.lua.tmp." + std::to_string(getpid()) + ".");
+        EXPECT_EQ(temporaries.size(), 1u);
     }
     EXPECT_EQ(slurp(target), "new contents");
-    EXPECT_FALSE(exists(target + ".tmp"));
+    EXPECT_TRUE(filesStartingWith(m_appdata, "save.lua.").empty());
 
     // No writes and no error: the target becomes empty.
     { io::AppDataOutputStream out("save.lua"); }
     EXPECT_TRUE(exists(target));
     EXPECT_EQ(slurp(target), "");
-    EXPECT_FALSE(exists(target + ".tmp"));
+
+    // close commits at once; writing afterwards fails.
+    io::AppDataOutputStream out("save.lua");
+    out.write("closed", 6);
+    out.close();
+    EXPECT_EQ(slurp(target), "closed");
+    EXPECT_THROW(out.write("x", 1), io::IOException);
+    EXPECT_TRUE(filesStartingWith(m_appdata, "save.lua.").empty());
 }
 
-// Runs a save in a child whose file size limit stops it part-way, and returns
-// the child's exit code.
-int saveWithSizeLimit(const std::string& name, size_t limit, size_t bytes) {
+TEST_F(FileStreamTest, AFailedCommitIsReportedAndLeavesNothing) {
+    // A folder where the save should go: the rename cannot replace it.
+    const std::string target = m_appdata + "/blocked.lua";
+    mkdir(target.c_str(), 0700);
+    const unsigned failed = io::detail::failedSaves();
+    io::AppDataOutputStream out("blocked.lua");
+    out.write("data", 4);
+    try {
+        out.close();
+        FAIL() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to save " + target + ": rename: Is a directory");
+    }
+    EXPECT_EQ(io::detail::failedSaves(), failed + 1);
+    EXPECT_TRUE(filesStartingWith(m_appdata, "blocked.lua.").empty());
+    // Replacing a plain file fails the same way.
+    EXPECT_THROW(io::detail::replaceFile(target, "x", 1), io::IOException);
+    EXPECT_EQ(io::detail::failedSaves(), failed + 2);
+    // And a stream released without close counts too.
+    { io::AppDataOutputStream released("blocked.lua"); }
+    EXPECT_EQ(io::detail::failedSaves(), failed + 3);
+}
+
+TEST_F(FileStreamTest, ReplacingAFileKeepsItsPermissionsAndDropsDeadWritersLeftovers) {
+    const std::string target = m_dir + "/level.lua";
+    spit(target, "old");
+    chmod(target.c_str(), 0640);
+    // What a writer killed mid-save left, and one of a writer that still runs.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = "level.lua.tmp." + std::to_string(gone) + ".0";
+    const std::string alive = "level.lua.tmp." + std::to_string(getppid()) + ".0";
+    spit(m_dir + "/" + dead, "cut");
+    spit(m_dir + "/" + alive, "busy");
+    io::detail::replaceFile(target, "new", 3);
+    EXPECT_EQ(slurp(target), "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(filesStartingWith(m_dir, "level.lua."), std::vector<std::string>{alive});
+}
+
+// Runs a save in a child whose file size limit stops it part-way (as a full
+// disk would), and returns the child's exit code: where the failure showed.
+int saveWithSizeLimit(const std::string& name, size_t limit, size_t bytes, bool plain) {
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit rl = {limit, limit};
         setrlimit(RLIMIT_FSIZE, &rl);
+        const std::string data(bytes, 'n');
+        if (plain) {
+            try {
+                io::detail::replaceFile(name, data.data(), data.size());
+            } catch (const io::IOException&) {
+                _exit(4);
+            }
+            _exit(0);
+        }
         int code = 0;
         try {
             io::AppDataOutputStream out(name);
-            const std::string data(bytes, 'n');
-            out.write(data.data(), int(data.size()));
-            code = 1;  // the write went into the stdio buffer
-        } catch (const io::IOException&) {
             code = 2;  // the write itself failed
+            out.write(data.data(), int(data.size()));
+            code = 3;  // the write went into the stdio buffer; close failed
+            out.close();
+            code = 0;
+        } catch (const io::IOException&) {
         }
         _exit(code);
     }
@@ -242,25 +373,115 @@ int saveWithSizeLimit(const std::string& name, size_t limit, size_t bytes) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FileStreamTest, FailedSaveKeepsTheOldFile) {
+TEST_F(FileStreamTest, AFullDiskKeepsTheOldFileAndSaysSo) {
     const std::string target = m_appdata + "/highscores.lua";
     const std::string old(3000, 'o');
     struct Case {
         size_t limit, bytes;
-        int code;  // where the failure showed
+        bool plain;
+        int code;
     } cases[] = {
-        {1000, 100000, 2},  // a write larger than the buffer fails at once
-        {100, 1000, 1},     // a buffered write fails only when flushed
+        {1000, 100000, false, 2},  // a write larger than the buffer fails at once
+        {100, 1000, false, 3},     // a buffered write fails only when flushed
+        {100, 1000, true, 4},      // a replaced plain file
     };
     for (const Case& c : cases) {
         spit(target, old);
-        EXPECT_EQ(saveWithSizeLimit("highscores.lua", c.limit, c.bytes), c.code);
+        EXPECT_EQ(saveWithSizeLimit(c.plain ? target : "highscores.lua", c.limit, c.bytes, c.plain),
+                  c.code)
+            << "limit " << c.limit;
         EXPECT_EQ(slurp(target), old) << "limit " << c.limit;
-        EXPECT_FALSE(exists(target + ".tmp")) << "limit " << c.limit;
+        EXPECT_TRUE(filesStartingWith(m_appdata, "highscores.lua.").empty()) << "limit " << c.limit;
     }
     // The same save without the limit goes through.
-    EXPECT_EQ(saveWithSizeLimit("highscores.lua", RLIM_INFINITY, 1000), 1);
+    EXPECT_EQ(saveWithSizeLimit("highscores.lua", RLIM_INFINITY, 1000, false), 0);
     EXPECT_EQ(slurp(target), std::string(1000, 'n'));
+}
+
+// One save's text: its writer's letter and round, then filler, then an end
+// mark, so that a reader can tell a whole file from a cut or mixed one.
+std::string saveText(char writer, int round) {
+    std::string text = std::string(1, writer) + std::to_string(round) + ":";
+    text += std::string(size_t(20000 + (round % 7) * 3000), writer);
+    return text + "<end>";
+}
+
+bool whole(const std::string& text) {
+    if (text.size() < 7 || text.compare(text.size() - 5, 5, "<end>") != 0) return false;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const int round = std::atoi(text.c_str() + 1);
+    return text == saveText(text[0], round);
+}
+
+TEST_F(FileStreamTest, TwoProcessesSavingOneFileNeverMixOrCutIt) {
+    const std::string target = m_appdata + "/settings.lua";
+    spit(target, saveText('o', 0));
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        if (writers[w] == 0) {
+            int failures = 0;
+            for (int round = 1; round <= 150; ++round) {
+                try {
+                    io::AppDataOutputStream out("settings.lua");
+                    const std::string text = saveText(char('a' + w), round);
+                    out.write(text.data(), int(text.size()));
+                    out.close();
+                } catch (const io::IOException&) {
+                    ++failures;
+                }
+            }
+            _exit(failures ? 1 : 0);
+        }
+    }
+    // Read while they write: every read is one whole save.
+    int reads = 0, bad = 0;
+    for (bool running = true; running;) {
+        running = false;
+        for (pid_t pid : writers)
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) running = true;
+        const std::string text = slurp(target);
+        ++reads;
+        if (!whole(text)) ++bad;
+    }
+    int status = 0;
+    for (pid_t pid : writers) {
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(whole(slurp(target)));
+    EXPECT_TRUE(filesStartingWith(m_appdata, "settings.lua.").empty());
+}
+
+TEST_F(FileStreamTest, AKillDuringASaveLeavesTheOldOrTheNewFileWhole) {
+    const std::string plain = m_dir + "/level.lua";
+    const std::string target = m_appdata + "/save.lua";
+    for (int round = 0; round < 40; ++round) {
+        spit(plain, saveText('o', round));
+        spit(target, saveText('o', round));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int n = 1;; ++n) {
+                const std::string text = saveText('n', n);
+                io::detail::replaceFile(plain, text.data(), text.size());
+                io::AppDataOutputStream out("save.lua");
+                out.write(text.data(), int(text.size()));
+                out.close();
+            }
+        }
+        usleep(useconds_t(500 + (round * 1373) % 20000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(whole(slurp(plain))) << "round " << round;
+        EXPECT_TRUE(whole(slurp(target))) << "round " << round;
+    }
+    // The killed writers' temporaries go with the next save.
+    io::detail::replaceFile(plain, "x", 1);
+    { io::AppDataOutputStream out("save.lua"); }
+    EXPECT_TRUE(filesStartingWith(m_dir, "level.lua.").empty());
+    EXPECT_TRUE(filesStartingWith(m_appdata, "save.lua.").empty());
 }
 
 TEST_F(FileStreamTest, FailedPlainWriteThrows) {

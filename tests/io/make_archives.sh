@@ -3,6 +3,7 @@
 # $1/src and one archive for every method and filter, solid and not.
 set -eu
 out=$1
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out/src/dir" "$out/folder/sous" "$out/nofiles/empty"
 cd "$out"
@@ -31,4 +32,10 @@ done
 (cd src && 7zz a -bd -t7z -m0=LZMA ../odd.7z dir/b.bin -mf=ARM > /dev/null)
 (cd folder && 7zz a -bd -t7z ../folder.7z sous > /dev/null)
 (cd nofiles && 7zz a -bd -t7z ../nofiles.7z empty > /dev/null)
+# Zips whose entries say more than the reader may read: encrypted, and packed
+# with a method it has no decoder for.
+(cd src && 7zz a -bd -tzip -pSECRET ../encrypted.zip c.txt > /dev/null)
+i=0; while [ $i -lt 100 ]; do echo "words that pack well, line $i"; i=$((i+1)); done > words.txt
+7zz a -bd -tzip -mm=BZip2 bzip2.zip words.txt > /dev/null
+python3 "$here/make_zip64.py" "$(pwd)"
 touch stamp

@@ -6,7 +6,10 @@
 #include <lang/Thread.h>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -133,6 +136,61 @@ TEST(Thread, DetachedThreadFreesItsCall) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Tracked::s_alive != 0 && std::chrono::steady_clock::now() < deadline)
         lang::Thread::yield();
+    EXPECT_EQ(Tracked::s_alive, 0);
+}
+
+// Drops the last reference to its own thread from inside it, then asks
+// whether that left the thread detached.
+struct SelfRelease {
+    void run() {
+        while (!gate) lang::Thread::yield();
+        self = nullptr;  // the destructor runs here, on the thread itself
+        // Detaching a detached thread is refused; a joinable one would be
+        // detached now (and was leaked until then).
+        detachResult = pthread_detach(pthread_self());
+        done = true;
+    }
+    lang::Ptr<lang::Thread> self;
+    std::atomic<bool> gate{false};
+    std::atomic<bool> done{false};
+    int detachResult = -1;
+};
+
+TEST(Thread, ReleasedOnItsOwnThreadItDetaches) {
+    for (bool joinOnDestroy : {true, false}) {
+        SCOPED_TRACE(joinOnDestroy ? "joined on destroy" : "detached on destroy");
+        SelfRelease probe;
+        probe.self = new lang::Thread(lang::Functor(&SelfRelease::run, &probe), joinOnDestroy);
+        probe.gate = true;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!probe.done && std::chrono::steady_clock::now() < deadline) lang::Thread::yield();
+        ASSERT_TRUE(probe.done) << "the destructor did not return on its own thread";
+        EXPECT_EQ(probe.detachResult, EINVAL);
+    }
+}
+
+// Runs until its thread is cancelled; what it holds is unwound on the way out.
+struct Cancellable {
+    void run(Tracked) {
+        Tracked local(2);
+        handle = pthread_self();
+        started = true;
+        for (;;) pthread_testcancel();
+    }
+    pthread_t handle{};
+    std::atomic<bool> started{false};
+};
+
+TEST(Thread, CancellationUnwindsThroughTheEntryAndFreesTheCall) {
+    // Swallowing the unwind would abort the process; rethrown, the thread
+    // ends like any other and the join sees it cancelled.
+    Cancellable c;
+    lang::Ptr<lang::Thread> t =
+        new lang::Thread(lang::Functor(&Cancellable::run, &c, Tracked(1)), true);
+    while (!c.started) lang::Thread::yield();
+    EXPECT_EQ(Tracked::s_alive, 3);  // the stored argument, its copy and the local
+    ASSERT_EQ(pthread_cancel(c.handle), 0);
+    t = nullptr;  // joins
     EXPECT_EQ(Tracked::s_alive, 0);
 }
 

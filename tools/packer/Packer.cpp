@@ -90,8 +90,7 @@ std::vector<unsigned char> Packer::seal(const std::vector<unsigned char>& bytes,
                                         const std::vector<unsigned char>& key) {
     std::vector<unsigned char> out;
     if (!encrypt(key, bytes, out))
-        throw lang::Exception(
-            lang::Format("The cipher failed on {0} bytes", static_cast<double>(bytes.size())));
+        throw lang::Exception(lang::Format("The cipher failed on {0} bytes", bytes.size()));
     return out;
 }
 
@@ -116,8 +115,14 @@ CipherKeys Packer::newKeys() {
 }
 
 std::vector<unsigned char> Packer::readFile(const std::string& path) {
+    // Read to the end without asking for the length first: a pipe or a
+    // process substitution has none.
     io::FileInputStream in(path);
-    return BundleLuaFile::read(in);
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    for (int count; (count = in.read(buffer, sizeof(buffer))) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    return bytes;
 }
 
 void Packer::writeFile(const std::string& path, const std::vector<unsigned char>& bytes,

@@ -33,6 +33,7 @@ public:
     // Random bundle and save keys from the operating system.
     static CipherKeys newKeys();
 
+    // The whole file, also one of unknown length such as a pipe.
     static std::vector<unsigned char> readFile(const std::string& path);
     // Writes through a temporary file renamed over the path, so a failure
     // never leaves half a file. With exclusive set an existing file is

@@ -59,8 +59,8 @@ public:
     // Launches, runs the frame loop and terminates in order, so the
     // application object is deleted (and saves) however the run ends.
     // Returns the exit status: the application's exit code when it quit,
-    // else 0; 1 when start-up or a frame failed or a screenshot was not
-    // written. Failures are logged.
+    // else 0; 1 when start-up or a frame failed, a screenshot was not
+    // written or a save made while terminating failed. Failures are logged.
     int run();
 
     FrameDriver& driver() { return m_driver; }

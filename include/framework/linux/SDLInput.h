@@ -45,6 +45,8 @@ private:
 
     void beginPinch();
     void endPinch();
+    // Inside the view's frame, not on the bars that letterbox it.
+    bool onView(Point p) const;
     Point mirrored(Point p) const;
     void pressKey(App::KeyType key, bool down);
 

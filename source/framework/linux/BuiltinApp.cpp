@@ -6,7 +6,6 @@
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
-#include <lang/Ptr.h>
 #include <lang/log.h>
 
 #include <cmath>
@@ -25,13 +24,14 @@ public:
     }
 
     ~BuiltinApp() override {
-        // Destructors must not throw: a failed save is reported and dropped.
+        // Destructors must not throw: a failed save is reported here, and io
+        // counts it for the exit status.
         try {
-            lang::Ptr<io::AppDataOutputStream> out = new io::AppDataOutputStream("builtin.txt");
+            io::AppDataOutputStream out("builtin.txt");
             const std::string text = "frames " + std::to_string(m_frames) + "\n";
-            out->write(text.data(), int(text.size()));
-            const std::string name = out->toString();
-            out = nullptr;
+            out.write(text.data(), int(text.size()));
+            out.close();
+            const std::string name = out.toString();
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                            "Saved %d frames to %s", m_frames, name.c_str());
         } catch (const std::exception& e) {

@@ -14,6 +14,9 @@ namespace framework {
 
 namespace {
 
+// The most frames a run may ask for: about 500 years at 60 frames a second.
+const long long MAX_FRAMES = 1000000000000LL;
+
 bool parseNumber(const std::string& text, long long low, long long high, long long* value) {
     if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
         return false;
@@ -42,8 +45,7 @@ bool parseFrameList(const std::string& text, std::vector<long long>* frames) {
     for (;;) {
         const size_t comma = text.find(',', start);
         long long frame = 0;
-        if (!parseNumber(text.substr(start, comma - start), 1, 1000000000000LL, &frame))
-            return false;
+        if (!parseNumber(text.substr(start, comma - start), 1, MAX_FRAMES, &frame)) return false;
         list.push_back(frame);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -114,8 +116,9 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
             window = true;
         } else if (name == "--frames") {
             if (!take("a number of frames")) return INVALID;
-            if (!parseNumber(value, 0, 1000000000000LL, &options.frames)) {
-                error = "--frames needs a whole number from 0 up, not " + quoted(value);
+            if (!parseNumber(value, 0, MAX_FRAMES, &options.frames)) {
+                error = "--frames needs a whole number from 0 to " + std::to_string(MAX_FRAMES) +
+                        ", not " + quoted(value);
                 return INVALID;
             }
             framesGiven = true;
@@ -125,10 +128,8 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         } else if (name == "--screenshot-frames") {
             if (!take("a list of frames")) return INVALID;
             if (!parseFrameList(value, &options.screenshotFrames)) {
-                error =
-                    "--screenshot-frames needs frame numbers from 1 up separated by commas, "
-                    "not " +
-                    quoted(value);
+                error = "--screenshot-frames needs frame numbers from 1 to " +
+                        std::to_string(MAX_FRAMES) + " separated by commas, not " + quoted(value);
                 return INVALID;
             }
         } else if (name == "--size") {

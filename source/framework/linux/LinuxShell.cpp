@@ -18,7 +18,6 @@
 
 #include <SDL.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,30 +118,6 @@ void makeFolders(const std::string& path) {
         throw io::IOException(lang::Format("The save folder {0} is not a folder", path));
 }
 
-// Readers see the old file or the whole new one, never a part.
-void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& data) {
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw io::IOException(lang::Format("Cannot write {0}: {1}", path, errorText()));
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    std::string failure;
-    if (done != data.size())
-        failure = errorText();
-    else if (fsync(fd) != 0)
-        failure = errorText();
-    if (close(fd) != 0 && failure.empty()) failure = errorText();
-    if (failure.empty() && rename(temporary.c_str(), path.c_str()) != 0) failure = errorText();
-    if (failure.empty()) return;
-    unlink(temporary.c_str());
-    throw io::IOException(lang::Format("Cannot write {0}: {1}", path, failure));
-}
-
 }  // namespace
 
 LinuxShell::LinuxShell(const Options& options) : m_options(options), m_driver(*this) {
@@ -176,8 +151,16 @@ int LinuxShell::run() {
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;
+    // Terminating deletes the application, which saves: a save that fails
+    // there fails the run.
+    const unsigned failedSaves = io::detail::failedSaves();
     if (m_driver.launched()) m_driver.terminate();
     m_active = false;
+    if (io::detail::failedSaves() != failedSaves) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The final save failed: the run ends with status 1");
+        m_failed = true;
+    }
 
     if (started)
         for (long long frame : m_options.screenshotFrames)
@@ -350,7 +333,8 @@ void LinuxShell::writeScreenshot(const std::string& path) {
     lang::Ptr<io::ByteArrayOutputStream> png = new io::ByteArrayOutputStream();
     img::ImageWriter::writePNG(*png, rgba.data(), width, height,
                                gr::SurfaceFormat::SURFACE_X8B8G8R8);
-    writeFileAtomically(path, png->data());
+    // Readers see the old file or the whole new one, never a part.
+    io::detail::replaceFile(path, png->data().data(), png->data().size());
 }
 
 std::int64_t LinuxShell::currentTimeMicros() {

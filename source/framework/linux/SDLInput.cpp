@@ -102,12 +102,7 @@ void SDLInput::mouseButton(const SDL_Event& event, bool down) {
     Point p;
     window->toFrame(float(event.button.x), float(event.button.y), &p.x, &p.y);
     if (down) {
-        if (m_mouseDown) return;
-        // A press on the bars beside the frame is not on the view.
-        const gr::EGLView* view = m_shell.view();
-        if (!view || p.x < 0 || p.y < 0 || p.x >= float(view->width()) ||
-            p.y >= float(view->height()))
-            return;
+        if (m_mouseDown || !onView(p)) return;
         m_mouseDown = true;
         m_mouseId = m_nextId++;
         m_mouse = p;
@@ -147,7 +142,7 @@ void SDLInput::finger(const SDL_Event& event) {
     FrameDriver& driver = m_shell.driver();
     const auto found = m_fingers.find(key);
     if (event.type == SDL_FINGERDOWN) {
-        if (found != m_fingers.end()) return;
+        if (found != m_fingers.end() || !onView(p)) return;
         const std::int64_t id = m_nextId++;
         m_fingers[key] = id;
         driver.touchBegan(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
@@ -196,6 +191,14 @@ void SDLInput::endPinch() {
     m_pinching = false;
     const Point q = mirrored(m_mouse);
     m_shell.driver().touchEnded(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
+}
+
+bool SDLInput::onView(Point p) const {
+    // A touch that begins on the bars beside the frame is not on the view;
+    // one that began on it is followed wherever it goes, as on a device.
+    const gr::EGLView* view = m_shell.view();
+    return view && p.x >= 0 && p.y >= 0 && p.x < float(view->width()) &&
+           p.y < float(view->height());
 }
 
 SDLInput::Point SDLInput::mirrored(Point p) const {

@@ -194,14 +194,16 @@ void GL_Texture::makeRenderTarget() {
                                   m_depthbuffer);
     GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status == GL_FRAMEBUFFER_COMPLETE_OES) {
-        // A fresh target shows magenta wherever nothing is drawn. The clear
-        // covers the whole target: the scissor is back on with the next
-        // setClipRect, which every batch and clear makes.
+        // A fresh target shows magenta wherever nothing is drawn: the clear
+        // covers all of it, and the clipping of what the context draws next
+        // comes back as it was.
+        const bool clipped = GL_State::sm_current.isEnabled(GL_SCISSOR_TEST);
         GL_State::disable(GL_SCISSOR_TEST);
         GL_State::setDepthMask(true);
         GL_State::setClearColor(math::float4(1, 0, 1, 1));
         gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL_State::setDepthMask(false);
+        GL_State::setEnabled(GL_SCISSOR_TEST, clipped);
     }
     gl::glBindRenderbuffer(GL_RENDERBUFFER_OES, 0);
     // Back to what the context draws into, not to framebuffer 0, which the

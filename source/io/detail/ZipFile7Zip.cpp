@@ -4,12 +4,14 @@
 
 #include <lang/string.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
 extern "C" {
-#include <7zAlloc.h>
 #include <7zCrc.h>
 }
 
@@ -18,13 +20,24 @@ namespace io {
 namespace {
 
 const size_t LOOK_AHEAD = 16384;
+const size_t REQUEST_FLOOR = size_t(64) << 20;
+const size_t OPEN_FLOOR = size_t(16) << 20;
+const size_t OPEN_RATIO = 16;
+
+// The budget's own record of a block's size, before the block; as long as
+// malloc's alignment, so that the block keeps it.
+const size_t PREFIX = alignof(std::max_align_t);
 
 }  // namespace
 
 ZipFile7Zip::ZipFile7Zip()
-    : m_allocMain{SzAlloc, SzFree},
-      m_allocTemp{SzAllocTemp, SzFreeTemp},
+    : m_allocBudget{{budgetAlloc, budgetFree}, this},
       m_allocCache{{cacheAlloc, cacheFree}, this},
+      m_requestLimit(REQUEST_FLOOR),
+      m_liveLimit(OPEN_FLOOR),
+      m_live(0),
+      m_refused(0),
+      m_opening(false),
       m_adapter(),
       m_look(),
       m_blockIndex(0xFFFFFFFF),
@@ -35,7 +48,7 @@ ZipFile7Zip::ZipFile7Zip()
 
 ZipFile7Zip::~ZipFile7Zip() {
     dropCache();
-    SzArEx_Free(&m_db, &m_allocMain);
+    SzArEx_Free(&m_db, &m_allocBudget.vt);
 }
 
 void ZipFile7Zip::dropCache() {
@@ -45,10 +58,36 @@ void ZipFile7Zip::dropCache() {
     m_blockIndex = 0xFFFFFFFF;
 }
 
+bool ZipFile7Zip::allowed(size_t size) {
+    bool fits = size <= m_requestLimit;
+    if (fits && m_opening) fits = size <= m_liveLimit && m_live <= m_liveLimit - size;
+    if (!fits && !m_refused) m_refused = size;
+    return fits;
+}
+
+void* ZipFile7Zip::budgetAlloc(ISzAllocPtr p, size_t size) {
+    ZipFile7Zip* owner = reinterpret_cast<const Allocator*>(p)->owner;
+    if (size == 0 || !owner->allowed(size)) return nullptr;
+    void* block = std::malloc(PREFIX + size);
+    if (!block) return nullptr;
+    *static_cast<size_t*>(block) = size;
+    owner->m_live += size;
+    return static_cast<char*>(block) + PREFIX;
+}
+
+void ZipFile7Zip::budgetFree(ISzAllocPtr p, void* address) {
+    if (!address) return;
+    ZipFile7Zip* owner = reinterpret_cast<const Allocator*>(p)->owner;
+    void* block = static_cast<char*>(address) - PREFIX;
+    owner->m_live -= *static_cast<size_t*>(block);
+    std::free(block);
+}
+
 // The SDK frees the cached block before it asks for the next one, so there is
 // only ever one.
 void* ZipFile7Zip::cacheAlloc(ISzAllocPtr p, size_t size) {
-    ZipFile7Zip* owner = reinterpret_cast<const CacheAllocator*>(p)->owner;
+    ZipFile7Zip* owner = reinterpret_cast<const Allocator*>(p)->owner;
+    if (!owner->allowed(size)) return nullptr;
     try {
         owner->m_cache = ByteBuffer();
         owner->m_cache.resize(size);
@@ -59,7 +98,7 @@ void* ZipFile7Zip::cacheAlloc(ISzAllocPtr p, size_t size) {
 }
 
 void ZipFile7Zip::cacheFree(ISzAllocPtr p, void* address) {
-    ZipFile7Zip* owner = reinterpret_cast<const CacheAllocator*>(p)->owner;
+    ZipFile7Zip* owner = reinterpret_cast<const Allocator*>(p)->owner;
     if (address && address == owner->m_cache.data()) owner->m_cache = ByteBuffer();
 }
 
@@ -98,8 +137,8 @@ SRes ZipFile7Zip::adapterSeek(ISeekInStreamPtr p, Int64* position, ESzSeek origi
             return SZ_ERROR_READ;
     }
     // Streams seek with int offsets; a damaged header must not wrap around
-    // into some other place of the data.
-    if (target < 0 || *position < INT_MIN || *position > INT_MAX) return SZ_ERROR_READ;
+    // into some other place of the data. What it points at is not there.
+    if (target < 0 || *position < INT_MIN || *position > INT_MAX) return SZ_ERROR_INPUT_EOF;
     try {
         if (!a->source->seek(static_cast<int>(*position), mode)) return SZ_ERROR_READ;
     } catch (...) {
@@ -130,8 +169,15 @@ int ZipFile7Zip::open(InputStream& source) {
     m_look.realStream = &m_adapter.vt;
     LookToRead2_INIT(&m_look);
 
-    SzArEx_Free(&m_db, &m_allocMain);
-    return SzArEx_Open(&m_db, &m_look.vt, &m_allocMain, &m_allocTemp);
+    const size_t size = m_adapter.size > 0 ? size_t(m_adapter.size) : 0;
+    m_requestLimit = std::max(REQUEST_FLOOR, size);
+    m_liveLimit = size > OPEN_FLOOR / OPEN_RATIO ? size * OPEN_RATIO : OPEN_FLOOR;
+    m_refused = 0;
+    SzArEx_Free(&m_db, &m_allocBudget.vt);
+    m_opening = true;
+    const SRes result = SzArEx_Open(&m_db, &m_look.vt, &m_allocBudget.vt, &m_allocBudget.vt);
+    m_opening = false;
+    return result;
 }
 
 int ZipFile7Zip::readHeader(std::vector<std::string>& names) {
@@ -157,9 +203,10 @@ int ZipFile7Zip::extract(int index, ByteBuffer& bytes) {
     if (index < 0 || size_t(index) >= m_files.size()) return SZ_ERROR_PARAM;
     size_t offset = 0;
     size_t size = 0;
+    m_refused = 0;
     const SRes result =
         SzArEx_Extract(&m_db, &m_look.vt, m_files[index], &m_blockIndex, &m_outBuffer,
-                       &m_outBufferSize, &offset, &size, &m_allocCache.vt, &m_allocTemp);
+                       &m_outBufferSize, &offset, &size, &m_allocCache.vt, &m_allocBudget.vt);
     if (result != SZ_OK) {
         // The SDK keeps a block that failed to decode as if it were good, so
         // that the next entry of the block would come from garbage: drop it.
@@ -185,15 +232,25 @@ int ZipFile7Zip::extract(int index, ByteBuffer& bytes) {
 }
 
 std::string ZipFile7Zip::reason(int code) const {
+    const std::string archive = std::to_string(m_adapter.size > 0 ? m_adapter.size : 0);
     switch (code) {
         case SZ_ERROR_DATA:
             return "damaged data";
         case SZ_ERROR_MEM:
-            return "out of memory";
+            if (!m_refused) return "out of memory";
+            if (m_refused > m_requestLimit)
+                return "it claims " + std::to_string(m_refused) + " bytes, more than the " +
+                       std::to_string(m_requestLimit) + " an archive of " + archive +
+                       " bytes may ask for at once";
+            return "its header claims " + std::to_string(m_refused) + " bytes more, past the " +
+                   std::to_string(m_liveLimit) + " an archive of " + archive +
+                   " bytes may take to open";
         case SZ_ERROR_CRC:
             return "CRC mismatch";
         case SZ_ERROR_UNSUPPORTED:
-            return "unsupported method";
+            // The SDK answers so for values beyond its limits too, which only
+            // a damaged header holds.
+            return "a damaged header, or a method or version this reader does not support";
         case SZ_ERROR_PARAM:
             return "bad parameter";
         case SZ_ERROR_INPUT_EOF:

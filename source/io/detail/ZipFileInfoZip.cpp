@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <string>
+
+#include <zlib.h>
 
 namespace io {
 
@@ -16,7 +19,7 @@ using State = ZipFileInfoZip::State;
 // The callbacks run inside C code: nothing may be thrown through them. A
 // failure of the source is kept in the state and fails the minizip call, and
 // the caller throws after it returns.
-voidpf zipOpen(voidpf opaque, const char*, int) {
+voidpf zipOpen(voidpf opaque, const void*, int) {
     return opaque;
 }
 
@@ -29,7 +32,13 @@ uLong zipRead(voidpf, voidpf stream, void* buffer, uLong size) {
             s->failed = true;
             return 0;
         }
+        const int64_t start = s->position;
         s->position += got;
+        uint8_t* bytes = static_cast<uint8_t*>(buffer);
+        for (const ZipFileInfoZip::Patch& patch : s->patches)
+            for (int i = 0; i < 4; ++i)
+                if (patch.offset + i >= start && patch.offset + i < s->position)
+                    bytes[patch.offset + i - start] = uint8_t(patch.value >> (8 * i));
         return uLong(got);
     } catch (...) {
         s->failed = true;
@@ -41,14 +50,16 @@ uLong zipWrite(voidpf, voidpf, const void*, uLong) {
     return 0;
 }
 
-long zipTell(voidpf, voidpf stream) {
-    return static_cast<State*>(stream)->position;
+ZPOS64_T zipTell(voidpf, voidpf stream) {
+    return ZPOS64_T(static_cast<State*>(stream)->position);
 }
 
-long zipSeek(voidpf, voidpf stream, uLong offset, int origin) {
+long zipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     State* s = static_cast<State*>(stream);
-    const long delta = static_cast<long>(offset);
-    long target;
+    // The offset of the current and end origins is a signed distance carried
+    // in the unsigned type.
+    const int64_t delta = static_cast<int64_t>(offset);
+    int64_t target;
     InputStream::SeekMode mode;
     switch (origin) {
         case ZLIB_FILEFUNC_SEEK_SET:
@@ -63,7 +74,10 @@ long zipSeek(voidpf, voidpf stream, uLong offset, int origin) {
         default:
             return -1;
     }
+    // Streams seek with int offsets; a damaged offset must not wrap around
+    // into some other place of the data.
     if (target < 0 || delta < INT_MIN || delta > INT_MAX) return -1;
+    if (s->recording && s->firstSeek < 0 && origin == ZLIB_FILEFUNC_SEEK_SET) s->firstSeek = target;
     try {
         if (!s->source->seek(static_cast<int>(delta), mode)) return -1;
     } catch (...) {
@@ -79,14 +93,16 @@ int zipClose(voidpf, voidpf) {
 }
 
 // Asked only after a read came short. An answer of 0 would make minizip take
-// the missing bytes of a cut header as a clean end and read on with garbage.
+// the missing bytes of a cut header as a clean end and read on with garbage;
+// whether the source failed or the data ended early, the state tells.
 int zipError(voidpf, voidpf) {
     return 1;
 }
 
 }  // namespace
 
-ZipFileInfoZip::ZipFileInfoZip() : m_state{0, 0, nullptr, false}, m_zip(nullptr) {}
+ZipFileInfoZip::ZipFileInfoZip()
+    : m_state{0, 0, nullptr, false, false, -1, {}}, m_zip(nullptr), m_method(0) {}
 
 ZipFileInfoZip::~ZipFileInfoZip() {
     if (m_zip) unzClose(m_zip);
@@ -101,30 +117,36 @@ int ZipFileInfoZip::open(InputStream& source) {
     } catch (...) {
         return 1;
     }
-    zlib_filefunc_def functions;
-    functions.zopen_file = zipOpen;
+    zlib_filefunc64_def functions;
+    functions.zopen64_file = zipOpen;
     functions.zread_file = zipRead;
     functions.zwrite_file = zipWrite;
-    functions.ztell_file = zipTell;
-    functions.zseek_file = zipSeek;
+    functions.ztell64_file = zipTell;
+    functions.zseek64_file = zipSeek;
     functions.zclose_file = zipClose;
     functions.zerror_file = zipError;
     functions.opaque = &m_state;
-    m_zip = unzOpen2("stream", &functions);
+    m_zip = unzOpen2_64("stream", &functions);
     return m_zip ? 0 : 1;
 }
 
 int ZipFileInfoZip::readHeader(std::vector<std::string>& names) {
-    unz_global_info info;
-    int result = unzGetGlobalInfo(m_zip, &info);
+    unz_global_info64 info;
+    int result = unzGetGlobalInfo64(m_zip, &info);
     if (result != UNZ_OK) return result;
     if (info.number_entry == 0) return UNZ_OK;
     result = unzGoToFirstFile(m_zip);
-    for (uLong i = 0; result == UNZ_OK; ++i) {
+    while (result == UNZ_OK) {
         char name[256];
-        unz_file_info entry;
-        result = unzGetCurrentFileInfo(m_zip, &entry, name, sizeof name, nullptr, 0, nullptr, 0);
+        unz_file_info64 entry;
+        m_state.recording = true;
+        m_state.firstSeek = -1;
+        result = unzGetCurrentFileInfo64(m_zip, &entry, name, sizeof name, nullptr, 0, nullptr, 0);
+        m_state.recording = false;
         if (result != UNZ_OK) break;
+        if (entry.compressed_size == 0xFFFFFFFF || entry.uncompressed_size == 0xFFFFFFFF ||
+            entry.size_file_extra != 0)
+            patchZip64(m_state.firstSeek);
         name[255] = 0;  // longer names are cut
         try {
             names.emplace_back(name);
@@ -139,22 +161,85 @@ int ZipFileInfoZip::readHeader(std::vector<std::string>& names) {
     return result;
 }
 
+bool ZipFileInfoZip::readAt(int64_t offset, uint8_t* buffer, int n) {
+    if (offset < 0 || offset > INT_MAX) return false;
+    try {
+        if (!m_state.source->seek(int(offset), InputStream::SEEKMODE_BEGIN)) return false;
+        m_state.position = offset;
+        const int got = m_state.source->read(buffer, n);
+        if (got > 0) m_state.position += got;
+        return got == n;
+    } catch (...) {
+        return false;
+    }
+}
+
+// This minizip never applies a central header's zip64 extra field on 64-bit
+// systems: an entry whose sizes or local header offset stand there would be
+// read with 0xFFFFFFFF for them. Where the true value fits the 32-bit field,
+// reads of the header give it there instead; larger ones lie beyond what the
+// streams can seek anyway.
+void ZipFileInfoZip::patchZip64(int64_t header) {
+    uint8_t fixed[46];
+    if (header < 0 || !readAt(header, fixed, sizeof fixed)) return;
+    const auto u16 = [](const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; };
+    const auto u32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    if (u32(fixed) != 0x02014b50) return;
+    const unsigned nameLength = u16(fixed + 28);
+    const unsigned extraLength = u16(fixed + 30);
+    std::vector<uint8_t> extra(extraLength);
+    if (extraLength == 0 || !readAt(header + 46 + nameLength, extra.data(), int(extraLength)))
+        return;
+    // The fields that hold 0xFFFFFFFF, in the order their values follow.
+    const int fields[] = {24, 20, 42};
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const unsigned id = u16(&extra[at]);
+        const size_t length = u16(&extra[at + 2]);
+        at += 4;
+        if (at + length > extra.size()) return;
+        if (id == 0x0001) {
+            size_t next = at;
+            for (int field : fields) {
+                if (u32(fixed + field) != 0xFFFFFFFF) continue;
+                if (next + 8 > at + length) return;
+                uint64_t value = 0;
+                for (int i = 7; i >= 0; --i) value = value << 8 | extra[next + i];
+                next += 8;
+                if (value < 0xFFFFFFFF)
+                    m_state.patches.push_back({header + field, uint32_t(value)});
+            }
+            return;
+        }
+        at += length;
+    }
+}
+
 int ZipFileInfoZip::extract(int index, ByteBuffer& bytes) {
     int result = unzGoToFirstFile(m_zip);
     for (int i = 0; i < index && result == UNZ_OK; ++i) result = unzGoToNextFile(m_zip);
     if (result != UNZ_OK) return result == UNZ_END_OF_LIST_OF_FILE ? UNZ_PARAMERROR : result;
-    unz_file_info info;
-    result = unzGetCurrentFileInfo(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    unz_file_info64 info;
+    result = unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
     if (result != UNZ_OK) return result;
+    // Told apart before minizip, which would call the one a CRC mismatch and
+    // the other a damaged archive.
+    if (info.flag & 1) return ENCRYPTED;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        m_method = info.compression_method;
+        return UNSUPPORTED_METHOD;
+    }
+    m_state.failed = false;
     result = unzOpenCurrentFile(m_zip);
     if (result != UNZ_OK) return result;
 
     ByteBuffer out;
     try {
         // Grown with the data itself, so a damaged size claim costs nothing.
-        out.reserve(std::min<uLong>(info.uncompressed_size, 1 << 24));
+        out.reserve(size_t(std::min<ZPOS64_T>(info.uncompressed_size, 1 << 24)));
         uint8_t scratch[4096];
-        const unsigned piece = unsigned(std::min<uLong>(info.uncompressed_size, sizeof scratch));
+        const unsigned piece = unsigned(std::min<ZPOS64_T>(info.uncompressed_size, sizeof scratch));
         for (;;) {
             const int got = piece ? unzReadCurrentFile(m_zip, scratch, piece) : 0;
             if (got < 0) {
@@ -180,9 +265,16 @@ int ZipFileInfoZip::extract(int index, ByteBuffer& bytes) {
 std::string ZipFileInfoZip::reason(int code) const {
     switch (code) {
         case 1:
-            return "not a zip archive, or a damaged one";
+            return m_state.failed ? "read error" : "not a zip archive, or a damaged one";
+        case ENCRYPTED:
+            return "the entry is encrypted";
+        case UNSUPPORTED_METHOD:
+            return "the entry uses compression method " + std::to_string(m_method) +
+                   ", which this reader does not support";
         case UNZ_ERRNO:
-            return "read error";
+            // minizip reports every short read so; only a failing source is
+            // a read error, data that ends early is damage.
+            return m_state.failed ? "read error" : "damaged archive: its data ends early";
         case UNZ_PARAMERROR:
             return "bad parameter";
         case UNZ_BADZIPFILE:

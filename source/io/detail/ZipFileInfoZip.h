@@ -4,10 +4,13 @@
 
 #include <unzip.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace io {
 
-// Zip archives through minizip, read through custom I/O callbacks over the
-// source stream.
+// Zip archives through minizip's 64-bit interface (so zip64 archives read),
+// read through custom I/O callbacks over the source stream.
 class ZipFileInfoZip : public ZipFile {
 public:
     ZipFileInfoZip();
@@ -20,17 +23,39 @@ public:
     int extract(int index, ByteBuffer& bytes) override;
     std::string reason(int code) const override;
 
-    // What minizip's callbacks work on; lives as long as the reader.
-    struct State {
-        long position;
-        long size;
-        InputStream* source;
-        bool failed;
+    // Four bytes that reads of the source see in place of what it holds.
+    struct Patch {
+        int64_t offset;
+        uint32_t value;
     };
 
+    // What minizip's callbacks work on; lives as long as the reader.
+    struct State {
+        int64_t position;
+        int64_t size;
+        InputStream* source;
+        // The source itself failed (not the archive's data).
+        bool failed;
+        // While set, the first absolute seek is kept in firstSeek.
+        bool recording;
+        int64_t firstSeek;
+        std::vector<Patch> patches;
+    };
+
+    // Codes of this reader's own, beside minizip's.
+    enum { ENCRYPTED = -200, UNSUPPORTED_METHOD = -201 };
+
 private:
+    // Gives minizip the zip64 values of the current entry's central header
+    // in its 32-bit fields (see the source); the header was read from
+    // the offset given.
+    void patchZip64(int64_t header);
+    bool readAt(int64_t offset, uint8_t* buffer, int n);
+
     State m_state;
     unzFile m_zip;
+    // The method of the last entry refused for it, for the message.
+    unsigned long m_method;
 };
 
 }  // namespace io

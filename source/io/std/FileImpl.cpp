@@ -101,52 +101,58 @@ void FileOutputStream::Impl::write(const void* data, int n) {
             lang::Format("Failed to write {0} bytes to {1}", n, detail::messagePath(m_path)));
 }
 
-AppDataOutputStream::Impl::Impl(const std::string& path)
-    : m_path(path), m_tempPath(path + ".tmp"), m_failed(false) {
-    m_file = std::fopen(m_tempPath.c_str(), "wb");
-    const int error = errno;
-    if (!m_file)
+AppDataOutputStream::Impl::Impl(const std::string& path) : m_path(path), m_file(path) {
+    int error = 0;
+    if (!m_file.open(error))
         throw IOException(
             lang::Format("Failed to open {0} for writing, with errno {1}", m_path, error));
 }
 
 void AppDataOutputStream::Impl::write(const void* data, int n) {
     if (n <= 0) return;
-    if (m_failed || std::fwrite(data, 1, n, m_file) < size_t(n)) {
-        m_failed = true;
+    if (!m_file.write(data, size_t(n)))
         throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_path, n));
-    }
 }
 
-// Flushes, syncs and closes; true when the file on disk is whole.
-bool AppDataOutputStream::Impl::finish() {
-    bool whole = !m_failed;
-    if (std::fflush(m_file) != 0) {
-        logError(__func__, __LINE__, "Failed to flush " + m_tempPath + ": " + std::strerror(errno));
-        whole = false;
+void AppDataOutputStream::Impl::close() {
+    std::string reason;
+    if (!m_file.commit(reason)) {
+        logError(__func__, __LINE__,
+                 "Save to " + m_path + " failed (" + reason + "); the previous file stays");
+        throw IOException(lang::Format("Failed to save {0}: {1}", m_path, reason));
     }
-    if (whole && ::fsync(fileno(m_file)) != 0) {
-        logError(__func__, __LINE__, "Failed to sync " + m_tempPath + ": " + std::strerror(errno));
-        whole = false;
-    }
-    if (std::fclose(m_file) != 0) {
-        logError(__func__, __LINE__, "Failed to close " + m_tempPath + ": " + std::strerror(errno));
-        whole = false;
-    }
-    return whole;
 }
 
 AppDataOutputStream::Impl::~Impl() {
     // The old file is replaced only by a whole new one; a broken save is
     // dropped so that it can never stand in for the last good one.
-    if (!finish()) {
-        std::remove(m_tempPath.c_str());
-        logError(__func__, __LINE__, "Save to " + m_path + " failed; the previous file stays");
-        return;
-    }
-    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    if (m_file.finished()) return;
+    std::string reason;
+    if (!m_file.commit(reason))
         logError(__func__, __LINE__,
-                 "Failed to rename " + m_tempPath + " to " + m_path + ": " + std::strerror(errno));
+                 "Save to " + m_path + " failed (" + reason + "); the previous file stays");
 }
+
+namespace detail {
+
+void replaceFile(const std::string& path, const void* data, size_t n) {
+    const std::string target = PathName(path).path();
+    AtomicFile file(target);
+    int error = 0;
+    if (!file.open(error))
+        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
+                                       messagePath(target), error));
+    if (!file.write(data, n))
+        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(n),
+                                       messagePath(target)));
+    std::string reason;
+    if (!file.commit(reason)) {
+        logError(__func__, __LINE__,
+                 "Save to " + target + " failed (" + reason + "); the previous file stays");
+        throw IOException(lang::Format("Failed to save {0}: {1}", messagePath(target), reason));
+    }
+}
+
+}  // namespace detail
 
 }  // namespace io

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <io/AppDataOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
@@ -46,22 +48,19 @@ private:
     FILE* m_file;
 };
 
-// Writes the temporary file; its destructor commits or discards it.
+// Writes the temporary file; close or the destructor commits or discards it.
 class AppDataOutputStream::Impl : public lang::Object {
 public:
     explicit Impl(const std::string& path);
     ~Impl() override;
 
     void write(const void* data, int n);
+    void close();
 
     const std::string m_path;
 
 private:
-    bool finish();
-
-    const std::string m_tempPath;
-    FILE* m_file;
-    bool m_failed;
+    detail::AtomicFile m_file;
 };
 
 }  // namespace io

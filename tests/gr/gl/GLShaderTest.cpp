@@ -114,7 +114,6 @@ TEST_F(GLShaderTest, EveryLightSlotIsTheOneLight) {
     s->setVector("AMBIENTC", math::float4(0, 0, 0, 1));
     s->setVector("SPECULARC", math::float4(0, 0, 0, 1));
     s->setVector("DIFFUSEC", math::float4(1, 1, 1, 1));
-    s->setFloat(Shader::PARAM_TIME, 5);  // no such parameter here
     apply(s.ptr());
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
@@ -123,6 +122,23 @@ TEST_F(GLShaderTest, EveryLightSlotIsTheOneLight) {
     EXPECT_EQ((std::vector<GLfloat>{1, 2, 3, 1}), std::vector<GLfloat>(v, v + 4));
     glGetLightfv(GL_LIGHT0, GL_DIFFUSE, v);
     EXPECT_EQ((std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1}), std::vector<GLfloat>(v, v + 4));
+}
+
+TEST_F(GLShaderTest, TheTypedTimeParameterChangesNothing) {
+    // The two floats a template has are the ones a stray parameter could
+    // land in: the pass applies the same state with or without it.
+    const auto applied = [this](bool withTime) {
+        lang::Ptr<GL_Shader_Default> s = shader("lines-debug");
+        s->setVector("DIFFUSEC", math::float4(1, 1, 1, 1));
+        if (withTime) s->setFloat(Shader::PARAM_TIME, 0.25f);
+        apply(s.ptr());
+        GLfloat width = 0;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        const math::float4 c = currentColor();
+        return std::vector<float>{c.x, c.y, c.z, c.w, width, s->getFloat("TIME")};
+    };
+    EXPECT_EQ(applied(true), applied(false));
+    EXPECT_EQ(applied(true), (std::vector<float>{1, 1, 1, 1, 1, 0}));
 }
 
 TEST_F(GLShaderTest, ClonesShareTheSortMode) {

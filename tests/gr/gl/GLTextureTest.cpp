@@ -138,6 +138,50 @@ TEST_F(GLTextureTest, IncompleteRenderTargetRaisesAndLeavesTheScreenBound) {
     EXPECT_TRUE(near(pixel(2, 2), {0, 0, 255, 255}, 0));
 }
 
+TEST_F(GLTextureTest, MakingARenderTargetKeepsTheClipping) {
+    m_context->clear(0xFF000000, true, false, false);
+    m_context->setClipRect(Rect(0, 0, 8, 8));
+    lang::Ptr<Texture> target = m_context->createTexture(16, 16, 0, SurfaceFormat::SURFACE_A8B8G8R8,
+                                                         Context::USAGE_RENDERTARGET);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+
+    // A green quad over the whole screen drawn straight through a primitive,
+    // as no batch would: only the clip rectangle takes it.
+    VertexFormat format;
+    format.addPosition(VertexFormat::DF_V3_32F);
+    format.addDiffuse(VertexFormat::DF_V4_8);
+    lang::Ptr<Primitive> quad =
+        m_context->createPrimitive(Primitive::PRIM_TRI, format, 6, 0, Context::USAGE_STATIC);
+    {
+        const math::float3 pos[6] = {{-1, 1, 0},  {1, 1, 0}, {-1, -1, 0},
+                                     {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}};
+        const math::float4 green(0, 255, 0, 255);
+        const math::float4 col[6] = {green, green, green, green, green, green};
+        ContextObject::Lock lock(quad.ptr(), ContextObject::LOCK_WRITE);
+        quad->setVertexData(VertexFormat::DT_POSITION, 0, pos, VertexFormat::DF_V3_32F, 6);
+        quad->setVertexData(VertexFormat::DT_DIFFUSE, 0, col, VertexFormat::DF_V4_32F, 6);
+    }
+    lang::Ptr<Shader> shader = m_context->createShader("sprite-plain", 0);
+    quad->setShader(shader.ptr());
+    shader->begin();
+    shader->beginPass(0);
+    quad->render();
+    shader->endPass();
+    shader->end();
+    const std::vector<uint8_t> pixels = screen();
+    EXPECT_TRUE(near(pixel(pixels, 4, 4), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near(pixel(pixels, 8, 8), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near(pixel(pixels, 240, 160), {0, 0, 0, 255}, 0));
+
+    // The target was still cleared whole, whatever the clip.
+    m_context->setRenderTarget(target.ptr());
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    m_context->setRenderTarget(nullptr);
+    EXPECT_TRUE(near(pixel(texels, 0, 0, 16), {255, 0, 255, 255}, 0));
+    EXPECT_TRUE(near(pixel(texels, 15, 15, 16), {255, 0, 255, 255}, 0));
+}
+
 TEST_F(GLTextureTest, RequestsBecomeFormatsTheGLHas) {
     struct Case {
         Type requested;

@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -228,13 +229,34 @@ public:
     }
 
     void createFramebuffer() {
+        // Beyond these the GL refuses the storage and the framebuffer only
+        // comes out as an empty, incomplete one.
+        GLint largest = 0;
+        GLint viewport[2] = {0, 0};
+        getIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &largest);
+        getIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        const int maxWidth = std::min(largest, viewport[0]);
+        const int maxHeight = std::min(largest, viewport[1]);
+        if (width > maxWidth || height > maxHeight)
+            throw GraphicsException(lang::Format(
+                "The view's framebuffer of {0}x{1} is larger than this GL's maximum of {2}x{3}",
+                width, height, maxWidth, maxHeight));
+        const int requestedWidth = width;
+        const int requestedHeight = height;
         genFramebuffers(1, &framebuffer);
         genRenderbuffers(1, &colorbuffer);
         EAGLBackbufferFrameBuffer = framebuffer;
         bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
         bindRenderbuffer(GL_RENDERBUFFER_OES, colorbuffer);
+        // An error left from before would be taken for the storage's.
+        for (int i = 0; i < 16 && getError() != GL_NO_ERROR; ++i) continue;
         renderbufferStorage(GL_RENDERBUFFER_OES, bits == 32 ? GL_RGBA8_OES : GL_RGB565_OES, width,
                             height);
+        const GLenum storage = getError();
+        if (storage != GL_NO_ERROR)
+            throw GraphicsException(
+                lang::Format("The view's framebuffer of {0}x{1} cannot be made: {2}",
+                             requestedWidth, requestedHeight, framebufferStatusName(storage)));
         framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
                                 colorbuffer);
         getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);

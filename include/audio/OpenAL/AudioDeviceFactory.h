@@ -1,0 +1,29 @@
+#pragma once
+
+#include <audio/AudioConfiguration.h>
+
+#include <AL/alc.h>
+
+#include <functional>
+
+namespace audio {
+
+// The OpenAL device and context of an output; the output closes both.
+struct AudioDevice {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+// Makes the device of each new output. Empty means the default device; tests
+// put a loopback device in its place.
+using AudioDeviceFactory = std::function<AudioDevice(const AudioConfiguration&)>;
+
+void setAudioDeviceFactory(AudioDeviceFactory factory);
+
+// The system's default device with a context without attributes.
+AudioDevice openDefaultAudioDevice(const AudioConfiguration& config);
+
+// Through the factory in place; both fields are null when either failed.
+AudioDevice openAudioDevice(const AudioConfiguration& config);
+
+}  // namespace audio

@@ -1,0 +1,297 @@
+#include "Fixtures.h"
+
+#include <audio/AudioClip.h>
+#include <audio/AudioReader.h>
+#include <audio/CompositeAudioClip.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileFormat.h>
+#include <io/FileInputStream.h>
+#include <lang/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace audiotest;
+
+namespace {
+
+lang::Ptr<io::InputStream> openFile(const std::string& path) {
+    return new io::FileInputStream(path);
+}
+
+Bytes readAll(audio::AudioClip& clip, int step) {
+    lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+    Bytes out;
+    std::vector<uint8_t> buffer(step);
+    for (;;) {
+        const int n = clip.getData(buffer.data(), step, cursor.ptr());
+        if (n == 0) break;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return out;
+}
+
+std::string errorOf(const std::string& path) {
+    try {
+        audio::AudioReader reader(openFile(path), io::guessFileFormat(path));
+    } catch (const lang::Exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+class AudioReaderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(AudioReaderTest, ChunkBetweenFmtAndDataIsSkipped) {
+    const Bytes data = samples16({1, -2, 3, -4, 5, -6});
+    const std::string path = dir.path("between.wav");
+    writeFile(path, wav({chunk("fmt ", fmtPayload(2, 16, 44100)), chunk("LIST", Bytes(10, 'x')),
+                         chunk("data", data)}));
+    audio::AudioReader reader(openFile(path), io::FILEFORMAT_WAV);
+    EXPECT_EQ(reader.kind(), io::FILEFORMAT_WAV);
+    EXPECT_EQ(reader.audioFormat(), 1);
+    EXPECT_EQ(reader.channels(), 2);
+    EXPECT_EQ(reader.sampleRate(), 44100);
+    EXPECT_EQ(reader.byteRate(), 176400);
+    EXPECT_EQ(reader.blockAlign(), 4);
+    EXPECT_EQ(reader.bitsPerSample(), 16);
+    EXPECT_EQ(reader.dataSize(), 12);
+    EXPECT_EQ(reader.dataOffset(), 12 + 24 + 18 + 8);
+    Bytes got(12);
+    EXPECT_EQ(reader.readData(got.data(), 0, 12), 12);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(reader.readData(got.data(), 8, 12), 4);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), Bytes(data.begin() + 8, data.end()));
+}
+
+// Files that load, and the sound each one really holds.
+TEST_F(AudioReaderTest, OnlyTheDataChunkIsSound) {
+    const Bytes data = samples16({100, 200, 300, 400, 500});
+    const Bytes fmt = chunk("fmt ", fmtPayload(1, 16, 22050));
+    Bytes fmt18 = fmtPayload(1, 16, 22050);
+    fmt18.insert(fmt18.end(), {0, 0});
+    struct Case {
+        const char* name;
+        Bytes file;
+        Bytes sound;
+    } cases[] = {
+        {"chunks after data",
+         wav({fmt, chunk("data", data), chunk("LIST", Bytes(40, 'L')),
+              chunk("id3 ", Bytes(9, 'I'))}),
+         data},
+        {"odd chunk with its pad byte",
+         wav({fmt, chunk("junk", Bytes(5, 'j')), chunk("data", data)}), data},
+        {"odd chunk without a pad byte",
+         wav({fmt, chunk("junk", Bytes(5, 'j'), false), chunk("data", data)}), data},
+        {"longer fmt chunk", wav({chunk("fmt ", fmt18), chunk("data", data)}), data},
+        {"data claims more than the file holds", wav({fmt, chunk("data", data, true, 1000000)}),
+         data},
+        {"chunk claims more than the file holds",
+         wav({fmt, chunk("LIST", Bytes(4, 'L'), true, 0x7FFFFFF0), chunk("data", data)}), Bytes()},
+        {"no data chunk", wav({fmt, chunk("LIST", Bytes(4, 'L'))}), Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path("case.wav");
+        writeFile(path, c.file);
+        audio::AudioClip clip(nullptr, openFile(path), io::FILEFORMAT_WAV);
+        EXPECT_EQ(clip.dataSize(), static_cast<int>(c.sound.size()));
+        EXPECT_EQ(readAll(clip, 4), c.sound);
+        EXPECT_EQ(readAll(clip, 4096), c.sound);
+    }
+}
+
+TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
+    const Bytes fmt = chunk("fmt ", fmtPayload(1, 16, 22050));
+    const Bytes data = chunk("data", samples16({1, 2}));
+    Bytes riff{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string error;  // {} stands for the file's name
+    } cases[] = {
+        {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
+         "Only RIFF/WAVE sounds are currently supported"},
+        {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '},
+         "Only RIFF/WAVE sounds are currently supported"},
+        {"float samples", wav({chunk("fmt ", fmtPayload(1, 32, 22050, 3)), data}),
+         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3"},
+        {"extensible", wav({chunk("fmt ", fmtPayload(2, 16, 44100, 0xFFFE)), data}),
+         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0xfffe"},
+        {"data before fmt", wav({data, fmt}), "Missing fmt chunk before data chunk in wav file"},
+        {"short fmt", wav({chunk("fmt ", Bytes(14, 1)), data}),
+         "Invalid fmt chunk of 14 bytes in {}"},
+        {"long fmt", wav({chunk("fmt ", Bytes(130, 1)), data}),
+         "Invalid fmt chunk of 130 bytes in {}"},
+        {"truncated header", Bytes{'R', 'I', 'F', 'F', 4, 0}, "Failed to read 12 bytes from {}"},
+        {"truncated chunk header",
+         [&] {
+             Bytes b = riff;
+             b.insert(b.end(), {'f', 'm', 't', ' '});
+             return b;
+         }(),
+         "Failed to read 8 bytes from {}"},
+        {"truncated fmt",
+         [&] {
+             Bytes b = wav({fmt});
+             b.resize(b.size() - 10);
+             return b;
+         }(),
+         "Failed to read 16 bytes from {}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path("bad.wav");
+        writeFile(path, c.file);
+        std::string expected = c.error;
+        const size_t at = expected.find("{}");
+        if (at != std::string::npos) expected.replace(at, 2, openFile(path)->toString());
+        EXPECT_EQ(errorOf(path), expected);
+    }
+}
+
+TEST(AudioReaderRaw, HeaderFollowsTheConfiguration) {
+    struct Case {
+        audio::AudioConfiguration config;
+        int blockAlign;
+        int byteRate;
+    } cases[] = {{{2, 16, 44100}, 4, 176400}, {{1, 8, 22050}, 1, 22050}, {{1, 16, 8000}, 2, 16000}};
+    const Bytes bytes = samples16({1, 2, 3, 4, 5});
+    for (const Case& c : cases) {
+        audio::AudioClip clip(nullptr, bytes.data(), static_cast<int>(bytes.size()), c.config);
+        EXPECT_EQ(clip.audioFormat(), 1);
+        EXPECT_EQ(clip.channels(), c.config.channels);
+        EXPECT_EQ(clip.sampleRate(), c.config.samplesPerSecond);
+        EXPECT_EQ(clip.bitsPerSample(), c.config.bitsPerSample);
+        EXPECT_EQ(clip.blockAlign(), c.blockAlign);
+        EXPECT_EQ(clip.byteRate(), c.byteRate);
+        EXPECT_EQ(clip.dataSize(), 10);
+        EXPECT_EQ(readAll(clip, 3), bytes);
+    }
+}
+
+// The registry takes the kind from the file name.
+TEST_F(AudioReaderTest, KindFromTheFileName) {
+    const Bytes file = pcmWav(1, 16, 22050, samples16({7, 8}));
+    for (const char* name : {"a.wav", "a.WAV", "a", "a.snd"}) {
+        SCOPED_TRACE(name);
+        writeFile(dir.path(name), file);
+        audio::AudioClip clip(nullptr, openFile(dir.path(name)), io::guessFileFormat(name));
+        // Without a known extension the bytes are raw PCM, header included.
+        const bool wavKind = io::guessFileFormat(name) == io::FILEFORMAT_WAV;
+        EXPECT_EQ(clip.dataSize(), wavKind ? 4 : static_cast<int>(file.size()));
+    }
+    writeFile(dir.path("a.raw"), file);
+    EXPECT_EQ(errorOf(dir.path("a.raw")), "Unsupported audio file format while reading " +
+                                              openFile(dir.path("a.raw"))->toString());
+}
+
+TEST(CompositeAudioClip, PartBoundaryEndsTheRead) {
+    const Bytes ten(10, 1);
+    const Bytes twenty(20, 2);
+    const audio::AudioConfiguration config{1, 8, 8000};
+    std::vector<lang::Ptr<audio::AudioClip>> parts{
+        new audio::AudioClip(nullptr, ten.data(), 10, config),
+        new audio::AudioClip(nullptr, twenty.data(), 20, config)};
+    audio::CompositeAudioClip composite(nullptr, parts);
+    EXPECT_EQ(composite.dataSize(), 30);
+    EXPECT_EQ(composite.channels(), 1);
+    EXPECT_EQ(composite.sampleRate(), 8000);
+    lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+    uint8_t buffer[4];
+    std::vector<int> sizes;
+    for (int i = 0; i < 9; ++i) sizes.push_back(composite.getData(buffer, 4, cursor.ptr()));
+    EXPECT_EQ(sizes, (std::vector<int>{4, 4, 2, 4, 4, 4, 4, 4, 0}));
+
+    audio::CompositeAudioClip empty(nullptr, {});
+    EXPECT_EQ(empty.dataSize(), 0);
+    EXPECT_EQ(empty.channels(), 0);
+    EXPECT_EQ(empty.getData(buffer, 4, cursor.ptr()), 0);
+}
+
+class Mp3Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir;
+        const std::vector<int16_t> samples = tone(22050, 2);
+        writeFile(s_dir->path("tone.wav"), pcmWav(2, 16, 44100, samples16(samples)));
+        s_made = encodeMp3(s_dir->path("tone.wav"), path());
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_made) << "lame could not make the MP3 (scripts/setup.sh)";
+    }
+    static std::string path() { return s_dir->path("tone.mp3"); }
+
+    static TempDir* s_dir;
+    static bool s_made;
+};
+
+TempDir* Mp3Test::s_dir = nullptr;
+bool Mp3Test::s_made = false;
+
+TEST_F(Mp3Test, DecodesLikeTheLibraryAndSeeks) {
+    const Bytes reference = decodeMp3(path());
+    ASSERT_GT(reference.size(), 44100u);
+    lang::Ptr<audio::AudioClip> held =
+        new audio::AudioClip(nullptr, openFile(path()), io::FILEFORMAT_MP3);
+    audio::AudioClip& clip = *held;
+    EXPECT_EQ(clip.channels(), 2);
+    EXPECT_EQ(clip.sampleRate(), 44100);
+    EXPECT_EQ(clip.bitsPerSample(), 16);
+    EXPECT_EQ(clip.dataSize(), -1);
+    EXPECT_EQ(audio::AudioReader::sm_refCount.load(), 1);
+
+    EXPECT_EQ(readAll(clip, 4096), reference);
+    EXPECT_EQ(readAll(clip, 1000), reference);  // back to sample 0 after the end
+
+    // Two cursors at different places share the decoder.
+    lang::Ptr<audio::AudioClipCursor> a = new audio::AudioClipCursor;
+    lang::Ptr<audio::AudioClipCursor> b = new audio::AudioClipCursor;
+    b->setPosition(40000);
+    Bytes fromA(4096), fromB(4096);
+    ASSERT_EQ(clip.getData(fromA.data(), 4096, a.ptr()), 4096);
+    ASSERT_EQ(clip.getData(fromB.data(), 4096, b.ptr()), 4096);
+    EXPECT_EQ(fromA, Bytes(reference.begin(), reference.begin() + 4096));
+    EXPECT_EQ(fromB, Bytes(reference.begin() + 40000, reference.begin() + 44096));
+    ASSERT_EQ(clip.getData(fromA.data(), 4096, a.ptr()), 4096);
+    EXPECT_EQ(fromA, Bytes(reference.begin() + 4096, reference.begin() + 8192));
+    b->setPosition(static_cast<int>(reference.size()) + 100000);
+    EXPECT_EQ(clip.getData(fromB.data(), 4096, b.ptr()), 0);
+
+    audio::CompositeAudioClip composite(nullptr, {held});
+    EXPECT_EQ(composite.dataSize(), -1);
+}
+
+TEST_F(Mp3Test, TruncatedAndBrokenFilesEnd) {
+    const Bytes whole = readFile(path());
+    writeFile(s_dir->path("cut.mp3"), Bytes(whole.begin(), whole.begin() + whole.size() / 3));
+    {
+        audio::AudioClip clip(nullptr, openFile(s_dir->path("cut.mp3")), io::FILEFORMAT_MP3);
+        const Bytes got = readAll(clip, 4096);
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_LT(got.size(), decodeMp3(path()).size());
+        // Seeking past what the cut file holds ends instead of waiting for more.
+        lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+        cursor->setPosition(static_cast<int>(got.size()) + 50000);
+        uint8_t buffer[64];
+        EXPECT_EQ(clip.getData(buffer, 64, cursor.ptr()), 0);
+    }
+    const std::string expectedPrefix = "Failed to read MP3 header while reading ";
+    for (const Bytes& bad : {Bytes(), Bytes(5000, 0), Bytes(whole.begin(), whole.begin() + 100)}) {
+        writeFile(s_dir->path("bad.mp3"), bad);
+        EXPECT_EQ(errorOf(s_dir->path("bad.mp3")),
+                  expectedPrefix + openFile(s_dir->path("bad.mp3"))->toString());
+    }
+    EXPECT_EQ(audio::AudioReader::sm_refCount.load(), 0);
+}
+
+}  // namespace
