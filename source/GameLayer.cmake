@@ -35,7 +35,7 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
-  DEPS gamedata flurry framework gr lua_bridge pf util io lang kb::box2d)
+  DEPS gamedata flurry framework gr lua_bridge lua_webview pf util io lang kb::box2d)
 target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The prefix of the purchase item ids.
 set(KB_APP_IDENTIFIER "com.wexholt.dallowmerekova" CACHE STRING

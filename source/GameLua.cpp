@@ -17,6 +17,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/WebViewLuaInterface.h>
 
 #include <lua.h>
 
@@ -65,8 +66,8 @@ GameLua::GameLua(DallowmereKova* app, GameServices* resources, lua::LuaState* lu
       m_hasAwakeObjects(false),
       m_hasMovingObjectsZeroTolerance(false),
       m_rollingVolume{0.f, 0.f, 0.f, 0.f} {
-    // The masked image and the web-view binding join here with their own
-    // classes.
+    // The masked image joins here with its own class.
+    m_webViews.reset(new lua::WebViewLuaInterface(app, lua));
     registerNatives();
     setString("uniqueDeviceId", m_resources->getUniqueID());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
@@ -119,6 +120,7 @@ GameLua::~GameLua() {
     m_world.reset();
     m_replacedWorlds.clear();
     m_commerce.reset();
+    m_webViews.reset();
 }
 
 void GameLua::createWorld() {

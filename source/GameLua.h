@@ -39,6 +39,7 @@ class Image;
 
 namespace lua {
 class LuaState;
+class WebViewLuaInterface;
 }
 
 // The game's script-facing object: one Lua table that holds the natives and
@@ -517,6 +518,7 @@ private:
     lang::Ptr<pf::Commerce> m_commerce;
     std::string m_purchaseCallback;
     std::vector<HeldPayment> m_heldPayments;
+    std::unique_ptr<lua::WebViewLuaInterface> m_webViews;
 
     // The first error raised inside a physics step, thrown again once the step
     // has returned: nothing may unwind through the physics library.

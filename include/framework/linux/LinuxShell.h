@@ -14,6 +14,7 @@
 namespace framework {
 
 class SDLInput;
+class SDLWebViewHost;
 class SDLWindow;
 
 // The program's shell on Linux: the frame driver over an EGL view, shown in
@@ -122,6 +123,8 @@ private:
     FrameDriver m_driver;
     std::unique_ptr<SDLWindow> m_window;
     std::unique_ptr<SDLInput> m_input;
+    // Web views stand over the window while it is open.
+    std::unique_ptr<SDLWebViewHost> m_webViewHost;
     lang::Ptr<gr::EGLView> m_view;
     std::vector<unsigned char> m_pixels;
     std::string m_bundleRoot;
