@@ -47,8 +47,9 @@ public:
     static JavaScriptCall parseCall(const std::string& text);
 
     // Replaces a callback reference (releasing the old one) with the value
-    // at the stack index when it is a function, else with none.
-    void setCallback(int* ref, int index);
+    // at the stack index of the calling thread when it is a function, else
+    // with none.
+    void setCallback(lua_State* lua, int* ref, int index);
     // Forgets the callbacks and hides the view; the listener and its view go
     // now, or after the report that runs.
     void release();

@@ -181,13 +181,13 @@ int reloadPage(lua_State* lua) {
 
 int setOnLinkClickedCallback(lua_State* lua) {
     WebViewLuaListener* listener = WebViewLuaInterface::checkHandle(lua, 1);
-    listener->setCallback(&listener->webView->linkClickedCallbackRef, 2);
+    listener->setCallback(lua, &listener->webView->linkClickedCallbackRef, 2);
     return 0;
 }
 
 int setOnPageLoadedCallback(lua_State* lua) {
     WebViewLuaListener* listener = WebViewLuaInterface::checkHandle(lua, 1);
-    listener->setCallback(&listener->webView->pageLoadedCallbackRef, 2);
+    listener->setCallback(lua, &listener->webView->pageLoadedCallbackRef, 2);
     return 0;
 }
 
@@ -243,8 +243,7 @@ WebViewLuaListener::Busy::~Busy() {
     if (--listener->m_busy == 0 && listener->m_released) delete listener;
 }
 
-void WebViewLuaListener::setCallback(int* ref, int index) {
-    lua_State* lua = state->luaState();
+void WebViewLuaListener::setCallback(lua_State* lua, int* ref, int index) {
     if (*ref != -1) luaL_unref(lua, LUA_REGISTRYINDEX, *ref);
     *ref = -1;
     if (!lua_isfunction(lua, index)) return;

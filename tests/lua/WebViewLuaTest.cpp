@@ -218,6 +218,11 @@ TEST_F(WebViewLuaTest, LinkCallbacksDecide) {
     EXPECT_EQ(global("got"), "string " + url.substr(0, 150));
     run("h:setOnLinkClickedCallback('not a function')");
     EXPECT_EQ(linkClicked("http://a/"), 1);
+    // Set from a coroutine, called from the main thread.
+    run(R"(coroutine.wrap(function()
+               h:setOnLinkClickedCallback(function() return WebView.DONT_LOAD_PAGE end)
+           end)())");
+    EXPECT_EQ(linkClicked("http://a/"), 0);
 }
 
 TEST_F(WebViewLuaTest, PageLoadedCallbacks) {

@@ -204,6 +204,13 @@ KWWebViewController::KWWebViewController(WebView& view, const WebViewHost::Rect&
 
     WebViewHost* host = WebViewHost::current();
     overGame = host && host->x11Window() != 0 && GDK_IS_X11_DISPLAY(gdk_display_get_default());
+    static bool toldOffScreen = false;
+    if (host && !overGame && !toldOffScreen) {
+        toldOffScreen = true;
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
+                       "Web views can stand only over an X11 window of the game: their pages "
+                       "are drawn off screen");
+    }
     window = overGame ? gtk_window_new(GTK_WINDOW_POPUP) : gtk_offscreen_window_new();
     if (overGame) {
         // The page's clear parts show the game where a compositor can blend.
