@@ -9,7 +9,10 @@
 #include <pf/common/WebView.h>
 #include <pf/linux/WebViewHost.h>
 
+#include <io/ByteArrayInputStream.h>
 #include <lang/Ptr.h>
+#include <lua/LuaState.h>
+#include <lua/WebViewLuaInterface.h>
 
 #include "linux/WebViewImpl_linux.h"
 
@@ -132,6 +135,39 @@ TEST_F(WebViewWindowTest, WithoutTheHostViewsAreDrawnOffScreen) {
         EXPECT_EQ(pf::WebViewHost::current(), &host);
     }
     EXPECT_EQ(pf::WebViewHost::current(), nullptr);
+}
+
+TEST_F(WebViewWindowTest, AScriptOpensAPageOverTheGameAndThePageCallsItBack) {
+    framework::SDLWebViewHost host(m_window);
+    lua::LuaState state;
+    lua::WebViewLuaInterface binding(nullptr, &state);
+    const std::string code = R"(
+        api = {reply = function(n, s)
+            answer = view:executeJavaScript("'" .. s .. n .. " over ' + document.title")
+        end}
+        view = WebView.new(0, 0, 200, 150)
+        view:allowCallsFromJavaScript('api')
+        view:loadLocalPage('data/lua.html')
+        view:show()
+    )";
+    io::ByteArrayInputStream in(code.data(), int(code.size()));
+    state.compile(in, "window.lua", nullptr);
+    lua_State* lua = state.luaState();
+    lua_getglobal(lua, "view");
+    pf::WebView* view = static_cast<pf::WebView*>(lua_touserdata(lua, -1));
+    lua_pop(lua, 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->impl().overGameWindow());
+    std::string answer;
+    ASSERT_TRUE(settles([&] {
+        lua_getglobal(lua, "answer");
+        answer = lua_isstring(lua, -1) ? lua_tostring(lua, -1) : "";
+        lua_pop(lua, 1);
+        return !answer.empty() && view->impl().alpha() == 1.f;
+    }));
+    EXPECT_EQ(answer, "gold3 over Lua page");
+    // The whole frame, as the window shows it.
+    EXPECT_EQ(onScreen(view->impl().x11Window()), expected(0, 0, 200, 150, 2));
 }
 
 }  // namespace
