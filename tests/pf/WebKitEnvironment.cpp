@@ -138,8 +138,11 @@ void writePages(const std::string& data, const std::string& outside) {
                   "});</script></body></html>");
     writeFile(data + "/latin1.html",
               "<html><head><title>caf\xE9</title></head><body></body></html>");
+    // Frames of a page load, and so are decided, before the page has loaded.
     writeFile(outside + "/sneak.html",
-              "<html><head><title>Sneak</title></head><body></body></html>");
+              "<html><head><title>Sneak</title></head><body>"
+              "<iframe src='js-call:sneak()'></iframe>"
+              "<iframe src='wv-call:Wexholt.Platform.WebView.hide'></iframe></body></html>");
 }
 
 }  // namespace

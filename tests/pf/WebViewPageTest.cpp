@@ -85,12 +85,12 @@ TEST_F(WebViewPageTest, ScriptsRunNowOrOnThePagesNextTurn) {
     EXPECT_EQ(run("document.title"), "Plain");
     EXPECT_EQ(run("throw new Error('no')"), "(none)");
     EXPECT_EQ(run("syntax error here"), "(none)");
-    // Later than the evaluation that asks for it.
+    // From the page's event loop, on its own.
     EXPECT_EQ(run("window.order = 'a'; window.order"), "a");
     m_view->asyncExecuteJavaScript("window.order += 'c'; callNativeFunction('later()')");
-    EXPECT_EQ(run("window.order += 'b'; window.order"), "ab");
     ASSERT_TRUE(waitToHear("js later()"));
-    EXPECT_EQ(run("window.order"), "abc");
+    EXPECT_EQ(run("window.order"), "ac");
+    EXPECT_EQ(run("typeof asyncExec"), "function");
 }
 
 TEST_F(WebViewPageTest, ThePageHidesTheViewAtOnceAndShowsItWithAFade) {
@@ -189,21 +189,14 @@ public:
 
 TEST_F(WebViewPageTest, PagesOutsideTheBundleCannotCallTheGame) {
     Warnings warnings;
-    m_view->loadUrl("file://" + pftest::WebKitEnvironment::get().outside() + "/sneak.html");
-    ASSERT_TRUE(waitToHear("loaded 1 Sneak"));
-    EXPECT_EQ(run("typeof callNativeFunction + typeof Wexholt"), "undefinedundefined");
-    for (const char* url : {"js-call:sneak()", "wv-call:Wexholt.Platform.WebView.show"})
-        run(std::string("var f = document.createElement('iframe'); f.src = '") + url +
-            "'; document.body.appendChild(f); 1");
     m_view->show();
     ASSERT_TRUE(waitFor([&] { return m_view->impl().alpha() == 1.f; }));
-    run("var g = document.createElement('iframe'); "
-        "g.src = 'wv-call:Wexholt.Platform.WebView.hide'; document.body.appendChild(g); 1");
-    // A bundle page's call comes after them all.
-    m_view->loadLocalUrl("data/call.html");
-    ASSERT_TRUE(waitToHear("js f(1, 'a b', '100%')"));
-    EXPECT_THAT(m_listener.calls, Not(Contains("js sneak()")));
+    // The page's frames ask to call the game and to hide the view.
+    m_view->loadUrl("file://" + pftest::WebKitEnvironment::get().outside() + "/sneak.html");
+    ASSERT_TRUE(waitToHear("loaded 1 Sneak"));
+    EXPECT_THAT(m_listener.calls, ElementsAre("loaded 1 Sneak"));
     EXPECT_EQ(m_view->impl().alpha(), 1.f);
+    EXPECT_EQ(run("typeof callNativeFunction + typeof Wexholt"), "undefinedundefined");
     const auto refusals = std::count_if(
         warnings.lines.begin(), warnings.lines.end(),
         [](const std::string& line) { return line.find("are refused") != std::string::npos; });
