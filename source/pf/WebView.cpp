@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace pf {
 
 namespace {
@@ -43,7 +45,11 @@ void WebView::loadLocalUrl(const std::string& path) {
     std::string html;
     try {
         io::BundleInputStream in(local.folder + "/" + local.name + "." + local.extension);
-        file = in.toString();
+        // The page's base is where the file really is, however the root was named.
+        char* real = realpath(in.toString().c_str(), nullptr);
+        if (!real) return;
+        file = real;
+        std::free(real);
         struct stat st;
         if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
         io::ByteArrayInputStream bytes(in);

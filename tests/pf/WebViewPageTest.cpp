@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <io/ByteArrayInputStream.h>
+#include <io/detail.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,13 @@ TEST_F(WebViewPageTest, FailedLoadsAreReportedAndBadLocalPagesLoadNothing) {
     m_view->loadLocalUrl("data/plain.html");
     ASSERT_TRUE(waitToHear("loaded 1 Plain"));
     EXPECT_THAT(m_listener.calls, ElementsAre("loaded 1 Plain"));
+
+    // A root named relatively still gives the page its place, and the bridge.
+    io::detail::setBundlePath(std::filesystem::relative(bundle()).string());
+    m_view->loadLocalUrl("data/call.html");
+    const bool called = waitToHear("js f(1, 'a b', '100%')");
+    io::detail::setBundlePath(bundle());
+    EXPECT_TRUE(called);
 }
 
 TEST_F(WebViewPageTest, AViewLetGoInItsOwnReportGoesAfterwards) {

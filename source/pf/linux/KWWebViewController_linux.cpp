@@ -93,17 +93,17 @@ private:
     lang::Ptr<WebView> m_view;
 };
 
-// Reports never unwind into the toolkit's C frames.
+// Nothing unwinds into the toolkit's C frames.
 template <class F>
 void report(const char* what, F f) {
     try {
         f();
     } catch (const std::exception& e) {
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "The listener failed on %s: %s", what, e.what());
+                       "Handling %s failed: %s", what, e.what());
     } catch (...) {
-        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "The listener failed on %s", what);
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR, "Handling %s failed",
+                       what);
     }
 }
 
@@ -325,7 +325,7 @@ void KWWebViewController::decide(WebKitPolicyDecision* decision, WebKitPolicyDec
             break;
         case bridge::Navigation::OPEN_OUTSIDE:
             webkit_policy_decision_ignore(decision);
-            Launcher().openURL(url);
+            report("opening a link outside", [&] { Launcher().openURL(url); });
             break;
         case bridge::Navigation::SHOW:
             webkit_policy_decision_ignore(decision);
