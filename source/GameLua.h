@@ -40,7 +40,7 @@ class Image;
 namespace lua {
 class LuaState;
 class WebViewLuaInterface;
-}
+}  // namespace lua
 
 // The game's script-facing object: one Lua table that holds the natives and
 // serves as the game script's environment, and the owner of the physics world
