@@ -30,6 +30,8 @@ packages=(
   libcpp-httplib-dev
   # a private session bus for the notification tests
   dbus-daemon
+  # the web view: WebKitGTK over GTK 3
+  libwebkit2gtk-4.1-dev libgtk-3-dev
 )
 
 as_root() {

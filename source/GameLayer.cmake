@@ -45,7 +45,7 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/Particles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
-  DEPS gamedata game flurry framework gr lua_bridge pf util io lang kb::box2d)
+  DEPS gamedata game flurry framework gr lua_bridge lua_webview pf util io lang kb::box2d)
 target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The prefix of the purchase item ids.
 set(KB_APP_IDENTIFIER "com.wexholt.dallowmerekova" CACHE STRING

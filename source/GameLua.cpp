@@ -22,6 +22,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/WebViewLuaInterface.h>
 
 #include <lua.h>
 
@@ -74,7 +75,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
       m_hasMovingObjectsZeroTolerance(false),
       m_rollingVolume{0.f, 0.f, 0.f, 0.f} {
     m_maskedImage = new MaskedImage(m_context);
-    // The web-view binding joins here with its own class.
+    m_webViews.reset(new lua::WebViewLuaInterface(app, lua));
     registerNatives();
     setString("uniqueDeviceId", pf::DeviceID().getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
@@ -134,6 +135,7 @@ GameLua::~GameLua() {
     m_videoPlayer.reset();
     m_dynamicHandler.reset();
     m_maskedImage.reset();
+    m_webViews.reset();
 }
 
 void GameLua::createWorld() {

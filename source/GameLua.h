@@ -48,7 +48,8 @@ struct RenderState2D;
 
 namespace lua {
 class LuaState;
-}
+class WebViewLuaInterface;
+}  // namespace lua
 
 namespace pf {
 class AppSettings;
@@ -697,6 +698,7 @@ private:
     lang::Ptr<pf::Commerce> m_commerce;
     std::string m_purchaseCallback;
     std::vector<HeldPayment> m_heldPayments;
+    std::unique_ptr<lua::WebViewLuaInterface> m_webViews;
 
     // Drawing: particles, the masked image, the asset handler, the theme
     // and the trajectory store (two groups of three lists, the current one

@@ -176,4 +176,10 @@ TEST_F(GameLuaTest, PrintGlobalsListsNoFunctions) {
     EXPECT_EQ(log.lines[0], "%s %d");
 }
 
+TEST_F(GameLuaTest, ScriptsHaveWebViews) {
+    EXPECT_TRUE(
+        boolean("_G.type(_G.WebView.new) == 'function' and "
+                "_G.WebView.LOAD_PAGE_INTO_EXTERNAL_BROWSER == '2'"));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ namespace framework {
 
 class Replay;
 class SDLInput;
+class SDLWebViewHost;
 class SDLWindow;
 
 // The program's shell on Linux: the frame driver over an EGL view, shown in
@@ -142,6 +143,8 @@ private:
     std::unique_ptr<Replay> m_replay;
     std::unique_ptr<SDLWindow> m_window;
     std::unique_ptr<SDLInput> m_input;
+    // Web views stand over the window while it is open.
+    std::unique_ptr<SDLWebViewHost> m_webViewHost;
     lang::Ptr<gr::EGLView> m_view;
     std::vector<unsigned char> m_pixels;
     std::string m_bundleRoot;

@@ -5,6 +5,7 @@
 #include <framework/linux/Overlay.h>
 #include <framework/linux/Replay.h>
 #include <framework/linux/SDLInput.h>
+#include <framework/linux/SDLWebViewHost.h>
 #include <framework/linux/SDLWindow.h>
 #include <gr/GraphicsException.h>
 #include <gr/SurfaceFormat.h>
@@ -18,6 +19,7 @@
 #include <lang/log.h>
 #include <pf/linux/LocalNotificationsImpl.h>
 #include <pf/linux/NotificationCenter.h>
+#include <pf/linux/WebViewHost.h>
 
 #include <SDL.h>
 
@@ -225,6 +227,8 @@ void LinuxShell::loop() {
         if (app && app->quitRequested()) break;
         if (m_options.frames >= 0 && m_frame >= m_options.frames) break;
         deliverNotifications();
+        // Web pages, their processes and windows run on the main context.
+        pf::WebViewHost::pump();
 
         if (m_window) {
             waitForEvents();
@@ -456,9 +460,11 @@ int LinuxShell::createSurface(const App::Configuration& config) {
                    "Surface of %dx%d, %s colour%s, renderer %d", m_view->width(), m_view->height(),
                    config.bits == 32 ? "RGBA8" : "RGB565",
                    config.depthbuffer ? " and 16-bit depth" : "", m_view->selectedRenderer());
-    if (m_window)
+    if (m_window) {
         m_window->open(config.name.empty() ? m_options.game : config.name, m_view->width(),
                        m_view->height());
+        m_webViewHost.reset(new SDLWebViewHost(*m_window));
+    }
     return m_view->selectedRenderer();
 }
 
@@ -484,6 +490,7 @@ void LinuxShell::stopTicks() {
 void LinuxShell::releaseSurface() {
     m_view = nullptr;
     m_pixels.clear();
+    m_webViewHost.reset();
     if (m_window) m_window->close();
 }
 

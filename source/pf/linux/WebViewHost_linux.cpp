@@ -1,0 +1,30 @@
+#include <pf/linux/WebViewHost.h>
+
+#include "KWWebViewController_linux.h"
+
+#include <glib.h>
+
+namespace pf {
+
+namespace {
+
+WebViewHost* s_host = nullptr;
+
+}  // namespace
+
+void WebViewHost::setCurrent(WebViewHost* host) {
+    s_host = host;
+}
+
+WebViewHost* WebViewHost::current() {
+    return s_host;
+}
+
+void WebViewHost::pump() {
+    // Bounded, so a busy page cannot hold the frame.
+    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    if (KWWebViewController::toolkitStarted()) KWWebViewController::placeAll();
+}
+
+}  // namespace pf
