@@ -18,6 +18,7 @@
 #include <util/JSONObject.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -151,8 +152,8 @@ std::string GameLua::determineInstalledApps(const std::string& response) {
         if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
         if (!isScheme(scheme)) {
             lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
-                           "The game list names a scheme that is not one for game %d: it counts "
-                           "as not installed",
+                           "Game %d of the game list has no valid URL scheme: it counts as not "
+                           "installed",
                            i);
             continue;
         }

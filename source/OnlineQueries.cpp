@@ -96,6 +96,8 @@ void OnlineQueries::Query::run() {
                            "The %s query of %s failed: %s", kind, url.c_str(), e.what());
             failed();
         }
+    } catch (...) {
+        if (!cancel->isCancelled()) failed();
     }
     finished.store(true, std::memory_order_release);
 }

@@ -53,6 +53,7 @@ protected:
             targets.push_back(request.target);
             held.notify_all();
             held.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
+            heldAnswered = true;
         });
         server.start();
         setVersionServer(server.url(""));
@@ -134,6 +135,7 @@ protected:
     std::mutex mutex;
     std::condition_variable held;
     bool released = false;
+    bool heldAnswered = false;
     std::map<std::string, std::string> replies;
     Strings targets;
     net::test::TestServer server;
@@ -273,11 +275,16 @@ TEST_F(OnlineQueriesTest, TheInstalledGames) {
         EXPECT_TRUE(boolean("installed == nil")) << bad;
         EXPECT_EQ(logged("Received an invalid game list JSON from the server"), before + 1) << bad;
     }
-    // An error page is no list.
-    run("checkInstalledAppsOnline('" + server.url("/missing.json") + "')");
+    // An error page is no list. The address is data in the report, never its
+    // pattern.
+    const std::string missing = server.url("/missing{0}%s.json");
+    run("checkInstalledAppsOnline('" + missing + "')");
     settle();
     EXPECT_TRUE(boolean("installed == nil"));
     EXPECT_TRUE(log.has("Failed to load possible installed apps"));
+    EXPECT_TRUE(std::any_of(log.all.begin(), log.all.end(), [&](const std::string& line) {
+        return line.find(missing + " answered with the status 4") != std::string::npos;
+    }));
 
     run("checkInstalledAppsOffline('" + list + "')");
     EXPECT_EQ(text("offline"), "Bee");
@@ -293,9 +300,11 @@ TEST_F(OnlineQueriesTest, TheGameGoesWhileItsRequestsAreInFlight) {
     run("requestLatestVersionNumber()");
     waitUntilHeld();
     EXPECT_EQ(game->onlineQueries().running(), 3);
-    // Every request is cancelled and its thread joined; none writes into
-    // the game that has gone.
+    // Every request is cancelled and its thread joined, without waiting for
+    // an answer; none writes into the game that has gone.
     app.reset();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_FALSE(heldAnswered);
 }
 
 }  // namespace
