@@ -33,6 +33,7 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaGameCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaJoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaNatives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameLuaOnline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaPlatform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaParticles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaPurchases.cpp
@@ -42,10 +43,12 @@ kb_library(gamelayer
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaUtilities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameLuaThemes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MaskedImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OnlineQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Particles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QueryCallback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RayCastCallback.cpp
-  DEPS gamedata game flurry framework gr lua_bridge lua_webview pf util io lang kb::box2d)
+  DEPS gamedata game flurry framework gr img net lua_bridge lua_webview pf util io lang
+       kb::box2d)
 target_include_directories(gamelayer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The prefix of the purchase item ids.
 set(KB_APP_IDENTIFIER "com.wexholt.dallowmerekova" CACHE STRING

@@ -106,6 +106,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
 }
 
 GameLua::~GameLua() {
+    m_online.stop();
     m_localNotifications->removeListener(this);
     // The scripts may have replaced the tables; what the game table holds now
     // is what is saved.

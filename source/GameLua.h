@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnlineQueries.h"
+
 #include <game/CompoSprite.h>
 #include <game/Sprite.h>
 #include <gr/Image.h>
@@ -15,7 +17,6 @@
 
 #include <box2d/box2d.h>
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -141,19 +142,6 @@ public:
         float dampingRatio = 0.f;
         // Links: seconds the far end lives on once this end is removed.
         float destroyTimer = 0.f;
-    };
-
-    // Results of the background queries, handed to the main thread: a worker
-    // writes its members, then sets the flag with release order; the update
-    // reads the members only after it has seen the flag.
-    struct OnlineResults {
-        std::atomic<bool> versionReceived{false};
-        std::string latestVersion;
-        std::string versionUrl;
-        std::atomic<bool> adImageReady{false};
-        std::atomic<bool> installedAppsReceived{false};
-        std::string installedAppsResponse;
-        int installedAppsLifetime = 0;
     };
 
     using RenderObjects = std::map<std::string, std::unique_ptr<RenderObjectData>>;
@@ -446,8 +434,15 @@ public:
     std::string exportLuaTableAsJSON(std::string tableName);
     void importJSONToLuaTable(std::string json, std::string tableName);
 
-    // Background query results (the online queries write them).
-    OnlineResults& onlineResults() { return m_online; }
+    // Natives of the online queries. The version server's address is the
+    // settings file's text "versionServer".
+    void requestLatestVersionNumber();
+    void checkMainMenuAd(std::string url);
+    void checkInstalledAppsOnline(std::string url);
+    void checkInstalledAppsOffline(std::string list);
+    const OnlineQueries& onlineQueries() const { return m_online; }
+    // Shows a delivered advertisement: its image becomes a sheet of the
+    // resources, then the scripts are told.
     void createMainMenuAdImage();
     // The installed games named by a game list, joined by ","; throws
     // lang::Exception "Malformed response" for a list that does not read.
@@ -684,7 +679,8 @@ private:
     int m_levelMinY;
     int m_rollingPlayIds[3];
     int64_t m_timerStart;
-    OnlineResults m_online;
+    OnlineQueries m_online;
+    int m_installedAppsLifetime = 0;
 
     struct HeldPayment {
         std::string itemId;

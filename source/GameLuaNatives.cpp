@@ -1,6 +1,4 @@
-// The game table's natives, in the order of the game's native table. Natives
-// that come with later parts of the game layer are registered in their place
-// by those parts; the comments mark where.
+// The game table's natives, in the order of the game's native table.
 
 #include "GameLua.h"
 
@@ -27,7 +25,10 @@ void GameLua::registerNatives() {
                    &GameLua::setIsMultitouchMouseWheelSimulationEnabled);
     registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
     registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
-    // requestLatestVersionNumber, checkForUpdates, callVersionUpdater: online queries.
+    registerMethod("requestLatestVersionNumber", this, &GameLua::requestLatestVersionNumber);
+    // The platform has no update check and no updater.
+    registerMethod("checkForUpdates", this, &GameLua::doNothing);
+    registerMethod("callVersionUpdater", this, &GameLua::doNothing);
     registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
     registerMethod("createBox", this, static_cast<CreateBox>(&GameLua::createBox));
     registerLuaMethod("createBlock", this, &GameLua::createBlock);
@@ -153,7 +154,9 @@ void GameLua::registerNatives() {
     registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
     registerMethod("loadLuaFile", this, &GameLua::loadLuaFileFromScript);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-    // checkMainMenuAd, checkInstalledAppsOnline, checkInstalledAppsOffline: online queries.
+    registerMethod("checkMainMenuAd", this, &GameLua::checkMainMenuAd);
+    registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledAppsOnline);
+    registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
     registerMethod("getOSName", this, &GameLua::getOSName);
     registerMethod("getOSVersion", this, &GameLua::getOSVersion);
     registerMethod("getModel", this, &GameLua::getModel);

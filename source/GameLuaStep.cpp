@@ -10,13 +10,10 @@
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
-#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
-#include <pf/common/Launcher.h>
-#include <util/JSONObject.h>
 
 #include <lua.h>
 
@@ -84,7 +81,7 @@ void setField(lua_State* lua, int table, const char* key, bool value) {
 }  // namespace
 
 void GameLua::update(float dt) {
-    if (m_online.adImageReady.load(std::memory_order_acquire)) createMainMenuAdImage();
+    if (m_online.advertisementReady()) createMainMenuAdImage();
     if (m_app->audioActive() && m_resources->getAudioOutput() && isTable("settings")) {
         lua::LuaTable settings = getTable("settings");
         if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
@@ -353,50 +350,6 @@ void GameLua::driveRollingSounds() {
             m_resources->stopAudio(name);
         }
     }
-}
-
-void GameLua::deliverOnlineResults() {
-    if (m_online.versionReceived.load(std::memory_order_acquire)) {
-        m_online.versionReceived.store(false, std::memory_order_relaxed);
-        call("latestVersionNumberReceived", m_online.latestVersion, m_online.versionUrl);
-    }
-    if (m_online.installedAppsReceived.load(std::memory_order_acquire)) {
-        // Cleared first: a reply that does not read is reported once, not on
-        // every frame.
-        m_online.installedAppsReceived.store(false, std::memory_order_relaxed);
-        const std::string response = m_online.installedAppsResponse;
-        std::string names;
-        try {
-            names = determineInstalledApps(response);
-        } catch (const lang::Exception&) {
-            lang::Debug::printf("Received an invalid game list JSON from the server\n");
-            return;
-        }
-        call("setInstalledApps", names, m_online.installedAppsLifetime, response);
-    }
-}
-
-void GameLua::createMainMenuAdImage() {
-    // The image is made by the online queries; until then it is dropped.
-    m_online.adImageReady.store(false, std::memory_order_relaxed);
-}
-
-std::string GameLua::determineInstalledApps(const std::string& response) {
-    util::JSONObject list(response.c_str());
-    if (list.isNull()) throw lang::Exception(lang::Format("Malformed response"));
-    m_online.installedAppsLifetime = list.getInt("ttl", 0);
-    std::string names;
-    const int count = list.getInt("gameCount", 0);
-    for (int i = 0; i < count; ++i) {
-        util::JSONObject game = list.getObject(lang::Format("game_{0}", i).format().c_str());
-        const char* name = game.isNull() ? nullptr : game.getString("name");
-        const char* scheme = game.isNull() ? nullptr : game.getString("scheme");
-        if (!name || !scheme) throw lang::Exception(lang::Format("Malformed response"));
-        if (!pf::Launcher().canOpenProgram(std::string(scheme) + "://")) continue;
-        if (!names.empty()) names += ",";
-        names += name;
-    }
-    return names;
 }
 
 // Natives of the physics step.

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 void LogLines::onLogEvent(const lang::log::Event& event) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     all.push_back(event.message);
     if (event.tag != "Flurry" || event.priority != lang::log::DEBUG) return;
     if (event.message.rfind("Event ", 0) == 0) {
@@ -23,6 +24,7 @@ void LogLines::onLogEvent(const lang::log::Event& event) {
 }
 
 bool LogLines::has(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,8 @@ public:
     bool captured = false;
 };
 
-// The log lines of the analytics client and the game's debug lines.
+// The log lines of the analytics client and the game's debug lines. Engine
+// threads log too: the lists may be read directly only while none runs.
 class LogLines : public lang::log::Listener {
 public:
     LogLines() { lang::log::addListener(this); }
@@ -63,6 +65,9 @@ public:
     std::vector<std::string> names;
     std::vector<std::string> all;
     bool has(const std::string& line) const;
+
+private:
+    mutable std::mutex m_mutex;
 };
 
 class GameTest : public ::testing::Test {

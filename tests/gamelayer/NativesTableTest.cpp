@@ -1,5 +1,4 @@
-// The game table's natives against the whole table of them: which are
-// registered, and which still wait for the classes that bring them.
+// The game table's natives against the whole table of them.
 
 #include "GameTest.h"
 
@@ -166,22 +165,14 @@ const char* const NATIVES[] = {
     "showProductInStore",
 };
 
-// Those that come with the platform services and the online queries.
-const char* const NOT_YET_REGISTERED[] = {
-    "requestLatestVersionNumber", "checkForUpdates",
-    "callVersionUpdater",         "checkMainMenuAd",
-    "checkInstalledAppsOnline",   "checkInstalledAppsOffline",
-};
-
-TEST_F(GameTest, OnlyTheOnlineQueryNativesAreStillMissing) {
+TEST_F(GameTest, EveryNativeOfTheTableIsRegistered) {
     start();
     ASSERT_EQ(sizeof(NATIVES) / sizeof(NATIVES[0]), 154u);
     std::vector<std::string> missing;
     for (const char* native : NATIVES)
         if (!boolean(std::string("_G.type(") + native + ") == 'function'"))
             missing.push_back(native);
-    EXPECT_EQ(missing, std::vector<std::string>(std::begin(NOT_YET_REGISTERED),
-                                                std::end(NOT_YET_REGISTERED)));
+    EXPECT_EQ(missing, std::vector<std::string>());
 }
 
 TEST_F(GameTest, TheDrawingNativesTakeTheTablesTypes) {

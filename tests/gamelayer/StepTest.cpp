@@ -1,9 +1,8 @@
 // The per-frame update: fixed steps, recorded states and interpolation, the
-// export of object state, the objects' own behaviour, rolling sounds, the
-// background results and the translation cap.
+// export of object state, the objects' own behaviour, rolling sounds and the
+// translation cap.
 
 #include "GameTest.h"
-#include "SchemeHandlers.h"
 #include "TestDevice.h"
 
 #include <lua/LuaException.h>
@@ -11,9 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// Of the games a server lists, only one with the scheme "bee" is installed.
-const pftest::SchemeHandlers& s_installedGames = pftest::SchemeHandlers::install({"bee"});
 
 class StepTest : public GameTest {
 protected:
@@ -253,34 +249,6 @@ TEST_F(StepTest, ObjectsRemovedDuringTheWalkAreSafe) {
     EXPECT_EQ(object("b"), nullptr);
     EXPECT_NE(object("c"), nullptr);
     frame();
-}
-
-TEST_F(StepTest, BackgroundResultsReachTheScriptOnce) {
-    GameLua::OnlineResults& online = game->onlineResults();
-    online.latestVersion = "2.0";
-    online.versionUrl = "http://127.0.0.1/get";
-    online.versionReceived.store(true);
-    frame();
-    EXPECT_EQ(text("version.latest"), "2.0");
-    EXPECT_FALSE(online.versionReceived.load());
-
-    // A reply that does not read is reported and the frame goes on.
-    online.installedAppsResponse = "{not json";
-    online.installedAppsReceived.store(true);
-    const double updates = number("updates");
-    EXPECT_NO_THROW(frame());
-    EXPECT_FALSE(online.installedAppsReceived.load());
-    EXPECT_EQ(number("updates"), updates + 1);
-    EXPECT_NO_THROW(frame());
-    EXPECT_TRUE(boolean("installed == nil"));
-
-    online.installedAppsResponse =
-        R"({"ttl": 60, "gameCount": 2, "game_0": {"name": "A", "scheme": "ay"},)"
-        R"( "game_1": {"name": "B", "scheme": "bee"}})";
-    online.installedAppsReceived.store(true);
-    frame();
-    EXPECT_EQ(text("installed.names"), "B");
-    EXPECT_EQ(number("installed.lifetime"), 60);
 }
 
 TEST_F(StepTest, TheTranslationCap) {

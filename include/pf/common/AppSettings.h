@@ -21,6 +21,8 @@ public:
     bool isBoolean(const std::string& key) const;
     // The stored value read as a boolean; false when nothing is stored.
     bool getBoolean(const std::string& key) const;
+    // The stored value when it is a text; empty otherwise.
+    std::string getString(const std::string& key) const;
 
 private:
     lang::Ptr<AppSettingsImpl> m_impl;

@@ -27,4 +27,8 @@ bool AppSettings::getBoolean(const std::string& key) const {
     return m_impl->store().getBoolean(key);
 }
 
+std::string AppSettings::getString(const std::string& key) const {
+    return m_impl->store().getString(key);
+}
+
 }  // namespace pf
