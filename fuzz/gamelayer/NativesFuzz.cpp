@@ -151,6 +151,11 @@ void callLine(lua::LuaState& state, GameLua& game, const std::string& text) {
         game.update(1.f / 30.f);
         return;
     }
+    // Natives that reach servers or start a media pipeline: a fuzz run opens
+    // no connections and plays no videos.
+    for (const char* outside :
+         {"requestLatestVersionNumber", "checkMainMenuAd", "checkInstalledAppsOnline", "playVideo"})
+        if (name == outside) return;
     lua_State* lua = state.luaState();
     lua::LuaStackRestore restore(lua);
     lua_checkstack(lua, MAX_ARGUMENTS + 8);
