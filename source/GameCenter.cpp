@@ -105,10 +105,9 @@ void GameCenter::callScript(const char* name, const A&... arguments) {
     }
 }
 
-GameCenter::GameCenter(DallowmereKova* app, GameLua* game, gr::Context* context)
+GameCenter::GameCenter(DallowmereKova* app, GameLua* game, gr::Context* /*context*/)
     : m_app(app),
       m_game(game),
-      m_context(context),
       m_services(pf::GameCenterServices::instance()),
       m_self(std::make_shared<GameCenter*>(this)) {
     if (isGameCenterAvailable())

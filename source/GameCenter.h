@@ -70,7 +70,6 @@ private:
 
     DallowmereKova* m_app;
     GameLua* m_game;
-    gr::Context* m_context;
     pf::GameCenterServices* m_services;
     bool m_showingLeaderboard = false;
     bool m_showingAchievements = false;
