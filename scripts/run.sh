@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the runtime and runs it: in a window when there
-# is a working display, otherwise a short headless run that writes a
-# screenshot. Options are passed on to the program as they are.
+# Sets up the machine, builds the runtime with the sample game and plays it:
+# in a window when there is a working display; otherwise a headless run of
+# the sample level with a scripted shot, which writes a screenshot and a
+# summary of the run. Options are passed on to the program as they are.
 #   scripts/run.sh [runtime options...]     (see: scripts/run.sh --help)
 set -euo pipefail
 
@@ -9,8 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
 cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
+# The program sits beside the sample game's data folder and key file.
 cmake --build --preset release --target dallowmere
-program="$root/build/release/source/framework/dallowmere"
+program="$root/build/release/bundle/dallowmere"
 
 if [ $# -gt 0 ]; then
   exec "$program" "$@"
@@ -20,8 +22,15 @@ if "$program" --check-display; then
   exec "$program" --window
 fi
 
-screenshot="$root/build/dallowmere-screenshot.png"
-echo "Running headless for 120 frames instead."
+screenshot="$root/build/sample-screenshot.png"
+summary="$root/build/sample-summary.txt"
+# A save folder of its own, new each time, so the run repeats exactly.
+saves="$root/build/sample-headless-saves"
+rm -rf "$saves"
+echo "Playing the sample level headless for 240 frames with a scripted shot instead."
 # No sound card is assumed: OpenAL's null back end plays in real time, silently.
-ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$program" --headless --frames 120 --screenshot "$screenshot"
-echo "The screenshot of the last frame is $screenshot"
+ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$program" --headless --frames 240 \
+  --replay "$root/data/sample/replays/win.txt" --save "$saves" \
+  --screenshot "$screenshot" --summary "$summary"
+echo "The screenshot of the last frame is $screenshot; the summary of the run, $summary:"
+cat "$summary"

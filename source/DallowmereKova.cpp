@@ -1,5 +1,6 @@
 #include "DallowmereKova.h"
 
+#include "BundleLuaFile.h"
 #include "GameAppirater.h"
 #include "GameCenter.h"
 #include "GameLua.h"
@@ -54,6 +55,18 @@ CipherKeys readKeys() {
     }
 }
 
+// The game script must read with the bundle key before anything of the game
+// is built: a data folder that is missing or packed under another key stops
+// start-up here, before a save is read (and set aside as unreadable).
+void checkDataKey(const CipherKeys& keys) {
+    const std::string script = s_dataFolder + "/" + s_scriptFolder + "/gamelogic.lua";
+    try {
+        BundleLuaFile::open(script, keys.bundle);
+    } catch (const lang::Exception& e) {
+        throw lang::Exception(lang::Format("The game's data cannot be read: {0}", e.what()));
+    }
+}
+
 const float MIN_SCALE = 0.01f;
 const float MAX_SCALE = 100.f;
 
@@ -99,6 +112,7 @@ App* init(OSInterface* os, gr::Context* context) {
 
 DallowmereKova::DallowmereKova(framework::OSInterface* os, gr::Context* context)
     : framework::App(os), m_context(context), m_keys(readKeys()) {
+    checkDataKey(m_keys);
     m_flurry = new flurry::Flurry(s_analyticsFile);
     std::fill(std::begin(m_keyPressedFlags), std::end(m_keyPressedFlags), false);
     std::fill(std::begin(m_keyReleasedFlags), std::end(m_keyReleasedFlags), false);

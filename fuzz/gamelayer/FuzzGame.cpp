@@ -1,5 +1,6 @@
 #include "FuzzGame.h"
 
+#include <game/LuaResources.h>
 #include <io/detail.h>
 
 #include <stdlib.h>

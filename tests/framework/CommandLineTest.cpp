@@ -36,11 +36,27 @@ TEST(CommandLine, TheDefaultsRunUntilTheGameEnds) {
 TEST(CommandLine, EveryOptionSetsItsField) {
     LinuxShell::Options options;
     std::string error;
-    ASSERT_EQ(CommandLine::RUN,
-              parse({"--data", "game/data_iphone", "--save=/tmp/s", "--headless", "--frames", "90",
-                     "--screenshot", "shot.png", "--screenshot-frames=1,45,90", "--size", "640x960",
-                     "--orientation", "0", "--open-url", "dallowmere://x?a=1&b=2"},
-                    options, error))
+    ASSERT_EQ(CommandLine::RUN, parse({"--data",
+                                       "game/data_iphone",
+                                       "--save=/tmp/s",
+                                       "--headless",
+                                       "--frames",
+                                       "90",
+                                       "--screenshot",
+                                       "shot.png",
+                                       "--screenshot-frames=1,45,90",
+                                       "--size",
+                                       "640x960",
+                                       "--orientation",
+                                       "0",
+                                       "--open-url",
+                                       "dallowmere://x?a=1&b=2",
+                                       "--key-file",
+                                       "keys/k.txt",
+                                       "--replay=shot.txt",
+                                       "--summary",
+                                       "run.txt"},
+                                      options, error))
         << error;
     EXPECT_EQ("game/data_iphone", options.dataFolder);
     EXPECT_EQ("/tmp/s", options.saveFolder);
@@ -52,6 +68,9 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ(960, options.height);
     EXPECT_EQ(gr::Context::ORIENTATION_PORTRAIT, options.orientation);
     EXPECT_EQ("dallowmere://x?a=1&b=2", options.url);
+    EXPECT_EQ("keys/k.txt", options.keyFile);
+    EXPECT_EQ("shot.txt", options.replayFile);
+    EXPECT_EQ("run.txt", options.summaryFile);
 
     LinuxShell::Options windowed;
     ASSERT_EQ(CommandLine::RUN, parse({"--window"}, windowed, error)) << error;
@@ -91,7 +110,8 @@ TEST(CommandLine, HelpAndVersion) {
     for (const char* option :
          {"--data DIR", "--save DIR", "--headless", "--window", "--frames N", "--screenshot FILE",
           "--screenshot-frames L", "--size WxH", "--orientation N", "--open-url URL",
-          "--check-display", "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
+          "--check-display", "--key-file FILE", "--replay FILE", "--summary FILE", "-h, --help",
+          "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
         EXPECT_THAT(help, HasSubstr(option));
 }
 

@@ -122,21 +122,22 @@ TEST_F(DataFilesTest, TableFilesAreDataToo) {
     EXPECT_TRUE(boolean("target.helper == nil"));
 }
 
+// The key is tried on the game script before any save is read, so that the
+// saves are not set aside as unreadable under a key that is not theirs.
 TEST_F(DataFilesTest, AWrongBundleKeyNamesTheScriptAndWhy) {
     DallowmereKova::setKeyFile(KB_GAMELAYER_OTHER_KEYS);
     context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<DallowmereKova>(&os, context.ptr());
     try {
-        app->update(0.f, context.ptr(), 0);
+        app = std::make_unique<DallowmereKova>(&os, context.ptr());
         FAIL() << "the game started";
     } catch (const lang::Exception& e) {
         const std::string message = e.what();
         const std::string script = "data_iphone/scripts/gamelogic.lua";
-        EXPECT_EQ(message.rfind("The game script " + script +
-                                    " could not be run: Cannot decipher " + KB_GAMELAYER_BUNDLE +
-                                    "/" + script + ": it was not enciphered with the bundle key",
+        EXPECT_EQ(message.rfind("The game's data cannot be read: Cannot decipher " +
+                                    std::string(KB_GAMELAYER_BUNDLE) + "/" + script +
+                                    ": it was not enciphered with the bundle key",
                                 0),
                   0u)
             << message;

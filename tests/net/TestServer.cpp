@@ -41,9 +41,11 @@ TestServer::TestServer(std::unique_ptr<httplib::Server> server, bool secure)
     // Headers and body go out in separate writes: without this a reused
     // connection waits for the client's delayed acknowledgement.
     m_server->set_tcp_nodelay(true);
-    // The client keeps its connections open: an idle one would hold stop()
-    // up for the whole keep-alive time.
-    m_server->set_keep_alive_timeout(0);
+    // The client keeps its connections open: an idle one holds stop() up for
+    // the keep-alive time, so it is short. It cannot be 0: the server would
+    // then drop a new connection whose request has not arrived the moment it
+    // looks, answering nothing.
+    m_server->set_keep_alive_timeout(1);
 }
 
 std::unique_ptr<TestServer> TestServer::withSelfSignedCertificate() {

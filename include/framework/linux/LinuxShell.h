@@ -2,6 +2,7 @@
 
 #include <framework/FrameDriver.h>
 #include <framework/Shell.h>
+#include <framework/linux/RunSummary.h>
 #include <gr/Context.h>
 #include <gr/gl/EGLView.h>
 #include <lang/Ptr.h>
@@ -13,6 +14,7 @@
 
 namespace framework {
 
+class Replay;
 class SDLInput;
 class SDLWindow;
 
@@ -51,6 +53,15 @@ public:
         gr::Context::OrientationType orientation = gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT;
         // Handed to the application once it runs, when not empty.
         std::string url;
+        // The key file of the game's data; empty: the one the game names.
+        // The shell only carries it to the program's start.
+        std::string keyFile;
+        // Touches and keys to hand to the application at given frames
+        // (Replay), when not empty.
+        std::string replayFile;
+        // Where the run's summary (RunSummary) is written at its end, when
+        // not empty.
+        std::string summaryFile;
     };
 
     explicit LinuxShell(const Options& options);
@@ -61,8 +72,9 @@ public:
     // Launches, runs the frame loop and terminates in order, so the
     // application object is deleted (and saves) however the run ends.
     // Returns the exit status: the application's exit code when it quit,
-    // else 0; 1 when start-up or a frame failed, a screenshot was not
-    // written or a save made while terminating failed. Failures are logged.
+    // else 0; 1 when start-up or a frame failed, a screenshot or the summary
+    // was not written or a save made while terminating failed. Failures are
+    // logged, those before the first frame is through as of start-up.
     int run();
 
     FrameDriver& driver() { return m_driver; }
@@ -72,6 +84,7 @@ public:
     gr::EGLView* view() const { return m_view.ptr(); }
     // Frames run so far.
     long long frames() const { return m_frame; }
+    const RunSummary& summary() const { return m_summary; }
     const std::string& bundleRoot() const { return m_bundleRoot; }
     const std::string& appdataRoot() const { return m_appdataRoot; }
 
@@ -117,13 +130,16 @@ private:
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
     void runFrame();
+    void finishSummary(int status);
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
     std::int64_t tickPeriod() const;
 
     Options m_options;
+    RunSummary m_summary;
     FrameDriver m_driver;
+    std::unique_ptr<Replay> m_replay;
     std::unique_ptr<SDLWindow> m_window;
     std::unique_ptr<SDLInput> m_input;
     lang::Ptr<gr::EGLView> m_view;
@@ -135,6 +151,8 @@ private:
     int m_frameInterval = 1;
     long long m_frame = 0;
     bool m_active = false;
+    // The current frame was presented.
+    bool m_presented = false;
     bool m_endRequested = false;
     bool m_failed = false;
 

@@ -105,6 +105,15 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         } else if (name == "--data") {
             if (!take("a folder")) return INVALID;
             options.dataFolder = value;
+        } else if (name == "--key-file") {
+            if (!take("a file")) return INVALID;
+            options.keyFile = value;
+        } else if (name == "--replay") {
+            if (!take("a file")) return INVALID;
+            options.replayFile = value;
+        } else if (name == "--summary") {
+            if (!take("a file")) return INVALID;
+            options.summaryFile = value;
         } else if (name == "--save") {
             if (!take("a folder")) return INVALID;
             options.saveFolder = value;
@@ -201,6 +210,8 @@ std::string CommandLine::help(const std::string& program) {
            "\n"
            "  --data DIR             the game's data folder; the folder that holds it is\n"
            "                         the bundle root (default: the executable's folder)\n"
+           "  --key-file FILE        the key file of the game's data (default: keys.txt\n"
+           "                         in the bundle root)\n"
            "  --save DIR             the folder for saves and settings, made when missing\n"
            "                         (default: $XDG_DATA_HOME/" +
            game +
@@ -222,6 +233,12 @@ std::string CommandLine::help(const std::string& program) {
            "                         1 landscape with home on the right (default),\n"
            "                         2 portrait upside down, 3 landscape, home on the left\n"
            "  --open-url URL         hand URL to the game once it runs\n"
+           "  --replay FILE          hand the touches and keys of FILE to the game at\n"
+           "                         their frames (lines of \"FRAME down|move|up X Y\"\n"
+           "                         and \"FRAME key NAME down|up\"; '#' starts a comment)\n"
+           "  --summary FILE         write a summary of the run to FILE at its end: frames,\n"
+           "                         time to the first drawn frame, CPU time per frame,\n"
+           "                         and each \"Summary KEY: VALUE\" line the game logs\n"
            "  --check-display        exit 0 when a window can be opened here, else 1\n"
            "  -h, --help             show this help and exit\n"
            "  --version              show the version and exit\n"
@@ -229,11 +246,12 @@ std::string CommandLine::help(const std::string& program) {
            "In the window the left mouse button is a finger; hold Ctrl with it for a\n"
            "second finger mirrored about the centre (pinches). Closing the window,\n"
            "SIGINT or SIGTERM ends the run in order, so the game saves.\n"
-           "Headless runs advance a fixed 1/60 s per display refresh, so they repeat.\n"
+           "Headless runs advance a fixed 1/60 s per display refresh, so they repeat,\n"
+           "also with --replay.\n"
            "\n"
            "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
-           "start-up or a frame fails or a screenshot is not written; 2 on a bad\n"
-           "command line.\n";
+           "start-up or a frame fails or a screenshot or the summary is not written;\n"
+           "2 on a bad command line.\n";
 }
 
 std::string CommandLine::version(const std::string& program) {

@@ -3,6 +3,7 @@
 #include <framework/App.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/Overlay.h>
+#include <framework/linux/Replay.h>
 #include <framework/linux/SDLInput.h>
 #include <framework/linux/SDLWindow.h>
 #include <gr/GraphicsException.h>
@@ -140,6 +141,8 @@ int LinuxShell::run() {
     SignalGuard signals;
     bool started = false;
     try {
+        if (!m_options.replayFile.empty())
+            m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         chooseMode();
         m_driver.launch();
         started = true;
@@ -147,8 +150,11 @@ int LinuxShell::run() {
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
         loop();
     } catch (const std::exception& e) {
+        // Applications build themselves in their first frame: a failure
+        // before it is through is one of start-up.
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       started ? "The run failed: %s" : "Start-up failed: %s", e.what());
+                       started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
+                       e.what());
         m_failed = true;
     }
 
@@ -173,7 +179,24 @@ int LinuxShell::run() {
                                frame, m_frame);
                 m_failed = true;
             }
+    finishSummary(m_failed ? 1 : code);
     return m_failed ? 1 : code;
+}
+
+void LinuxShell::finishSummary(int status) {
+    const std::string text = m_summary.text(m_frame, status);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "Run summary: %s",
+                       text.substr(start, end - start).c_str());
+    if (m_options.summaryFile.empty()) return;
+    try {
+        io::detail::replaceFile(m_options.summaryFile, text.data(), text.size());
+    } catch (const std::exception& e) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The summary was not written: %s", e.what());
+        m_failed = true;
+    }
 }
 
 void LinuxShell::chooseMode() {
@@ -270,7 +293,11 @@ void LinuxShell::deliverNotifications() {
 }
 
 void LinuxShell::runFrame() {
+    if (m_replay) m_replay->deliver(m_frame + 1, m_driver);
+    m_presented = false;
+    m_summary.frameStarted();
     m_driver.tick();
+    m_summary.frameEnded(m_presented);
     ++m_frame;
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
@@ -470,6 +497,7 @@ void LinuxShell::present() {
     if (overlay && overlay->overlayShown() && m_driver.context())
         overlay->overlayDraw(*m_driver.context());
     m_view->present();
+    m_presented = true;
     if (!m_window || !m_window->isOpen()) return;
     m_view->readPixels(m_pixels.data());
     m_window->show(m_pixels.data(), m_view->width(), m_view->height());

@@ -1,9 +1,10 @@
-// A small application that the program runs until the game's hooks take its
-// place: it draws known colours and shapes, follows the touches, quits on
-// Escape and saves how many frames it ran when it is deleted.
+// A small application for the shell's tests, run by the shell's own entry: it
+// draws known colours and shapes, follows the touches, quits on Escape and
+// saves how many frames it ran when it is deleted.
 
 #include <framework/App.h>
 #include <framework/OSInterface.h>
+#include <framework/linux/LinuxMain.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/log.h>
@@ -88,3 +89,7 @@ App* init(OSInterface* os, gr::Context*) {
 }
 
 }  // namespace framework
+
+int main(int argc, char** argv) {
+    return framework::linuxMain(argc, argv);
+}

@@ -1,0 +1,1 @@
+-- The sample level has no blocks of this kind.

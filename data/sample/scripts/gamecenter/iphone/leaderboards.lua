@@ -1,0 +1,1 @@
+-- The sample game posts to no leaderboard.

@@ -1,0 +1,1 @@
+-- Score limits of the stars a level gives: the sample game shows none.

@@ -1,0 +1,98 @@
+#include <framework/linux/RunSummary.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace framework {
+
+namespace {
+
+const char PREFIX[] = "Summary ";
+
+std::int64_t micros(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+std::string millis(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f ms", value);
+    return text;
+}
+
+}  // namespace
+
+RunSummary::RunSummary() : m_startMicros(micros(CLOCK_MONOTONIC)) {
+    lang::log::addListener(this);
+}
+
+RunSummary::~RunSummary() {
+    lang::log::removeListener(this);
+}
+
+void RunSummary::frameStarted() {
+    m_frameCpuStart = micros(CLOCK_THREAD_CPUTIME_ID);
+}
+
+void RunSummary::frameEnded(bool drew) {
+    if (!drew) return;
+    m_frameCpuMillis.push_back(double(micros(CLOCK_THREAD_CPUTIME_ID) - m_frameCpuStart) / 1000.);
+    if (m_firstFrameMillis < 0.)
+        m_firstFrameMillis = double(micros(CLOCK_MONOTONIC) - m_startMicros) / 1000.;
+}
+
+std::vector<std::pair<std::string, std::string>> RunSummary::reports() const {
+    std::lock_guard<lang::Mutex> lock(m_lock);
+    return m_reports;
+}
+
+double RunSummary::percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.;
+    std::sort(values.begin(), values.end());
+    const double rank = std::ceil(p / 100. * double(values.size()));
+    const size_t index = rank < 1. ? 0 : std::min(values.size(), size_t(rank)) - 1;
+    return values[index];
+}
+
+std::string RunSummary::text(long long frames, int exitStatus) const {
+    std::string text = "frames: " + std::to_string(frames) + "\n";
+    if (m_firstFrameMillis >= 0.) {
+        text += "start to first frame: " + millis(m_firstFrameMillis) + "\n";
+        text += "frame CPU median: " + millis(percentile(m_frameCpuMillis, 50.)) + " (of " +
+                std::to_string(m_frameCpuMillis.size()) + " drawn frames, main thread)\n";
+        text += "frame CPU p99: " + millis(percentile(m_frameCpuMillis, 99.)) + "\n";
+    } else {
+        text += "start to first frame: none was drawn\n";
+    }
+    for (const auto& report : reports()) text += report.first + ": " + report.second + "\n";
+    text += "exit status: " + std::to_string(exitStatus) + "\n";
+    return text;
+}
+
+void RunSummary::onLogEvent(const lang::log::Event& event) {
+    const std::string& message = event.message;
+    if (message.compare(0, sizeof(PREFIX) - 1, PREFIX) != 0) return;
+    const size_t colon = message.find(": ", sizeof(PREFIX) - 1);
+    if (colon == std::string::npos || colon == sizeof(PREFIX) - 1) return;
+    std::string key = message.substr(sizeof(PREFIX) - 1, colon - (sizeof(PREFIX) - 1));
+    std::string value = message.substr(colon + 2);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    try {
+        std::lock_guard<lang::Mutex> lock(m_lock);
+        for (auto& report : m_reports)
+            if (report.first == key) {
+                report.second = value;
+                return;
+            }
+        m_reports.emplace_back(std::move(key), std::move(value));
+    } catch (...) {
+        // A listener must not throw; a report lost to a full memory is no loss.
+    }
+}
+
+}  // namespace framework

@@ -1,0 +1,394 @@
+// The sample game played end to end by the program itself, headless with the
+// fixed time step and the replayed shot of data/sample/replays/win.txt, on
+// the data folder and key file that the data build put beside the program.
+
+#include "CipherKeys.h"
+#include "encrypt.h"
+
+#include <img/ImageReader.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <lua/LuaDataReader.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::string BUNDLE = KB_BUNDLE_DIR;
+const std::string DATA = BUNDLE + "/data_iphone";
+const std::string KEYS = BUNDLE + "/keys.txt";
+
+// Frames of the winning run: the shot flies at frame 32, the last block
+// breaks near frame 130 and the outcome is shown from a second later on.
+const int FRAMES = 240;
+const int REFERENCE_FRAME = 200;
+const std::vector<int> COMPARED_FRAMES = {60, 120, REFERENCE_FRAME, FRAMES};
+
+// A pixel differs from the reference when one of its channels is off by more
+// than 16; the frame matches when at most 0.1 % of its pixels (154 of 480 x
+// 320) differ, fewer than one missing line of text. When the game's look
+// changes on purpose, the failing test names the frame of its run that
+// becomes tests/e2e/reference/level1-frame200.png.
+const int CHANNEL_TOLERANCE = 16;
+const double DIFFERING_SHARE = 0.001;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    const std::string text = readText(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The test's own folder under the temporary directory, removed at the end
+// unless a test failed, so that its frames and logs can be looked at.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = ::testing::TempDir() + "kbe2e-XXXXXX";
+        if (mkdtemp(&pattern[0])) m_path = pattern;
+    }
+    ~Scratch() {
+        if (m_path.empty()) return;
+        if (::testing::UnitTest::GetInstance()->Failed())
+            std::cout << "The runs' files are kept in " << m_path << "\n";
+        else
+            fs::remove_all(m_path);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string newFolder(const std::string& name) {
+    static Scratch scratch;
+    const std::string folder = scratch.path() + "/" + name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+struct GameRun {
+    int status = -1;
+    std::string log;
+
+    bool logs(const std::string& text) const { return log.find(text) != std::string::npos; }
+};
+
+// The program with the options, its standard output and error together.
+GameRun play(std::vector<std::string> options) {
+    options.insert(options.begin(), {KB_PROGRAM, "--headless"});
+    std::vector<char*> argv;
+    for (std::string& option : options) argv.push_back(&option[0]);
+    argv.push_back(nullptr);
+    GameRun run;
+    int ends[2];
+    if (pipe(ends) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    // No sound card is assumed: OpenAL's null back end plays silently.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
+    if (!std::getenv("ALSOFT_DRIVERS")) variables.push_back("ALSOFT_DRIVERS=null");
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;)
+        run.log.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    return run;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Picture readPNG(const std::string& path) {
+    lang::Ptr<io::InputStream> in = new io::FileInputStream(path);
+    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::FILEFORMAT_PNG);
+    Picture picture;
+    picture.width = reader->surfaceWidth();
+    picture.height = reader->surfaceHeight();
+    picture.rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
+    reader->readSurface(picture.rgba.data(), picture.width * 4, picture.width, picture.height,
+                        gr::SurfaceFormat::SURFACE_A8B8G8R8, nullptr, gr::SurfaceFormat());
+    return picture;
+}
+
+// The share of pixels with a channel off by more than the tolerance.
+double differingShare(const Picture& a, const Picture& b, int tolerance) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tolerance) {
+                ++differing;
+                break;
+            }
+    return double(differing) / double(a.rgba.size() / 4);
+}
+
+// Deciphered with the save key and read as table text: the first attempt of
+// the game's fall-back order, which must be the one that succeeds.
+bool readSave(const std::string& path, lua::LuaTable& table, std::string* why) {
+    const CipherKeys keys = CipherKeys::readFile(KEYS);
+    std::vector<unsigned char> plain;
+    if (!decrypt(keys.save, readBytes(path), plain)) {
+        *why = "the save key does not decipher " + path;
+        return false;
+    }
+    try {
+        io::ByteArrayInputStream in(plain.data(), int(plain.size()));
+        lua::LuaDataReader::read(in, path, table);
+    } catch (const std::exception& e) {
+        *why = e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string shot(const std::string& folder, int frame) {
+    return folder + "/shot-" + std::to_string(frame) + ".png";
+}
+
+// Two runs of the winning replay: what the first did, and that the second did
+// the same.
+TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
+    std::string folders[2];
+    GameRun runs[2];
+    std::string frames;
+    for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+    for (int i = 0; i < 2; ++i) {
+        folders[i] = newFolder("win-" + std::to_string(i + 1));
+        runs[i] = play({"--data", DATA, "--key-file", KEYS, "--save", folders[i] + "/saves",
+                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
+                        folders[i] + "/summary.txt"});
+        ASSERT_EQ(runs[i].status, 0) << runs[i].log;
+    }
+    const GameRun& run = runs[0];
+    {
+        SCOPED_TRACE("the log");
+        for (const char* line :
+             {"Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
+              "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
+              "Removing physics objects...", "Loading level from file...", "Summary level: level1",
+              "Summary blocks destroyed: 1 of 5", "Summary blocks destroyed: 5 of 5",
+              "Summary outcome: won, score "})
+            EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
+        EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+    }
+    {
+        SCOPED_TRACE("the summary");
+        const std::string summary = readText(folders[0] + "/summary.txt");
+        EXPECT_THAT(summary, HasSubstr("frames: 240\n"));
+        EXPECT_THAT(summary, HasSubstr("level: level1\n"));
+        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 5 of 5\n"));
+        EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
+        EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
+        // The timings are reported, not judged: they depend on the machine.
+        std::smatch found;
+        for (const char* line : {"start to first frame", "frame CPU median", "frame CPU p99"}) {
+            ASSERT_TRUE(
+                std::regex_search(summary, found, std::regex(std::string(line) + ": ([0-9.]+) ms")))
+                << line << "\n"
+                << summary;
+            ::testing::Test::RecordProperty(line, found[1].str());
+            std::cout << line << ": " << found[1].str() << " ms\n";
+        }
+    }
+    {
+        SCOPED_TRACE("the saves");
+        lua::LuaState state;
+        const std::string saves = folders[0] + "/saves/";
+        std::string why;
+        lua::LuaTable highscores(&state);
+        ASSERT_TRUE(readSave(saves + "highscores.lua", highscores, &why)) << why;
+        lua::LuaTable settings(&state);
+        ASSERT_TRUE(readSave(saves + "settings.lua", settings, &why)) << why;
+        EXPECT_EQ(settings.getNumber("plays"), 1.f);
+        lua::LuaTable biData(&state);
+        ASSERT_TRUE(readSave(saves + "bi_data.lua", biData, &why)) << why;
+        EXPECT_EQ(biData.getNumber("won"), 1.f);
+        // The score the game showed is the best one it saved.
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(run.log, found, std::regex("outcome: won, score ([0-9]+)")));
+        ASSERT_TRUE(highscores.isNumber("level1"));
+        EXPECT_EQ(highscores.getNumber("level1"), std::stof(found[1].str()));
+    }
+    {
+        SCOPED_TRACE("the reference frame");
+        const std::string reference = KB_E2E_DATA "/level1-frame200.png";
+        const std::string actual = shot(folders[0], REFERENCE_FRAME);
+        ASSERT_TRUE(fs::exists(reference)) << "no reference; the frame of this run is " << actual;
+        const Picture expected = readPNG(reference);
+        const Picture picture = readPNG(actual);
+        ASSERT_EQ(picture.width, expected.width);
+        ASSERT_EQ(picture.height, expected.height);
+        const double share = differingShare(picture, expected, CHANNEL_TOLERANCE);
+        EXPECT_LE(share, DIFFERING_SHARE)
+            << share * 100 << " % of the pixels are off by more than " << CHANNEL_TOLERANCE
+            << " in a channel; the frame of this run is " << actual;
+    }
+    {
+        SCOPED_TRACE("the second run");
+        for (int frame : COMPARED_FRAMES) {
+            const Picture first = readPNG(shot(folders[0], frame));
+            const Picture second = readPNG(shot(folders[1], frame));
+            EXPECT_TRUE(first.rgba == second.rgba) << "frame " << frame;
+        }
+        EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
+                  readText(folders[1] + "/saves/highscores.lua"));
+    }
+}
+
+// A bundle of the built data with one change.
+std::string copyData(const std::string& name) {
+    const std::string folder = newFolder(name);
+    fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
+    return folder + "/data_iphone";
+}
+
+TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
+    const std::string otherKeys = newFolder("other-keys") + "/keys.txt";
+    {
+        const std::vector<std::string> keygen = {KB_PACKER, "keygen", otherKeys};
+        std::vector<char*> argv;
+        for (const std::string& arg : keygen) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string missing = newFolder("missing") + "/data_iphone";
+    const std::string empty = newFolder("empty") + "/data_iphone";
+    fs::create_directories(empty);
+    const std::string noMaterials = copyData("no-materials");
+    fs::remove(noMaterials + "/scripts/materials.lua");
+    const std::string noLevel = copyData("no-level");
+    fs::remove(noLevel + "/levels/level1.lua");
+    const std::string noSheet = copyData("no-sheet");
+    fs::remove(noSheet + "/images/sheet.dat");
+    const std::string damaged = copyData("damaged");
+    std::ofstream(damaged + "/scripts/themes.lua", std::ios::trunc) << "not a packed file";
+
+    const struct {
+        const char* what;
+        std::string data;
+        std::string keys;
+        std::string message;
+    } cases[] = {
+        {"a missing data folder", missing, KEYS,
+         "Start-up failed: The data folder " + missing +
+             " cannot be opened: No such file or directory"},
+        {"an empty data folder", empty, KEYS,
+         "Start-up failed: The game's data cannot be read: Failed to open " + empty +
+             "/scripts/gamelogic.lua"},
+        {"another key", DATA, otherKeys,
+         "Start-up failed: The game's data cannot be read: Cannot decipher " + DATA +
+             "/scripts/gamelogic.lua: it was not enciphered with the bundle key"},
+        {"no materials", noMaterials, KEYS,
+         "Start-up failed: The sample game's data folder is incomplete: scripts/materials.lua is "
+         "missing"},
+        {"no level", noLevel, KEYS,
+         "Start-up failed: The sample game's data folder is incomplete: levels/level1.lua is "
+         "missing"},
+        {"no sprite sheet", noSheet, KEYS,
+         "Start-up failed: The sample game's data folder is incomplete: images/sheet.dat is "
+         "missing"},
+        {"a damaged table", damaged, KEYS,
+         "Start-up failed: The sample game's data folder is incomplete: scripts/themes.lua does "
+         "not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = newFolder("bad-saves");
+        const GameRun run = play({"--data", c.data, "--key-file", c.keys, "--save", saves,
+                                  "--frames", "5", "--replay", KB_REPLAY});
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): " + c.message)) << run.log;
+        // Never a half-loaded level.
+        EXPECT_FALSE(run.logs("Summary level:")) << run.log;
+        EXPECT_FALSE(run.logs("Loading level from file...")) << run.log;
+    }
+}
+
+TEST(SampleGameBadInput, AnotherKeyLeavesTheSavesAlone) {
+    const std::string saves = newFolder("saves-kept");
+    std::ofstream(saves + "/settings.lua") << "plays = 7\n";
+    const std::string otherKeys = newFolder("other-keys-2") + "/keys.txt";
+    // Keys of the right form but not the data's.
+    std::ofstream(otherKeys) << "bundle=" << std::string(64, 'a')
+                             << "\nsave=" << std::string(64, 'b') << "\n";
+    fs::permissions(otherKeys, fs::perms::owner_read | fs::perms::owner_write);
+    const GameRun run =
+        play({"--data", DATA, "--key-file", otherKeys, "--save", saves, "--frames", "3"});
+    EXPECT_EQ(run.status, 1) << run.log;
+    EXPECT_EQ(readText(saves + "/settings.lua"), "plays = 7\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(saves), fs::directory_iterator()), 1);
+}
+
+TEST(SampleGameBadInput, ACorruptSaveIsSetAsideAndTheGameStartsFresh) {
+    const std::string saves = newFolder("corrupt-save");
+    const std::string garbage = "\x01\x02 this is no save \xff";
+    std::ofstream(saves + "/settings.lua", std::ios::binary) << garbage;
+    const GameRun run =
+        play({"--data", DATA, "--key-file", KEYS, "--save", saves, "--frames", "5"});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.logs("Summary level: level1")) << run.log;
+    std::string aside;
+    for (const auto& entry : fs::directory_iterator(saves))
+        if (entry.path().filename().string().rfind("settings.lua.unreadable-", 0) == 0)
+            aside = entry.path().string();
+    ASSERT_FALSE(aside.empty()) << run.log;
+    EXPECT_EQ(readText(aside), garbage);
+    lua::LuaState state;
+    lua::LuaTable settings(&state);
+    std::string why;
+    ASSERT_TRUE(readSave(saves + "/settings.lua", settings, &why)) << why;
+    EXPECT_EQ(settings.getNumber("plays"), 1.f);
+}
+
+}  // namespace

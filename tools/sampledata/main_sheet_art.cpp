@@ -1,0 +1,5 @@
+#include "SheetArt.h"
+
+int main(int argc, char** argv) {
+    return sampledata::sheetArtMain(argc, argv);
+}

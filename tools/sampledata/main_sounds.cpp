@@ -1,0 +1,5 @@
+#include "Sounds.h"
+
+int main(int argc, char** argv) {
+    return sampledata::soundsMain(argc, argv);
+}
