@@ -9,10 +9,12 @@
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
 #include <gr/Context.h>
+#include <gr/Shader.h>
 #include <io/PathName.h>
 #include <io/detail.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <lang/Ptr.h>
 #include <pf/common/DeviceInfo.h>
 #include <pf/common/Locale.h>
 
@@ -191,8 +193,11 @@ void DallowmereKova::initialize(gr::Context* context) {
     if (context->platform() == 1 || context->platform() == 3) {
         lang::Debug::printf("Pre-Loading some shaders from: %s", s_shaderFolder.c_str());
         for (const char* shader : {"/2d-sprite-alpha-masked", "/2d-sprite", "/2d-sprite-alpha",
-                                   "/2d-vertexcolor-alpha", "/2d-vertexcolor"})
-            context->createShader(path(s_shaderFolder) + shader, 0);
+                                   "/2d-vertexcolor-alpha", "/2d-vertexcolor"}) {
+            // A name loaded before comes back as a clone, which is not kept.
+            const lang::Ptr<gr::Shader> loaded =
+                context->createShader(path(s_shaderFolder) + shader, 0);
+        }
     }
 
     for (std::string* folder :

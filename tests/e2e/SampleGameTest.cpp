@@ -1,6 +1,7 @@
 // The sample game played end to end by the program itself, headless with the
 // fixed time step and the replayed shot of data/sample/replays/win.txt, on
-// the data folder and key file that the data build put beside the program.
+// the data folder and key file that the data build put beside the program,
+// by either renderer.
 
 #include "CipherKeys.h"
 #include "encrypt.h"
@@ -279,6 +280,46 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         }
         EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
                   readText(folders[1] + "/saves/highscores.lua"));
+    }
+}
+
+// The frames of one renderer agree with the other's when every channel of
+// every pixel is within RENDERER_TOLERANCE: the two back ends round a blend
+// apart by a level at most, which the game's 16-bit colour buffer can turn
+// into one of its steps (up to 9 levels of red and blue).
+const int RENDERER_TOLERANCE = 9;
+
+// The winning replay drawn by each renderer, chosen on the command line over
+// the game's own list (OpenGL ES 1.1 alone): the same game, the same frames.
+TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
+    std::string folders[2];
+    GameRun runs[2];
+    std::string frames;
+    for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+    for (int renderer : {0, 1}) {
+        folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
+        runs[renderer] = play({"--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
+                               KEYS, "--save", folders[renderer] + "/saves", "--frames",
+                               std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                               folders[renderer] + "/shot.png", "--screenshot-frames", frames});
+        const GameRun& run = runs[renderer];
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
+        EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+    }
+    std::smatch es1, es2;
+    ASSERT_TRUE(std::regex_search(runs[0].log, es1, std::regex("outcome: won, score ([0-9]+)")));
+    ASSERT_TRUE(std::regex_search(runs[1].log, es2, std::regex("outcome: won, score ([0-9]+)")));
+    EXPECT_EQ(es1[1].str(), es2[1].str());
+    for (int frame : COMPARED_FRAMES) {
+        const Picture first = readPNG(shot(folders[0], frame));
+        const Picture second = readPNG(shot(folders[1], frame));
+        ASSERT_EQ(first.rgba.size(), second.rgba.size()) << "frame " << frame;
+        EXPECT_EQ(differingShare(first, second, RENDERER_TOLERANCE), 0.)
+            << "frame " << frame << " of OpenGL ES 2.0 (" << shot(folders[1], frame)
+            << ") differs from OpenGL ES 1.1's (" << shot(folders[0], frame) << ") by more than "
+            << RENDERER_TOLERANCE << " in a channel";
     }
 }
 

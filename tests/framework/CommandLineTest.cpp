@@ -93,6 +93,17 @@ TEST(CommandLine, AScreenshotWithoutFramesListedTakesTheLastFrame) {
     EXPECT_THAT(options.screenshotFrames, ElementsAre(120));
 }
 
+TEST(CommandLine, TheRendererReplacesTheGamesList) {
+    LinuxShell::Options options;
+    std::string error;
+    ASSERT_EQ(CommandLine::RUN, parse({}, options, error));
+    EXPECT_EQ(-1, options.renderer);
+    ASSERT_EQ(CommandLine::RUN, parse({"--renderer", "0"}, options, error)) << error;
+    EXPECT_EQ(0, options.renderer);
+    ASSERT_EQ(CommandLine::RUN, parse({"--renderer=1"}, options, error)) << error;
+    EXPECT_EQ(1, options.renderer);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     for (const char* flag : {"--help", "-h"}) {
         LinuxShell::Options options;
@@ -109,9 +120,9 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_THAT(help, HasSubstr("Usage: dallowmere [options]"));
     for (const char* option :
          {"--data DIR", "--save DIR", "--headless", "--window", "--frames N", "--screenshot FILE",
-          "--screenshot-frames L", "--size WxH", "--orientation N", "--open-url URL",
-          "--check-display", "--key-file FILE", "--replay FILE", "--summary FILE", "-h, --help",
-          "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
+          "--screenshot-frames L", "--size WxH", "--orientation N", "--renderer N",
+          "--open-url URL", "--check-display", "--key-file FILE", "--replay FILE", "--summary FILE",
+          "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
         EXPECT_THAT(help, HasSubstr(option));
 }
 
@@ -133,6 +144,9 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--size", "0x320"}, "--size needs WIDTHxHEIGHT"},
         {{"--size", "480x-3"}, "--size needs WIDTHxHEIGHT"},
         {{"--orientation", "4"}, "--orientation needs 0, 1, 2 or 3, not \"4\""},
+        {{"--renderer", "2"}, "--renderer needs 0 (OpenGL ES 1.1) or 1 (OpenGL ES 2.0), not \"2\""},
+        {{"--renderer", "gles2"}, "not \"gles2\""},
+        {{"--renderer"}, "--renderer needs a renderer"},
         {{"--screenshot-frames", "1,,2", "--screenshot", "a.png"}, "not \"1,,2\""},
         {{"--screenshot-frames", "0", "--screenshot", "a.png"},
          "frame numbers from 1 to 1000000000000 separated by commas, not \"0\""},

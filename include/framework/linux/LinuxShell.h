@@ -52,6 +52,10 @@ public:
         int width = 480;
         int height = 320;
         gr::Context::OrientationType orientation = gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT;
+        // The renderer (gr::Context::PlatformType: 0 OpenGL ES 1.1, 1 OpenGL
+        // ES 2.0) in place of the list the application configures; -1: the
+        // list.
+        int renderer = -1;
         // Handed to the application once it runs, when not empty.
         std::string url;
         // The key file of the game's data; empty: the one the game names.

@@ -156,6 +156,15 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
                 return INVALID;
             }
             options.orientation = gr::Context::OrientationType(orientation);
+        } else if (name == "--renderer") {
+            if (!take("a renderer")) return INVALID;
+            long long renderer = 0;
+            if (!parseNumber(value, 0, 1, &renderer)) {
+                error =
+                    "--renderer needs 0 (OpenGL ES 1.1) or 1 (OpenGL ES 2.0), not " + quoted(value);
+                return INVALID;
+            }
+            options.renderer = int(renderer);
         } else if (name == "--open-url") {
             if (!take("a URL")) return INVALID;
             options.url = value;
@@ -232,6 +241,9 @@ std::string CommandLine::help(const std::string& program) {
            "  --orientation N        the screen's orientation at start: 0 portrait,\n"
            "                         1 landscape with home on the right (default),\n"
            "                         2 portrait upside down, 3 landscape, home on the left\n"
+           "  --renderer N           draw with renderer N, whatever the game lists:\n"
+           "                         0 OpenGL ES 1.1, 1 OpenGL ES 2.0 with the effect\n"
+           "                         files of the data folder's shaders\n"
            "  --open-url URL         hand URL to the game once it runs\n"
            "  --replay FILE          hand the touches and keys of FILE to the game at\n"
            "                         their frames (lines of \"FRAME down|move|up X Y\"\n"

@@ -449,11 +449,13 @@ int LinuxShell::createSurface(const App::Configuration& config) {
     orientedSize(int(screen.scale * screen.width), int(screen.scale * screen.height),
                  config.orientation, &width, &height);
 
-    // Only renderers with a back end are offered to the view.
+    // Only renderers with a back end are offered to the view; the command
+    // line's choice replaces the application's list.
     std::vector<int> renderers;
     for (gr::Context::PlatformType renderer : config.renderer)
         if (renderer == gr::Context::PLATFORM_GLES1 || renderer == gr::Context::PLATFORM_GLES2)
             renderers.push_back(renderer);
+    if (m_options.renderer >= 0) renderers.assign(1, m_options.renderer);
     m_view = new gr::EGLView(width, height, config.bits, config.depthbuffer, renderers);
     m_pixels.assign(size_t(m_view->width()) * size_t(m_view->height()) * 4, 0);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,

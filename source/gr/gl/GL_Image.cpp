@@ -2,8 +2,6 @@
 
 #include "GL_Context.h"
 
-#include <gr/RenderBatcher.h>
-
 namespace gr {
 namespace gles1 {
 
@@ -15,28 +13,21 @@ int roundUpToPowerOfTwo(int v) {
     return v > 0 ? p : v;
 }
 
+// The side of an image's texture: rounded up where the GL takes only powers
+// of two.
+int textureSide(int side) {
+    if (GL_Context::isExtensionSupported("GL_APPLE_texture_2D_limited_npot") ||
+        GL_Context::isExtensionSupported("GL_OES_texture_npot"))
+        return side;
+    return roundUpToPowerOfTwo(side);
+}
+
 }  // namespace
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
                    const SurfaceFormat& format, int usage)
-    : Image(context, width, height) {
-    int textureWidth = width, textureHeight = height;
-    if (!GL_Context::isExtensionSupported("GL_APPLE_texture_2D_limited_npot") &&
-        !GL_Context::isExtensionSupported("GL_OES_texture_npot")) {
-        textureWidth = roundUpToPowerOfTwo(width);
-        textureHeight = roundUpToPowerOfTwo(height);
-    }
-    m_texture = context->createTexture(textureWidth, textureHeight, mipLevels, format, usage);
-}
-
-GL_Image::~GL_Image() {
-    if (context()->renderBatcher()->getImage() == this) context()->flush();
-}
-
-void GL_Image::blt(int x, int y, const void* data, int pitch, int mipLevel, int width, int height,
-                   const SurfaceFormat& format) {
-    m_texture->blt(x, y, data, pitch, mipLevel, width, height, format);
-}
+    : GL_ImageBase(context, width, height, textureSide(width), textureSide(height), mipLevels,
+                   format, usage) {}
 
 }  // namespace gles1
 }  // namespace gr

@@ -1,32 +1,18 @@
 #pragma once
 
-#include <gr/Image.h>
-#include <gr/Texture.h>
-#include <lang/Ptr.h>
+#include "common/GL_ImageBase.h"
 
 namespace gr {
 namespace gles1 {
 
 class GL_Context;
 
-// An image over a texture that may be larger than the image when the GL
-// takes only power-of-two sides.
-class GL_Image : public Image {
+// An image of the OpenGL ES 1.1 back end: its texture's sides are rounded up
+// to powers of two when the GL takes only those.
+class GL_Image : public GL_ImageBase {
 public:
     GL_Image(GL_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
              int usage);
-    ~GL_Image() override;
-
-    void blt(int x, int y, const void* data, int pitch, int mipLevel, int width, int height,
-             const SurfaceFormat& format) override;
-    void lock(LockType type) override { m_texture->lock(type); }
-    void unlock() override { m_texture->unlock(); }
-    SurfaceFormat format() const override { return m_texture->format(); }
-    void getData(void** data, int* pitch) override { m_texture->getData(data, pitch); }
-    Texture* getTexture() const override { return m_texture.ptr(); }
-
-private:
-    lang::Ptr<Texture> m_texture;
 };
 
 }  // namespace gles1

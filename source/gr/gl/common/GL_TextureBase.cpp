@@ -1,7 +1,11 @@
-#include "GL_Texture.h"
+#include "GL_TextureBase.h"
 
-#include "GL_Context.h"
-#include "GL_State.h"
+#include "../GL_Context.h"
+#include "../GL_State.h"
+#include "../GL_Texture.h"
+#include "../gles2/GL_Context.h"
+#include "../gles2/GL_State.h"
+#include "../gles2/GL_Texture.h"
 
 #include <gr/GraphicsException.h>
 #include <lang/Exception.h>
@@ -9,8 +13,10 @@
 #include <algorithm>
 #include <vector>
 
+// The framebuffer calls and constants are the core ones of OpenGL ES 2.0;
+// OpenGL ES 1.1 has them from the OES extension under the same values.
+
 namespace gr {
-namespace gles2 {
 
 namespace {
 
@@ -33,7 +39,8 @@ int sourcePitch(const SurfaceFormat& format, int width) {
 
 }  // namespace
 
-SurfaceFormat GL_Texture::convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
+template <class B>
+SurfaceFormat GL_TextureBase<B>::convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
     switch (format.type()) {
         case SurfaceFormat::SURFACE_R8G8B8:
             return SurfaceFormat::SURFACE_B8G8R8;
@@ -43,7 +50,7 @@ SurfaceFormat GL_Texture::convertToCompatibleSurfaceFormat(const SurfaceFormat& 
             return SurfaceFormat::SURFACE_A8B8G8R8;
         case SurfaceFormat::SURFACE_ETC1_RGB_4BPP:
             // Uploaded compressed where the GL takes it, else decoded.
-            if (GL_Context::isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture"))
+            if (B::GL_Context::isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture"))
                 return format;
             return SurfaceFormat::SURFACE_R5G6B5;
         case SurfaceFormat::SURFACE_RGB_PVRTC_GL_2BPP:
@@ -51,14 +58,16 @@ SurfaceFormat GL_Texture::convertToCompatibleSurfaceFormat(const SurfaceFormat& 
         case SurfaceFormat::SURFACE_RGB_PVRTC_GL_4BPP:
         case SurfaceFormat::SURFACE_RGBA_PVRTC_GL_4BPP:
             // Without the GL's PVRTC support the data is decoded on upload.
-            if (GL_Context::isExtensionSupported("GL_IMG_texture_compression_pvrtc")) return format;
+            if (B::GL_Context::isExtensionSupported("GL_IMG_texture_compression_pvrtc"))
+                return format;
             return SurfaceFormat::SURFACE_A8B8G8R8;
         default:
             return format;
     }
 }
 
-void GL_Texture::getGLFormat(const SurfaceFormat& format, GLenum* glFormat, GLenum* glType) {
+template <class B>
+void GL_TextureBase<B>::getGLFormat(const SurfaceFormat& format, GLenum* glFormat, GLenum* glType) {
     GLenum f = 0, t = 0;
     switch (format.type()) {
         case SurfaceFormat::SURFACE_R8G8B8:
@@ -110,8 +119,9 @@ void GL_Texture::getGLFormat(const SurfaceFormat& format, GLenum* glFormat, GLen
     *glType = t;
 }
 
-GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mipLevels,
-                       const SurfaceFormat& format, int usage)
+template <class B>
+GL_TextureBase<B>::GL_TextureBase(GL_Context* context, int width, int height, int mipLevels,
+                                  const SurfaceFormat& format, int usage)
     : m_texture(0),
       m_framebuffer(0),
       m_depthbuffer(0),
@@ -125,19 +135,21 @@ GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mipLevels
     allocate();
 }
 
-GL_Texture::~GL_Texture() {
+template <class B>
+GL_TextureBase<B>::~GL_TextureBase() {
     // Deleting the framebuffer that is drawn into would leave the GL drawing
     // nowhere and the context holding a dangling target.
     if (m_context->renderTarget() == this) m_context->forgetRenderTarget(this);
     deallocate();
 }
 
-void GL_Texture::allocate() {
+template <class B>
+void GL_TextureBase<B>::allocate() {
     deallocate();
     int fullChain = 0;
     for (int side = std::max(m_width, m_height); side > 1; side >>= 1) ++fullChain;
 
-    const int maxSize = GL_Context::maxTextureSize();
+    const int maxSize = B::GL_Context::maxTextureSize();
     if (m_width > maxSize || m_height > maxSize)
         throw GraphicsException(
             lang::Format("Texture is too large: {0}x{1}, maximum supported size: {2}x{3}", m_width,
@@ -148,7 +160,7 @@ void GL_Texture::allocate() {
     GLenum glFormat, glType;
     getGLFormat(m_format, &glFormat, &glType);
     const bool npot = !isPowerOfTwo(m_width) || !isPowerOfTwo(m_height);
-    if (npot && m_mipLevels > 0 && !GL_Context::isExtensionSupported("GL_OES_texture_npot"))
+    if (npot && m_mipLevels > 0 && !B::GL_Context::isExtensionSupported("GL_OES_texture_npot"))
         throw GraphicsException(
             lang::Format("Mipmapping is not supported with non power-of-two textures"));
 
@@ -159,7 +171,7 @@ void GL_Texture::allocate() {
         gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                             m_mipLevels == fullChain ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
         gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        if (npot && !GL_Context::isExtensionSupported("GL_OES_texture_npot")) {
+        if (npot && !B::GL_Context::isExtensionSupported("GL_OES_texture_npot")) {
             gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
@@ -169,7 +181,7 @@ void GL_Texture::allocate() {
                                  std::max(1, m_width >> i), std::max(1, m_height >> i), 0, glFormat,
                                  glType, nullptr);
         }
-        GLFunctions::checkError("glTexImage2D");
+        B::GLFunctions::checkError("glTexImage2D");
         if (m_usage & (Context::USAGE_RENDERTARGET | Context::USAGE_RENDERTARGET_ALT))
             makeRenderTarget();
         GL_State::bindTexture(0);
@@ -180,7 +192,8 @@ void GL_Texture::allocate() {
     }
 }
 
-void GL_Texture::makeRenderTarget() {
+template <class B>
+void GL_TextureBase<B>::makeRenderTarget() {
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::glGenFramebuffers(1, &m_framebuffer);
@@ -193,13 +206,13 @@ void GL_Texture::makeRenderTarget() {
                                   m_depthbuffer);
     GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) {
-        // A fresh target shows magenta, transparent, wherever nothing is
-        // drawn: the clear covers all of it, and the clipping of what the
-        // context draws next comes back as it was.
+        // A fresh target shows magenta (opaque or clear as the back end has
+        // it) wherever nothing is drawn: the clear covers all of it, and the
+        // clipping of what the context draws next comes back as it was.
         const bool clipped = GL_State::sm_current.isEnabled(GL_SCISSOR_TEST);
         GL_State::disable(GL_SCISSOR_TEST);
         GL_State::setDepthMask(true);
-        GL_State::setClearColor(math::float4(1, 0, 1, 0));
+        GL_State::setClearColor(math::float4(1, 0, 1, B::RENDER_TARGET_ALPHA));
         gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GL_State::setDepthMask(false);
         GL_State::setEnabled(GL_SCISSOR_TEST, clipped);
@@ -209,17 +222,18 @@ void GL_Texture::makeRenderTarget() {
     // view's GL does not draw to.
     gl::glBindFramebuffer(GL_FRAMEBUFFER, m_context->currentFramebuffer());
     if (status != GL_FRAMEBUFFER_COMPLETE && status != 0)
-        throw GraphicsException(
-            lang::Format("Framebuffer is not complete: {0} in render target {1}x{2} {3}",
-                         GLFunctions::errorName(status), m_width, m_height, m_format.toString()));
-    GLFunctions::checkError("render target");
+        throw GraphicsException(lang::Format(
+            "Framebuffer is not complete: {0} in render target {1}x{2} {3}",
+            B::GLFunctions::errorName(status), m_width, m_height, m_format.toString()));
+    B::GLFunctions::checkError("render target");
 }
 
-void GL_Texture::deallocate() {
+template <class B>
+void GL_TextureBase<B>::deallocate() {
     bool deleted = false;
     if (m_texture) {
         GLint units = 0;
-        gl::glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        gl::glGetIntegerv(B::TEXTURE_UNITS_QUERY, &units);
         for (int i = std::min<int>(units, GL_State::TEXTURE_UNITS) - 1; i >= 0; --i) {
             GL_State::setActiveTexture(GL_TEXTURE0 + i);
             GL_State::bindTexture(0);
@@ -239,8 +253,9 @@ void GL_Texture::deallocate() {
     if (deleted) gl::glFinish();
 }
 
-void GL_Texture::blt(int x, int y, const void* data, int, int mipLevel, int width, int height,
-                     const SurfaceFormat& format) {
+template <class B>
+void GL_TextureBase<B>::blt(int x, int y, const void* data, int, int mipLevel, int width,
+                            int height, const SurfaceFormat& format) {
     if (!data)
         throw GraphicsException(lang::Format("No pixels given for a {0}x{1} {2} texture upload",
                                              width, height, m_format.toString()));
@@ -281,7 +296,9 @@ void GL_Texture::blt(int x, int y, const void* data, int, int mipLevel, int widt
     upload(x, y, converted.data(), mipLevel, width, height);
 }
 
-void GL_Texture::upload(int x, int y, const void* data, int mipLevel, int width, int height) {
+template <class B>
+void GL_TextureBase<B>::upload(int x, int y, const void* data, int mipLevel, int width,
+                               int height) {
     GLenum glFormat, glType;
     getGLFormat(m_format, &glFormat, &glType);
     GL_State::setActiveTexture(GL_TEXTURE0);
@@ -296,18 +313,23 @@ void GL_Texture::upload(int x, int y, const void* data, int mipLevel, int width,
     }
     gl::glFlush();
     GL_State::bindTexture(0);
-    GLFunctions::checkError(m_format.isCompressed() ? "glCompressedTexImage2D" : "glTexSubImage2D");
+    B::GLFunctions::checkError(m_format.isCompressed() ? "glCompressedTexImage2D"
+                                                       : "glTexSubImage2D");
 }
 
-void GL_Texture::lock(LockType type) {
+template <class B>
+void GL_TextureBase<B>::lock(LockType type) {
     if (type != LOCK_READ)
         throw lang::Exception(lang::Format("Only LOCK_READ is supported when locking texture"));
     m_locked = true;
 }
 
-void GL_Texture::getData(void**, int*) {
+template <class B>
+void GL_TextureBase<B>::getData(void**, int*) {
     throw lang::Exception(lang::Format("Texture readback is not supported by OpenGL ES"));
 }
 
-}  // namespace gles2
+template class GL_TextureBase<gles1::BackEnd>;
+template class GL_TextureBase<gles2::BackEnd>;
+
 }  // namespace gr
