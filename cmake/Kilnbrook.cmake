@@ -21,6 +21,11 @@ function(kb_test name)
   target_compile_definitions(${name} PRIVATE
     KB_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     KB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The test framework's headers are most of a test file's compile time;
+  # line tables are enough for a failing test's stack trace.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
+    <memory> <functional> <map>)
+  target_compile_options(${name} PRIVATE -g1)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
