@@ -1,5 +1,7 @@
 #include "FuzzGame.h"
 
+#include "Packer.h"
+
 #include <game/LuaResources.h>
 #include <io/detail.h>
 
@@ -41,6 +43,7 @@ Environment::Environment() {
     io::detail::setBundlePath(m_bundle);
     io::detail::setAppdataPath(m_appData);
     DallowmereKova::setKeyFile(KB_FUZZ_KEYS);
+    writeGameScript();
     m_context = new gr::RecordingContext();
     framework::App::Configuration config;
     framework::configure(config, m_os);
@@ -50,6 +53,16 @@ Environment::Environment() {
 lang::Ptr<GameLua> Environment::newGame() {
     return lang::Ptr<GameLua>(new GameLua(m_app.get(), &m_app->resources()->getResources(),
                                           m_app->luaState(), m_context.ptr()));
+}
+
+// The game class refuses to start on a bundle whose script does not read with
+// the bundle key; an empty script is all it checks.
+void Environment::writeGameScript() const {
+    const std::string folder = m_bundle + "/data_iphone/scripts";
+    std::filesystem::create_directories(folder);
+    const CipherKeys keys = CipherKeys::readFile(KB_FUZZ_KEYS);
+    Packer::writeFile(folder + "/gamelogic.lua",
+                      Packer::pack({{"gamelogic.lua", ""}}, keys.bundle));
 }
 
 void Environment::clearFolders() const {

@@ -57,6 +57,7 @@ public:
 
 private:
     Environment();
+    void writeGameScript() const;
 
     std::string m_folder;
     std::string m_appData;
