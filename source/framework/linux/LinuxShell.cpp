@@ -14,7 +14,7 @@
 #include <lang/Format.h>
 #include <lang/log.h>
 
-#include <SDL.h>
+#include "SDLLibrary.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -226,10 +226,11 @@ void LinuxShell::waitForEvents() {
         timeout = wait <= 0 ? 0 : int(std::min<std::int64_t>((wait + 999) / 1000, 50));
     }
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeout)) return;
+    const SDLLibrary& sdl = *SDLLibrary::get();
+    if (!sdl.WaitEventTimeout(&event, timeout)) return;
     do {
         if (!m_input->handle(event)) m_endRequested = true;
-    } while (!m_endRequested && SDL_PollEvent(&event));
+    } while (!m_endRequested && sdl.PollEvent(&event));
 }
 
 void LinuxShell::runFrame() {
