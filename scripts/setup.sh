@@ -169,7 +169,10 @@ build_lua() {
 }
 
 # Box2D 2.4.1 with the game's settings; the translation cap becomes two
-# variables that the game layer defines and changes at run time.
+# variables that the game layer defines and changes at run time. The solver's
+# scratch stack holds the island of a 2,000-block level, so that no step
+# allocates; -O3 measured a little ahead of -O2 with the same results, while
+# link-time optimisation and newer instruction sets gained nothing measurable.
 build_box2d() {
   local src work
   fetch_source box2d; src=$source_dir
@@ -181,9 +184,10 @@ build_box2d() {
   edit "$common" 's/^#define b2_linearSleepTolerance\t\t(0.01f \* b2_lengthUnitsPerMeter)$/#define b2_linearSleepTolerance\t\t0.1f/' "$(printf 'b2_linearSleepTolerance\t\t0.1f')"
   edit "$common" 's/^#define b2_maxTranslation\t\t\t(2.0f \* b2_lengthUnitsPerMeter)$/extern float b2_maxTranslation; \/\/ set at run time by the game/' 'extern float b2_maxTranslation;'
   edit "$common" 's/^#define b2_maxTranslationSquared\t(b2_maxTranslation \* b2_maxTranslation)$/extern float b2_maxTranslationSquared;/' 'extern float b2_maxTranslationSquared;'
+  edit "$work/include/box2d/b2_stack_allocator.h" 's/^const int32 b2_stackSize = 100 \* 1024;.*$/const int32 b2_stackSize = 2 * 1024 * 1024;/' 'b2_stackSize = 2 * 1024 * 1024;'
   local files
   mapfile -t files < <(find "$work/src" -name '*.cpp' | sort)
-  compile_static box2d "$work/obj" g++ -std=c++17 -O2 -g -fPIC -DNDEBUG -I "$work/include" -I "$work/src" -w -- "${files[@]}"
+  compile_static box2d "$work/obj" g++ -std=c++17 -O3 -g -fPIC -DNDEBUG -I "$work/include" -I "$work/src" -w -- "${files[@]}"
   rm -rf "$deps/prefix/include/box2d"; mkdir -p "$deps/prefix/include"
   cp -r "$work/include/box2d" "$deps/prefix/include/"
 }

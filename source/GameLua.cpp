@@ -26,6 +26,7 @@
 
 #include <lua.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -159,9 +160,20 @@ void GameLua::draw() {
     call("draw");
 }
 
+GameLua::RenderObjects::iterator GameLua::lowerBound(const std::string& name) {
+    return std::lower_bound(m_renderObjects.begin(), m_renderObjects.end(), name,
+                            [](const std::unique_ptr<RenderObjectData>& r, const std::string& n) {
+                                return r->name < n;
+                            });
+}
+
+GameLua::RenderObjects::const_iterator GameLua::lowerBound(const std::string& name) const {
+    return const_cast<GameLua*>(this)->lowerBound(name);
+}
+
 GameLua::RenderObjectData* GameLua::findObject(const std::string& name) const {
-    auto it = m_renderObjects.find(name);
-    return it == m_renderObjects.end() ? nullptr : it->second.get();
+    auto it = lowerBound(name);
+    return it != m_renderObjects.end() && (*it)->name == name ? it->get() : nullptr;
 }
 
 b2Body* GameLua::getBody(const std::string& name) {

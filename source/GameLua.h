@@ -8,6 +8,7 @@
 #include <lang/Formattable.h>
 #include <lang/Ptr.h>
 #include <lua/LuaObject.h>
+#include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
 #include <pf/common/CommerceListener.h>
@@ -70,6 +71,27 @@ class GameLua : public lua::LuaObject,
                 public pf::CommerceListener,
                 public pf::StoreListener {
 public:
+    // A string held in the Lua registry, pushed again without being hashed
+    // and looked up among Lua's strings; released with its holder.
+    class RegistryString {
+    public:
+        RegistryString() = default;
+        RegistryString(const RegistryString&) = delete;
+        RegistryString& operator=(const RegistryString&) = delete;
+        ~RegistryString();
+        // Pushes text, which is stored on the first push.
+        void push(lua::LuaState* state, const std::string& text) {
+            if (m_ref < 0) store(state, text);
+            lua_rawgeti(state->luaState(), LUA_REGISTRYINDEX, m_ref);
+        }
+
+    private:
+        void store(lua::LuaState* state, const std::string& text);
+
+        lua::LuaState* m_state = nullptr;
+        int m_ref = -1;
+    };
+
     // One physical object: its body, its drawn pose and the flags of its
     // per-frame behaviour. Its fixtures and body carry it as user data.
     struct RenderObjectData {
@@ -127,6 +149,8 @@ public:
         float wobbleStartAmplitude = 0.f;
         float wobbleSpeed = 0.f;
         float wobbleGain = 0.f;
+        // The name as the object walk looks it up in `world`.
+        RegistryString nameKey;
     };
 
     // One joint or link. Links (type 5) have no physics joint; neither do
@@ -144,7 +168,8 @@ public:
         float destroyTimer = 0.f;
     };
 
-    using RenderObjects = std::map<std::string, std::unique_ptr<RenderObjectData>>;
+    // In name order, the order of the per-frame walk; found by binary search.
+    using RenderObjects = std::vector<std::unique_ptr<RenderObjectData>>;
 
     GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState* lua,
             gr::Context* context);
@@ -541,6 +566,9 @@ private:
     RenderObjectData* createPolygon(const ObjectSpec& spec);
     RenderObjectData* createObject(const ObjectSpec& spec, bool isStatic, const b2Shape& shape);
     RenderObjectData* addRecord(const std::string& name);
+    // The first record whose name is not below name.
+    RenderObjects::iterator lowerBound(const std::string& name);
+    RenderObjects::const_iterator lowerBound(const std::string& name) const;
     b2Body* createBody(float x, float y, bool isStatic);
     void addFixture(RenderObjectData* record, const b2Shape& shape, float density, float friction,
                     float restitution);
@@ -721,6 +749,8 @@ private:
     bool m_walking;
     std::vector<std::unique_ptr<RenderObjectData>> m_retired;
     std::vector<RenderObjectData*> m_walkOrder;
+    // Some record has a velocity waiting for the end of the step.
+    bool m_velocityPending = false;
     // Frame flags of the object walk.
     bool m_hasMovingObjects;
     bool m_hasAwakeObjects;

@@ -78,7 +78,7 @@ GameLua::RenderObjectData* GameLua::addRecord(const std::string& name) {
     auto record = std::make_unique<RenderObjectData>();
     record->name = name;
     RenderObjectData* result = record.get();
-    m_renderObjects[name] = std::move(record);
+    m_renderObjects.insert(lowerBound(name), std::move(record));
     return result;
 }
 
@@ -622,10 +622,10 @@ void GameLua::retire(std::unique_ptr<RenderObjectData> record) {
 
 void GameLua::removeObject(std::string name) {
     checkUnlocked("removeObject");
-    auto it = m_renderObjects.find(name);
-    const bool known = it != m_renderObjects.end();
+    auto it = lowerBound(name);
+    const bool known = it != m_renderObjects.end() && (*it)->name == name;
     if (known) {
-        std::unique_ptr<RenderObjectData> record = std::move(it->second);
+        std::unique_ptr<RenderObjectData> record = std::move(*it);
         m_renderObjects.erase(it);
         removeFromIndices(record.get());
         forgetRetouchingPairs(record->body);

@@ -194,6 +194,7 @@ void GameLua::contactWithCharacter(b2Contact* contact, RenderObjectData* charact
                             std::min(1.f, (impact - strength) / impact * velocityMultiplier);
                         character->pendingVelocity = k * velocity;
                         character->velocityPending = true;
+                        m_velocityPending = true;
                     }
                     // The character goes through what it destroyed.
                     contact->SetEnabled(false);

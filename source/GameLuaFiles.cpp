@@ -256,8 +256,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 }
 
 void GameLua::removeAllObjects() {
-    for (auto& entry : m_renderObjects) {
-        std::unique_ptr<RenderObjectData>& record = entry.second;
+    for (std::unique_ptr<RenderObjectData>& record : m_renderObjects) {
         // The body takes its fixtures and joints with it.
         if (record->body) m_world->DestroyBody(record->body);
         record->body = nullptr;

@@ -15,6 +15,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
+#include <lauxlib.h>
 #include <lua.h>
 
 #include <algorithm>
@@ -64,21 +65,51 @@ float positiveAngle(float angle) {
     return a < 0.f ? a + TWO_PI : a;
 }
 
-// Raw writes into a table on the stack: the export runs for every moving
-// object every frame.
-void setField(lua_State* lua, int table, const char* key, float value) {
-    lua_pushstring(lua, key);
+// The keys the export writes, pushed once for the whole walk.
+enum Key { KEY_X, KEY_Y, KEY_FROZEN, KEY_XVEL, KEY_YVEL, KEY_ANGLE, KEY_COUNT };
+const char* const KEY_NAMES[KEY_COUNT] = {"x", "y", "frozen", "xVel", "yVel", "angle"};
+
+// Raw writes into the table on top of the stack, the key at keys + key.
+void setField(lua_State* lua, int keys, Key key, float value) {
+    lua_pushvalue(lua, keys + key);
     lua_pushnumber(lua, value);
-    lua_rawset(lua, table);
+    lua_rawset(lua, -3);
 }
 
-void setField(lua_State* lua, int table, const char* key, bool value) {
-    lua_pushstring(lua, key);
+void setField(lua_State* lua, int keys, Key key, bool value) {
+    lua_pushvalue(lua, keys + key);
     lua_pushboolean(lua, value);
-    lua_rawset(lua, table);
+    lua_rawset(lua, -3);
+}
+
+// The passes over the records read records and bodies scattered over the
+// heap, cold after the physics step: asking for those a few records ahead
+// lets the misses overlap.
+const size_t AHEAD = 8;
+
+void prefetch(const void* p, size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+}
+
+template <class Records>
+void prefetchAhead(const Records& records, size_t i) {
+    if (i + AHEAD < records.size()) prefetch(&*records[i + AHEAD], sizeof(*records[i]));
+    if (i + AHEAD / 2 < records.size()) prefetch(records[i + AHEAD / 2]->body, sizeof(b2Body));
 }
 
 }  // namespace
+
+GameLua::RegistryString::~RegistryString() {
+    if (m_state && m_ref >= 0) luaL_unref(m_state->luaState(), LUA_REGISTRYINDEX, m_ref);
+}
+
+void GameLua::RegistryString::store(lua::LuaState* state, const std::string& text) {
+    lua_State* lua = state->luaState();
+    lua_pushlstring(lua, text.data(), text.size());
+    m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    m_state = state;
+}
 
 void GameLua::update(float dt) {
     if (m_online.advertisementReady()) createMainMenuAdImage();
@@ -144,13 +175,15 @@ void GameLua::stepPhysics(float dt) {
             std::rethrow_exception(error);
         }
         call("removeBlocks");
-        for (auto& entry : m_renderObjects) {
-            RenderObjectData* record = entry.second.get();
-            if (!record->velocityPending) continue;
-            // Wakes the body when the velocity is not zero; static bodies keep
-            // theirs.
-            record->body->SetLinearVelocity(record->pendingVelocity);
-            record->velocityPending = false;
+        if (m_velocityPending) {
+            m_velocityPending = false;
+            for (const std::unique_ptr<RenderObjectData>& record : m_renderObjects) {
+                if (!record->velocityPending) continue;
+                // Wakes the body when the velocity is not zero; static bodies
+                // keep theirs.
+                record->body->SetLinearVelocity(record->pendingVelocity);
+                record->velocityPending = false;
+            }
         }
         if (m_timeAccumulator <= 2.f * STEP) recordStates();
     }
@@ -158,8 +191,9 @@ void GameLua::stepPhysics(float dt) {
 
 void GameLua::recordStates() {
     m_stateIndex ^= 1;
-    for (auto& entry : m_renderObjects) {
-        RenderObjectData* record = entry.second.get();
+    for (size_t i = 0; i < m_renderObjects.size(); ++i) {
+        prefetchAhead(m_renderObjects, i);
+        RenderObjectData* record = m_renderObjects[i].get();
         b2Body* body = record->body;
         if (!body->IsAwake()) continue;
         record->states[m_stateIndex] = {body->GetPosition().x, body->GetPosition().y,
@@ -170,8 +204,9 @@ void GameLua::recordStates() {
 
 void GameLua::interpolate() {
     const float alpha = m_timeAccumulator / STEP;
-    for (auto& entry : m_renderObjects) {
-        RenderObjectData* record = entry.second.get();
+    for (size_t i = 0; i < m_renderObjects.size(); ++i) {
+        prefetchAhead(m_renderObjects, i);
+        RenderObjectData* record = m_renderObjects[i].get();
         if (!record->body->IsAwake()) continue;
         const RenderObjectData::State& now = record->states[m_stateIndex];
         const RenderObjectData::State& old = record->states[m_stateIndex ^ 1];
@@ -186,8 +221,8 @@ void GameLua::interpolate() {
 }
 
 void GameLua::runDestroyTimers(float dt) {
-    for (auto& entry : m_renderObjects) {
-        RenderObjectData* record = entry.second.get();
+    for (const std::unique_ptr<RenderObjectData>& owned : m_renderObjects) {
+        RenderObjectData* record = owned.get();
         if (!record->destroyTimerActive) continue;
         record->destroyTimer -= dt;
         if (record->destroyTimer > 0.f) continue;
@@ -206,40 +241,52 @@ void GameLua::walkObjects(float dt) {
     // The scripts called from the walk may add and remove objects: it goes
     // over the records as they were, and removed ones live until it ends.
     m_walkOrder.clear();
-    for (auto& entry : m_renderObjects) m_walkOrder.push_back(entry.second.get());
+    for (const std::unique_ptr<RenderObjectData>& record : m_renderObjects)
+        m_walkOrder.push_back(record.get());
     WalkScope scope(m_walking, m_retired);
     const int circles = std::max<int>(1, static_cast<int>(m_controllableCircles.size()));
     lua::LuaTable world = worldTable();
-    lua_State* lua = getState()->luaState();
+    lua::LuaState* state = getState();
+    lua_State* lua = state->luaState();
+    // The world table and the keys stay on the stack for the whole walk; the
+    // script calls below leave it as they found it.
+    lua::LuaStackRestore restore(lua);
+    lua_checkstack(lua, KEY_COUNT + 6);
+    lua::LuaState::pushTable(lua, &world);
+    const int worldIndex = lua_gettop(lua);
+    for (const char* key : KEY_NAMES) lua_pushstring(lua, key);
+    const int keys = worldIndex + 1;
 
     int index = 0;
-    for (RenderObjectData* record : m_walkOrder) {
+    for (size_t i = 0; i < m_walkOrder.size(); ++i) {
+        if (i + AHEAD < m_walkOrder.size())
+            prefetch(m_walkOrder[i + AHEAD], sizeof(RenderObjectData));
+        RenderObjectData* record = m_walkOrder[i];
         ++index;
         b2Body* body = record->body;
         if (!body) continue;
         float speed2 = 0.f;
-        float direction = 0.f;
-        if ((record->wasAwake || body->IsAwake()) && body->GetMass() > 0.f) {
-            const b2Vec2 v = body->GetLinearVelocity();
+        b2Vec2 v(0.f, 0.f);
+        const bool exported = (record->wasAwake || body->IsAwake()) && body->GetMass() > 0.f;
+        if (exported) {
+            v = body->GetLinearVelocity();
             const float w = body->GetAngularVelocity();
             speed2 = v.x * v.x + v.y * v.y;
-            direction = std::atan2(v.y, v.x) * 57.29578f;
             if (speed2 > 0.f && !record->controllable && !record->ignoreWhenMoving)
                 m_hasMovingObjectsZeroTolerance = true;
             // The object must still have its table in the world table.
-            if (!world.isTable(record->name)) world.getTable(record->name);
-            {
-                lua::LuaStackRestore restore(lua);
-                lua_checkstack(lua, 4);
-                lua::LuaState::pushTable(lua, &record->luaTable);
-                const int table = lua_gettop(lua);
-                setField(lua, table, "x", record->drawX);
-                setField(lua, table, "y", record->drawY);
-                if (record->drawY > GROUND_LINE || record->drawX < m_levelMinX ||
-                    record->drawX > m_levelMaxX ||
-                    (!record->controllable && record->drawY < m_levelMinY))
-                    setField(lua, table, "frozen", true);
-            }
+            record->nameKey.push(state, record->name);
+            lua_rawget(lua, worldIndex);
+            const bool inWorld = lua_type(lua, -1) == LUA_TTABLE;
+            lua_pop(lua, 1);
+            if (!inWorld) world.getTable(record->name);
+            lua::LuaState::pushTable(lua, &record->luaTable);
+            setField(lua, keys, KEY_X, record->drawX);
+            setField(lua, keys, KEY_Y, record->drawY);
+            if (record->drawY > GROUND_LINE || record->drawX < m_levelMinX ||
+                record->drawX > m_levelMaxX ||
+                (!record->controllable && record->drawY < m_levelMinY))
+                setField(lua, keys, KEY_FROZEN, true);
             if (speed2 > 9.f || std::fabs(w) > 0.1f) {
                 if (!record->ignoreWhenMoving) m_hasMovingObjects = true;
                 if (record->canFlip && std::fabs(v.x) > 3.f) record->flipped = v.x >= 0.f;
@@ -256,10 +303,11 @@ void GameLua::walkObjects(float dt) {
                 }
             }
             if (record->controllable || record->animated || record->material == 4) {
-                record->luaTable.setNumber("xVel", v.x);
-                record->luaTable.setNumber("yVel", v.y);
-                record->luaTable.setNumber("angle", record->drawAngle);
+                setField(lua, keys, KEY_XVEL, v.x);
+                setField(lua, keys, KEY_YVEL, v.y);
+                setField(lua, keys, KEY_ANGLE, record->drawAngle);
             }
+            lua_pop(lua, 1);
             if (!record->controllable && record->rollingSound && record->material >= 1 &&
                 record->material <= 3) {
                 const float volume = std::min(1.f, std::fabs(w) * record->radius / 400.f * mass);
@@ -272,6 +320,8 @@ void GameLua::walkObjects(float dt) {
         if (!record->body) continue;
         if (record->standingUp) standUp(record, dt);
         if (record->selectsAnimation && !record->standingUp) {
+            // Only animated objects use the direction.
+            const float direction = exported ? std::atan2(v.y, v.x) * 57.29578f : 0.f;
             call("selectObjectAnimation", record->name, std::sqrt(speed2), direction, dt);
             if (!record->body) continue;
         }

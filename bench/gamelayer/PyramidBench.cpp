@@ -1,8 +1,10 @@
-// A pyramid of blocks settling for 300 frames of 1/30 s: once through the
-// game object's update with a minimal script, once through the physics world
-// alone with the same bodies and steps. The ratio is the game's overhead.
+// A pyramid of blocks settling for 300 frames of 1/30 s: through the game
+// object's update with a minimal script, and through the physics world alone
+// with the same bodies and steps, in interleaved rounds. The ratio of the
+// medians is the game's overhead; its target is 1.08 at 1,000 blocks.
 
 #include "BenchBundle.h"
+#include "BenchClock.h"
 #include "DallowmereKova.h"
 #include "GameLua.h"
 #include "RecordingContext.h"
@@ -13,13 +15,14 @@
 
 #include <box2d/box2d.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
 
 const int FRAMES = 300;
+const int ROUNDS = 5;
+const double TARGET = 1.08;
 const float STEP = 1.f / 30.f;
 const float SIZE = 1.f;
 const float GAP = 1.2f;
@@ -83,14 +86,16 @@ double gameMillisPerFrame(int blocks) {
                        true, false, 1.f);
     game.setLevelLimits(-1000, -1000, 1000, 0);
     game.setPhysicsEnabled(true);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMillis();
     for (int frame = 0; frame < FRAMES; ++frame) game.update(STEP);
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count() / FRAMES;
+    return (threadMillis() - start) / FRAMES;
 }
 
 double worldMillisPerFrame(int blocks) {
-    b2World world(b2Vec2(0.f, 20.f));
+    // On the heap, as the game keeps its world: the solver's scratch memory
+    // lies inside the world object.
+    auto owner = std::make_unique<b2World>(b2Vec2(0.f, 20.f));
+    b2World& world = *owner;
     world.SetAutoClearForces(false);
     auto box = [&](float x, float y, float w, float h, bool dynamic) {
         b2BodyDef def;
@@ -108,34 +113,37 @@ double worldMillisPerFrame(int blocks) {
     };
     box(0.f, 10.5f, 400.f, 1.f, false);
     for (const b2Vec2& c : pyramid(blocks)) box(c.x, c.y, SIZE, SIZE, true);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMillis();
     for (int frame = 0; frame < FRAMES; ++frame) {
         world.Step(STEP, 10, 10);
         world.ClearForces();
     }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count() / FRAMES;
+    return (threadMillis() - start) / FRAMES;
 }
 
 void PyramidSettles(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
-    double game = 0.0;
-    double world = 0.0;
+    std::vector<double> game, world;
     for (auto _ : state) {
-        game += gameMillisPerFrame(blocks);
-        world += worldMillisPerFrame(blocks);
+        for (int round = 0; round < ROUNDS; ++round) {
+            // Either may run first, so that neither always finds the caches
+            // as the other left them.
+            if (round % 2) world.push_back(worldMillisPerFrame(blocks));
+            game.push_back(gameMillisPerFrame(blocks));
+            if (!(round % 2)) world.push_back(worldMillisPerFrame(blocks));
+        }
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["game_ms_per_frame"] = game / runs;
-    state.counters["box2d_ms_per_frame"] = world / runs;
-    state.counters["ratio"] = game / world;
+    state.counters["game_ms_per_frame"] = median(game);
+    state.counters["box2d_ms_per_frame"] = median(world);
+    state.counters["ratio"] = median(game) / median(world);
+    state.counters["target"] = TARGET;
 }
 
 BENCHMARK(PyramidSettles)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,11 +6,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
 
+double cpuNanos() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
 const int kSprites = 10000;
+// CPU nanoseconds a sprite may cost the batcher and its feeder.
+const double kTargetNsPerSprite = 40.0;
 
 // kSprites sprites from one 256 x 256 sheet, each a 16 x 16 cell at its own
 // place on a 960 x 640 screen; runOf sprites in a row come from one sheet,
@@ -24,6 +33,7 @@ void spriteFrame(benchmark::State& state, int runOf) {
         context.createImage(256, 256, 0, gr::SurfaceFormat::SURFACE_A8B8G8R8, 0),
         context.createImage(256, 256, 0, gr::SurfaceFormat::SURFACE_A8B8G8R8, 0)};
     size_t draws = 0;
+    const double start = cpuNanos();
     for (auto _ : state) {
         context.clearDraws();
         for (int i = 0; i < kSprites; ++i) {
@@ -39,6 +49,10 @@ void spriteFrame(benchmark::State& state, int runOf) {
     state.counters["ns_per_sprite"] =
         benchmark::Counter(double(kSprites), benchmark::Counter::kIsIterationInvariantRate |
                                                  benchmark::Counter::kInvert);
+    // The ratio to the target: at most 1 meets it.
+    const double ns = (cpuNanos() - start) / (double(state.iterations()) * kSprites);
+    state.counters["ratio"] = ns / kTargetNsPerSprite;
+    state.counters["target_ns"] = kTargetNsPerSprite;
 }
 
 void BM_SpritesOneSheet(benchmark::State& state) {

@@ -189,14 +189,40 @@ public:
 
     // The 2D shader of a role: made on first use with createShader of the
     // shader path joined with its name, which depends on platform().
-    Shader* get2DShader(Shader2D role);
+    Shader* get2DShader(Shader2D role) {
+        Shader* shader = m_shaders2D[role].ptr();
+        return shader ? shader : create2DShader(role);
+    }
     static const char* get2DShaderName(PlatformType platform, Shader2D role);
 
     // The 2D transform of the render state: local point q of a shape whose
     // origin is o, to clip space. Without rotate the rotation and the pivot
     // are skipped.
     math::float2 transform2D(const math::float2& origin, const math::float2& local,
-                             bool rotate) const;
+                             bool rotate) const {
+        return transform2D(origin, local, rotate, static_cast<float>(width()),
+                           static_cast<float>(height()));
+    }
+    // The same on a screen of width x height, for callers that map several
+    // points.
+    math::float2 transform2D(const math::float2& origin, const math::float2& local, bool rotate,
+                             float width, float height) const {
+        const RenderState2D& s = m_renderState;
+        float rx = local.x - s.pivot.x;
+        float ry = local.y - s.pivot.y;
+        if (rotate) {
+            const float ux = rx, uy = ry;
+            rx = s.rotation.m00 * ux + s.rotation.m10 * uy;
+            ry = s.rotation.m01 * ux + s.rotation.m11 * uy;
+        }
+        const float sx = s.scale.x * (s.translation.x + origin.x + s.pivot.x + rx);
+        const float sy = s.scale.y * (s.translation.y + origin.y + s.pivot.y + ry);
+        return math::float2(2.f * sx / width - 1.f, 1.f - 2.f * sy / height);
+    }
+    // transform2D without rotate of the corners (0, 0) and (width, height) of
+    // a rectangle: the left and right x, then the top and bottom y.
+    void transformRect2D(const math::float2& origin, float width, float height, float* x,
+                         float* y) const;
     // True when the clip-space box of the points lies wholly outside the screen.
     static bool isCulled(const math::float3* points, int count);
     // 0xAARRGGBB to r, g, b, a from 0 to 255.
@@ -208,6 +234,8 @@ protected:
     void release2D();
 
 private:
+    Shader* create2DShader(Shader2D role);
+
     Statistics m_statistics;
     lang::Ptr<RenderBatcher> m_batcher;
     bool m_textureShadowing;

@@ -52,8 +52,8 @@ private:
     int m_width;
     int m_height;
 
-    void drawRect(float x, float y, float width, float height, const math::float2* uv,
-                  bool passThrough);
+    void drawRect(Texture* texture, float x, float y, float width, float height,
+                  const math::float2* uv, bool passThrough);
 };
 
 }  // namespace gr

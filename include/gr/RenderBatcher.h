@@ -9,7 +9,8 @@
 #include <math/float3.h>
 #include <math/float4.h>
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 namespace gr {
 
@@ -41,18 +42,49 @@ public:
     bool idle() const { return m_idle; }
 
 private:
+    // A growable array that keeps its capacity when emptied and hands out
+    // room for several elements at once.
+    template <class T>
+    class VertexArray {
+    public:
+        T* append(size_t count) {
+            if (m_size + count > m_capacity) grow(m_size + count);
+            T* room = m_data.get() + m_size;
+            m_size += count;
+            return room;
+        }
+        void clear() { m_size = 0; }
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        const T* data() const { return m_data.get(); }
+
+    private:
+        void grow(size_t needed) {
+            size_t capacity = m_capacity ? m_capacity * 2 : 1536;
+            while (capacity < needed) capacity *= 2;
+            std::unique_ptr<T[]> data(new T[capacity]);
+            for (size_t i = 0; i < m_size; ++i) data[i] = m_data[i];
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+
+        std::unique_ptr<T[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     RenderState2D m_state;
     Type m_type;
     Context* m_context;
     lang::Ptr<Image> m_image;
     lang::Ptr<Shader> m_shader;
-    std::vector<math::float3> m_positions;
-    std::vector<math::float2> m_texCoords;
-    std::vector<math::float4> m_colors;
+    VertexArray<math::float3> m_positions;
+    VertexArray<math::float2> m_texCoords;
+    VertexArray<math::float4> m_colors;
     bool m_idle;
 
-    void add(Type type, Shader* shader, const math::float3* positions, const math::float2* uv,
-             const math::float4* colors, Image* image);
+    // Starts a batch with the context's current render state.
+    void begin(Type type, Shader* shader, Image* image);
     void clearBatch();
 };
 

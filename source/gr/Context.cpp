@@ -111,28 +111,32 @@ const char* Context::get2DShaderName(PlatformType platform, Shader2D role) {
     return kShaderNames[platform == PLATFORM_GLES2 ? 1 : 0][role];
 }
 
-Shader* Context::get2DShader(Shader2D role) {
+Shader* Context::create2DShader(Shader2D role) {
     lang::Ptr<Shader>& shader = m_shaders2D[role];
-    if (!shader) {
-        io::PathName path(shaderPath(), get2DShaderName(platform(), role));
-        shader = createShader(path.path(), 0);
-    }
+    io::PathName path(shaderPath(), get2DShaderName(platform(), role));
+    shader = createShader(path.path(), 0);
     return shader.ptr();
 }
 
-math::float2 Context::transform2D(const math::float2& origin, const math::float2& local,
-                                  bool rotate) const {
+void Context::transformRect2D(const math::float2& origin, float width, float height, float* x,
+                              float* y) const {
     const RenderState2D& s = m_renderState;
-    float rx = local.x - s.pivot.x;
-    float ry = local.y - s.pivot.y;
-    if (rotate) {
-        float ux = rx, uy = ry;
-        rx = s.rotation.m00 * ux + s.rotation.m10 * uy;
-        ry = s.rotation.m01 * ux + s.rotation.m11 * uy;
-    }
-    float sx = s.scale.x * (s.translation.x + origin.x + s.pivot.x + rx);
-    float sy = s.scale.y * (s.translation.y + origin.y + s.pivot.y + ry);
-    return math::float2(2.f * sx / width() - 1.f, 1.f - 2.f * sy / height());
+    const float baseX = s.translation.x + origin.x + s.pivot.x;
+    const float baseY = s.translation.y + origin.y + s.pivot.y;
+    // The four divisions of transform2D at once; each quotient is the same.
+    typedef float Float4 __attribute__((vector_size(16)));
+    const Float4 doubled = {2.f * (s.scale.x * (baseX + (0.f - s.pivot.x))),
+                            2.f * (s.scale.x * (baseX + (width - s.pivot.x))),
+                            2.f * (s.scale.y * (baseY + (0.f - s.pivot.y))),
+                            2.f * (s.scale.y * (baseY + (height - s.pivot.y)))};
+    const float w = static_cast<float>(this->width());
+    const float h = static_cast<float>(this->height());
+    const Float4 size = {w, w, h, h};
+    const Float4 q = doubled / size;
+    x[0] = q[0] - 1.f;
+    x[1] = q[1] - 1.f;
+    y[0] = 1.f - q[2];
+    y[1] = 1.f - q[3];
 }
 
 bool Context::isCulled(const math::float3* points, int count) {

@@ -3,6 +3,8 @@
 #include <gr/RenderBatcher.h>
 #include <gr/Texture.h>
 
+#include <algorithm>
+
 namespace gr {
 
 namespace {
@@ -20,20 +22,25 @@ void Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, i
     if (!texture) return;
     const float tw = static_cast<float>(texture->width());
     const float th = static_cast<float>(texture->height());
-    const float uLeft = srcX / tw, vTop = srcY / th;
-    const float uRight = (srcX + srcWidth) / tw, vBottom = (srcY + srcHeight) / th;
+    // The four divisions at once; each quotient is the same as alone.
+    typedef float Float4 __attribute__((vector_size(16)));
+    const Float4 edges = {static_cast<float>(srcX), static_cast<float>(srcY),
+                          static_cast<float>(srcX + srcWidth),
+                          static_cast<float>(srcY + srcHeight)};
+    const Float4 size = {tw, th, tw, th};
+    const Float4 q = edges / size;
+    const float uLeft = q[0], vTop = q[1], uRight = q[2], vBottom = q[3];
     const math::float2 uv[4] = {{uLeft, vTop}, {uRight, vTop}, {uLeft, vBottom}, {uRight, vBottom}};
-    drawRect(x, y, width, height, uv, false);
+    drawRect(texture, x, y, width, height, uv, false);
 }
 
 void Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
-    drawRect(x, y, width, height, uv, m_context->getRenderState2D().passThrough);
+    drawRect(getTexture(), x, y, width, height, uv, m_context->getRenderState2D().passThrough);
 }
 
-void Image::drawRect(float x, float y, float width, float height, const math::float2* uv,
-                     bool passThrough) {
+void Image::drawRect(Texture* texture, float x, float y, float width, float height,
+                     const math::float2* uv, bool passThrough) {
     Context* context = m_context;
-    Texture* texture = getTexture();
     const RenderState2D& state = context->getRenderState2D();
     math::float3 corners[4];
     if (passThrough) {
@@ -41,15 +48,25 @@ void Image::drawRect(float x, float y, float width, float height, const math::fl
         corners[1] = math::float3(x + width, y, 0);
         corners[2] = math::float3(x, y + height, 0);
         corners[3] = math::float3(x + width, y + height, 0);
-    } else {
+    } else if (state.angle != 0.f) {
         const math::float2 origin(x, y);
         const math::float2 local[4] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
-        const bool rotate = state.angle != 0.f;
         for (int i = 0; i < 4; ++i) {
-            math::float2 p = context->transform2D(origin, local[i], rotate);
+            math::float2 p = context->transform2D(origin, local[i], true);
             corners[i] = math::float3(p.x, p.y, kDepth2D);
         }
         if (Context::isCulled(corners, 4)) return;
+    } else {
+        // Unturned, the quad keeps its edges on the axes.
+        float cx[2], cy[2];
+        context->transformRect2D(math::float2(x, y), width, height, cx, cy);
+        if (std::max(cx[0], cx[1]) < -1.f || std::max(cy[0], cy[1]) < -1.f ||
+            std::min(cx[0], cx[1]) >= 1.f || std::min(cy[0], cy[1]) >= 1.f)
+            return;
+        corners[0] = math::float3(cx[0], cy[0], kDepth2D);
+        corners[1] = math::float3(cx[1], cy[0], kDepth2D);
+        corners[2] = math::float3(cx[0], cy[1], kDepth2D);
+        corners[3] = math::float3(cx[1], cy[1], kDepth2D);
     }
     const bool alpha = (texture ? texture->format() : format()).hasAlpha();
     // An unordered alpha factor counts as below 1.

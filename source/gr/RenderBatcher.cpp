@@ -19,6 +19,16 @@ private:
     std::function<void()> m_end;
 };
 
+template <class T>
+void appendQuad(T* out, const T* corners) {
+    out[0] = corners[0];
+    out[1] = corners[1];
+    out[2] = corners[2];
+    out[3] = corners[2];
+    out[4] = corners[1];
+    out[5] = corners[3];
+}
+
 }  // namespace
 
 RenderBatcher::RenderBatcher(Context* context)
@@ -40,32 +50,34 @@ void RenderBatcher::render(Type type, Shader* shader, const math::float3* positi
             (colors != nullptr) != !m_colors.empty() || (uv != nullptr) != !m_texCoords.empty())
             flush();
     }
-    add(type, shader, positions, uv, colors, image);
-}
-
-void RenderBatcher::add(Type type, Shader* shader, const math::float3* positions,
-                        const math::float2* uv, const math::float4* colors, Image* image) {
-    if (m_positions.empty()) {
-        m_type = type;
-        m_shader = shader;
-        m_image = image;
-        m_state = m_context->getRenderState2D();
-    }
+    if (m_positions.empty()) begin(type, shader, image);
     if (type == TYPE_LINES) {
-        for (int i = 0; i < 2; ++i) {
-            m_positions.push_back(positions[i]);
-            if (uv) m_texCoords.push_back(uv[i]);
-            if (colors) m_colors.push_back(colors[i]);
+        math::float3* p = m_positions.append(2);
+        p[0] = positions[0];
+        p[1] = positions[1];
+        if (uv) {
+            math::float2* t = m_texCoords.append(2);
+            t[0] = uv[0];
+            t[1] = uv[1];
+        }
+        if (colors) {
+            math::float4* c = m_colors.append(2);
+            c[0] = colors[0];
+            c[1] = colors[1];
         }
         return;
     }
     // Triangles (p0, p1, p2) and (p2, p1, p3).
-    static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
-    for (int i : kOrder) {
-        m_positions.push_back(positions[i]);
-        if (uv) m_texCoords.push_back(uv[i]);
-        if (colors) m_colors.push_back(colors[i]);
-    }
+    appendQuad(m_positions.append(6), positions);
+    if (uv) appendQuad(m_texCoords.append(6), uv);
+    if (colors) appendQuad(m_colors.append(6), colors);
+}
+
+void RenderBatcher::begin(Type type, Shader* shader, Image* image) {
+    m_type = type;
+    m_shader = shader;
+    m_image = image;
+    m_state = m_context->getRenderState2D();
 }
 
 void RenderBatcher::clearBatch() {

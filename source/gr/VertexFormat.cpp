@@ -14,6 +14,13 @@ const char* const DATATYPE_NAMES[VertexFormat::DT_SIZE] = {
 
 namespace {
 
+template <size_t N>
+void copyStrided(uint8_t* d, int dstStride, const uint8_t* s, int srcStride, int count) {
+    for (int i = 0; i < count; ++i)
+        std::memcpy(d + static_cast<ptrdiff_t>(i) * dstStride,
+                    s + static_cast<ptrdiff_t>(i) * srcStride, N);
+}
+
 enum Storage { NONE, FLOAT32, INT16, INT8, PACKED5551, HALF };
 
 struct FormatInfo {
@@ -188,9 +195,22 @@ void VertexFormat::copyData(void* dst, int dstStride, DataFormat dstFormat, cons
         if (dstStride == size && srcStride == size) {
             std::memcpy(d, s, static_cast<size_t>(count) * size);
         } else {
-            for (int i = 0; i < count; ++i)
-                std::memcpy(d + static_cast<ptrdiff_t>(i) * dstStride,
-                            s + static_cast<ptrdiff_t>(i) * srcStride, size);
+            // A copy of a known size is a few moves rather than a call.
+            switch (size) {
+                case 8:
+                    copyStrided<8>(d, dstStride, s, srcStride, count);
+                    break;
+                case 12:
+                    copyStrided<12>(d, dstStride, s, srcStride, count);
+                    break;
+                case 16:
+                    copyStrided<16>(d, dstStride, s, srcStride, count);
+                    break;
+                default:
+                    for (int i = 0; i < count; ++i)
+                        std::memcpy(d + static_cast<ptrdiff_t>(i) * dstStride,
+                                    s + static_cast<ptrdiff_t>(i) * srcStride, size);
+            }
         }
         return;
     }

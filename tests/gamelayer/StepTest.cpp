@@ -251,6 +251,23 @@ TEST_F(StepTest, ObjectsRemovedDuringTheWalkAreSafe) {
     frame();
 }
 
+TEST_F(StepTest, TheWalkGoesInNameOrderAndFollowsObjectsMadeAgain) {
+    for (const char* name : {"c", "a", "b"})
+        run(std::string("createBox('") + name + "', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0);" +
+            "setObjectParameter('" + name + "', 13, 1)");
+    run("order = ''; selectObjectAnimation = function(name) order = order .. name end");
+    frame();
+    EXPECT_EQ(text("order"), "abc");
+    // A new object under an old name, and a world entry replaced by another
+    // table: the walk still finds both.
+    run("removeObject('b'); createBox('b', '', 5, 0, 1, 1, 1, 0, 0, true, false, 0);"
+        "objects.world.c = {}; order = ''");
+    frame();
+    EXPECT_EQ(text("order"), "ac");
+    EXPECT_NEAR(number("objects.world.b.x"), 5.0, 0.01);
+    EXPECT_EQ(object("b")->drawX, static_cast<float>(number("objects.world.b.x")));
+}
+
 TEST_F(StepTest, TheTranslationCap) {
     run("createCircle('p', '', 0, 0, 0.5, 1, 0, 0, true, false, 0); setVelocity('p', 90, 0)");
     frame();

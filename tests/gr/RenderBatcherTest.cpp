@@ -394,6 +394,32 @@ TEST_F(RenderBatcherTest, ImageDrawForms) {
     EXPECT_EQ(draws()[0].alphaFactor, 0.5f);
 }
 
+TEST_F(RenderBatcherTest, UnturnedSpritesMatchThePointTransform) {
+    // Translation, scale and pivot, no angle: each corner is exactly where
+    // the context's point transform puts it.
+    gr::RenderState2D& s = context.getRenderState2D();
+    s.translation = float2(12.5f, -3.25f);
+    s.scale = float2(1.7f, 0.3f);
+    s.pivot = float2(4.1f, 7.9f);
+    s.rotation = {0, 1, -1, 0};  // not applied without an angle
+    sheet->draw(&context, 33.3f, 71.7f, 2, 3, 9, 7, 13.1f, 5.9f);
+    context.flush();
+    ASSERT_EQ(draws().size(), 1u);
+    const float2 local[4] = {{0, 0}, {13.1f, 0}, {0, 5.9f}, {13.1f, 5.9f}};
+    float3 expected[4];
+    for (int i = 0; i < 4; ++i) {
+        const float2 p = context.transform2D(float2(33.3f, 71.7f), local[i], false);
+        expected[i] = float3(p.x, p.y, kZ);
+    }
+    const int order[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(draws()[0].positions[i].x, expected[order[i]].x) << i;
+        EXPECT_EQ(draws()[0].positions[i].y, expected[order[i]].y) << i;
+    }
+    EXPECT_EQ(draws()[0].texCoords[5].x, 11.f / 64.f);
+    EXPECT_EQ(draws()[0].texCoords[5].y, 10.f / 32.f);
+}
+
 TEST_F(RenderBatcherTest, WhatFlushes) {
     io::ByteArrayOutputStream out;
     lang::Ptr<gr::Texture> target = context.createTexture(

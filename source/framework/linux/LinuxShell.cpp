@@ -21,7 +21,7 @@
 #include <pf/linux/NotificationCenter.h>
 #include <pf/linux/WebViewHost.h>
 
-#include <SDL.h>
+#include "SDLLibrary.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -282,10 +282,11 @@ void LinuxShell::waitForEvents() {
         timeout = wait <= 0 ? 0 : int(std::min<std::int64_t>((wait + 999) / 1000, 50));
     }
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeout)) return;
+    const SDLLibrary& sdl = *SDLLibrary::get();
+    if (!sdl.WaitEventTimeout(&event, timeout)) return;
     do {
         if (!m_input->handle(event)) m_endRequested = true;
-    } while (!m_endRequested && SDL_PollEvent(&event));
+    } while (!m_endRequested && sdl.PollEvent(&event));
 }
 
 void LinuxShell::deliverNotifications() {

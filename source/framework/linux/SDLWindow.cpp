@@ -1,9 +1,9 @@
 #include <framework/linux/SDLWindow.h>
 
+#include "SDLLibrary.h"
+
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,12 +12,21 @@
 
 namespace framework {
 
+namespace {
+
+// Only called once start has loaded the library.
+const SDLLibrary& sdl() {
+    return *SDLLibrary::get();
+}
+
+}  // namespace
+
 SDLWindow::~SDLWindow() {
     close();
     if (!m_started) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
     // The last user also lets SDL free what video brought up (its D-Bus link).
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    if (sdl().WasInit(SDL_INIT_EVERYTHING) == 0) sdl().Quit();
 }
 
 bool SDLWindow::start(std::string* why) {
@@ -31,27 +40,28 @@ bool SDLWindow::start(std::string* why) {
         if (why) *why = "neither $DISPLAY nor $WAYLAND_DISPLAY is set";
         return false;
     }
+    if (!SDLLibrary::get(why)) return false;
     // The shell handles SIGINT and SIGTERM itself, and turns fingers and the
     // mouse into touches on its own: SDL must not make one from the other.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The window's pixels stay in plain memory: an accelerated window surface
     // would make SDL's own GL context current over the view's.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The display may sleep until the application asks otherwise.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = SDL_GetError();
+    sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = sdl().GetError();
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl().GetCurrentVideoDriver();
     // These drivers show nothing: no better than running headless.
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
         if (why)
             *why = std::string("SDL's video driver ") + (driver ? driver : "(none)") +
                    " shows no window";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     m_started = true;
@@ -59,41 +69,41 @@ bool SDLWindow::start(std::string* why) {
 }
 
 const char* SDLWindow::driverName() const {
-    return m_started ? SDL_GetCurrentVideoDriver() : nullptr;
+    return m_started ? sdl().GetCurrentVideoDriver() : nullptr;
 }
 
 void SDLWindow::open(const std::string& title, int width, int height) {
     close();
-    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    m_window = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!m_window)
         throw gr::GraphicsException(
-            lang::Format("Cannot open a window of {0}x{1}: {2}", width, height, SDL_GetError()));
+            lang::Format("Cannot open a window of {0}x{1}: {2}", width, height, sdl().GetError()));
 }
 
 void SDLWindow::close() {
-    if (m_frame) SDL_FreeSurface(m_frame);
+    if (m_frame) sdl().FreeSurface(m_frame);
     m_frame = nullptr;
     m_pixels = nullptr;
-    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_window) sdl().DestroyWindow(m_window);
     m_window = nullptr;
 }
 
 unsigned SDLWindow::id() const {
-    return m_window ? SDL_GetWindowID(m_window) : 0;
+    return m_window ? sdl().GetWindowID(m_window) : 0;
 }
 
 void SDLWindow::show(const unsigned char* rgba, int width, int height) {
     if (!m_window) return;
     // The surface only wraps the caller's pixels: made again when they move.
     if (!m_frame || m_pixels != rgba || m_frameWidth != width || m_frameHeight != height) {
-        if (m_frame) SDL_FreeSurface(m_frame);
-        m_frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), width,
-                                                     height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (m_frame) sdl().FreeSurface(m_frame);
+        m_frame = sdl().CreateRGBSurfaceWithFormatFrom(
+            const_cast<unsigned char*>(rgba), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
         if (!m_frame)
-            throw gr::GraphicsException(
-                lang::Format("Cannot show a frame of {0}x{1}: {2}", width, height, SDL_GetError()));
-        SDL_SetSurfaceBlendMode(m_frame, SDL_BLENDMODE_NONE);
+            throw gr::GraphicsException(lang::Format("Cannot show a frame of {0}x{1}: {2}", width,
+                                                     height, sdl().GetError()));
+        sdl().SetSurfaceBlendMode(m_frame, SDL_BLENDMODE_NONE);
         m_pixels = rgba;
         m_frameWidth = width;
         m_frameHeight = height;
@@ -103,23 +113,23 @@ void SDLWindow::show(const unsigned char* rgba, int width, int height) {
 
 void SDLWindow::refresh() {
     if (!m_window || !m_frame) return;
-    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    SDL_Surface* target = sdl().GetWindowSurface(m_window);
     // A window being mapped or resized may have no surface for a moment;
     // the next frame shows again.
     if (!target) return;
     const Box box = fit(m_frameWidth, m_frameHeight, target->w, target->h);
     if (box.w != target->w || box.h != target->h)
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        sdl().FillRect(target, nullptr, sdl().MapRGB(target->format, 0, 0, 0));
     SDL_Rect destination{box.x, box.y, box.w, box.h};
     if (box.w == m_frameWidth && box.h == m_frameHeight)
-        SDL_BlitSurface(m_frame, nullptr, target, &destination);
+        sdl().UpperBlit(m_frame, nullptr, target, &destination);
     else
-        SDL_BlitScaled(m_frame, nullptr, target, &destination);
-    SDL_UpdateWindowSurface(m_window);
+        sdl().UpperBlitScaled(m_frame, nullptr, target, &destination);
+    sdl().UpdateWindowSurface(m_window);
 }
 
 void SDLWindow::resize(int width, int height) {
-    if (m_window) SDL_SetWindowSize(m_window, width, height);
+    if (m_window) sdl().SetWindowSize(m_window, width, height);
 }
 
 void SDLWindow::toFrame(float x, float y, float* frameX, float* frameY) const {
@@ -138,22 +148,23 @@ void SDLWindow::toFrame(float x, float y, float* frameX, float* frameY) const {
 void SDLWindow::size(int* width, int* height) const {
     *width = 0;
     *height = 0;
-    if (m_window) SDL_GetWindowSize(m_window, width, height);
+    if (m_window) sdl().GetWindowSize(m_window, width, height);
 }
 
 void SDLWindow::setFullscreen(bool fullscreen) {
-    if (m_window) SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (m_window)
+        sdl().SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool SDLWindow::isFullscreen() const {
-    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    return m_window && (sdl().GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SDLWindow::allowScreenSaver(bool allow) {
     if (allow)
-        SDL_EnableScreenSaver();
+        sdl().EnableScreenSaver();
     else
-        SDL_DisableScreenSaver();
+        sdl().DisableScreenSaver();
 }
 
 SDLWindow::Box SDLWindow::fit(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {

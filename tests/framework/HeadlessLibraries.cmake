@@ -1,0 +1,21 @@
+# A headless run loads neither SDL nor what SDL alone brings (sound servers,
+# window decorations); those are loaded only for a window. The GL driver's own
+# dependencies do not count. Sound goes to OpenAL's null device, as in every
+# headless run of the scripts.
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=files ALSOFT_DRIVERS=null
+          "${PROGRAM}" --headless --frames 1 --save "${FOLDER}/save"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
+endif()
+if(NOT err MATCHES "file=libEGL")
+  message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
+endif()
+foreach(library libSDL2 libpulse libdecor)
+  if(err MATCHES "file=${library}")
+    message(FATAL_ERROR "a headless run loaded ${library}")
+  endif()
+endforeach()
