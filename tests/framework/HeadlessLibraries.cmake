@@ -1,5 +1,6 @@
-# A headless run loads neither SDL nor what SDL alone brings (sound servers,
-# window decorations); those are loaded only for a window. The GL driver's own
+# A headless run that shows no page and plays no video loads neither SDL nor
+# what SDL alone brings (sound servers, window decorations), nor WebKit, GTK
+# or GStreamer: each is loaded when first wanted. The GL driver's own
 # dependencies do not count. Sound goes to OpenAL's null device, as in every
 # headless run of the scripts.
 file(REMOVE_RECURSE "${FOLDER}")
@@ -14,7 +15,7 @@ endif()
 if(NOT err MATCHES "file=libEGL")
   message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
 endif()
-foreach(library libSDL2 libpulse libdecor)
+foreach(library libSDL2 libpulse libdecor libwebkit2gtk libgtk-3 libXcursor libgstreamer)
   if(err MATCHES "file=${library}")
     message(FATAL_ERROR "a headless run loaded ${library}")
   endif()

@@ -11,12 +11,12 @@
 #include <lang/Ptr.h>
 #include <lang/log.h>
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+
+#include "WebKitCalls_linux.h"
 
 namespace pf {
 
@@ -46,7 +46,10 @@ bool startGtk() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool named = (x11 && *x11) || (wayland && *wayland);
-    if (gdk_display_get_default()) {
+    std::string missing;
+    if (!WebKitLibrary::get(&missing)) {
+        state.reason = missing;
+    } else if (gdk_display_get_default()) {
         state.started = true;
     } else if (!named) {
         state.reason = "neither $DISPLAY nor $WAYLAND_DISPLAY is set";

@@ -2,18 +2,22 @@
 
 #include <lang/log.h>
 
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-#include <gst/video/video.h>
-
 #include <cstring>
 #include <vector>
+
+#include "GStreamerCalls_linux.h"
 
 namespace pf {
 
 namespace {
 
 const char* const kTag = "VideoPlayer";
+
+// Caps, messages and samples are mini objects; their own unref helpers are
+// inline and would call the library directly.
+void unref(void* object) {
+    gst_mini_object_unref(GST_MINI_OBJECT_CAST(object));
+}
 
 bool hasElement(const char* name) {
     GstElementFactory* factory = gst_element_factory_find(name);
@@ -120,7 +124,7 @@ void GstreamerMovie::build(const std::string& url, const std::string& audioSink)
     // holding up the decoder.
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBA");
     g_object_set(m_sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
-    gst_caps_unref(caps);
+    unref(caps);
     if (sound) {
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sound), "sync"))
             g_object_set(sound, "sync", TRUE, nullptr);
@@ -200,7 +204,7 @@ void GstreamerMovie::poll() {
         GstMessage* message = gst_bus_pop(m_bus);
         if (!message) break;
         handle(message);
-        gst_message_unref(message);
+        unref(message);
     }
     if (m_finished || !m_observer) return;
     if (m_failed) return finish(FINISH_ERROR);
@@ -300,13 +304,19 @@ void GstreamerMovie::takePicture() {
         ++m_frame.serial;
         moved();
     }
-    gst_sample_unref(sample);
+    unref(sample);
 }
 
 }  // namespace
 
 bool gstreamerPlays() {
     static const bool plays = [] {
+        std::string missing;
+        if (!GStreamerLibrary::get(&missing)) {
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           "Videos cannot play: %s", missing.c_str());
+            return false;
+        }
         GError* error = nullptr;
         if (!gst_init_check(nullptr, nullptr, &error)) {
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,

@@ -4,7 +4,7 @@
 
 #include <pf/common/WebView.h>
 
-#include <gdk/gdkx.h>
+#include "WebKitCalls_linux.h"
 
 namespace pf {
 
