@@ -1,6 +1,7 @@
-# A headless run that shows no page and plays no video loads neither SDL nor
-# what SDL alone brings (sound servers, window decorations), nor WebKit, GTK
-# or GStreamer: each is loaded when first wanted. The GL driver's own
+# A headless run that shows no page, plays no video, asks nothing of the
+# network and shows no notification loads neither SDL nor what SDL alone
+# brings (sound servers, window decorations), nor WebKit, GTK, GStreamer,
+# libcurl or libnotify: each is loaded when first wanted. The GL driver's own
 # dependencies do not count. Sound goes to OpenAL's null device, as in every
 # headless run of the scripts.
 file(REMOVE_RECURSE "${FOLDER}")
@@ -15,7 +16,8 @@ endif()
 if(NOT err MATCHES "file=libEGL")
   message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
 endif()
-foreach(library libSDL2 libpulse libdecor libwebkit2gtk libgtk-3 libXcursor libgstreamer)
+foreach(library libSDL2 libpulse libdecor libwebkit2gtk libgtk-3 libXcursor libgstreamer
+        libcurl libnotify)
   if(err MATCHES "file=${library}")
     message(FATAL_ERROR "a headless run loaded ${library}")
   endif()

@@ -1,12 +1,12 @@
 #include "CookieLines_linux.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "CurlCalls_linux.h"
 
 namespace net {
 
@@ -25,7 +25,8 @@ std::string lower(std::string text) {
 }
 
 bool parseUrl(const std::string& url, Target& target) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!CurlLibrary::get()) return false;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> handle(curl_url(), curl_url_cleanup);
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return false;
     const auto part = [&](CURLUPart which, std::string& out) {

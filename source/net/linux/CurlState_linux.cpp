@@ -1,7 +1,11 @@
 #include "CurlState_linux.h"
 
+#include <lang/log.h>
+
 #include <memory>
 #include <mutex>
+
+#include "CurlCalls_linux.h"
 
 namespace net {
 
@@ -18,6 +22,12 @@ void unlock(CURL*, curl_lock_data data, void*) {
 }
 
 CURLSH* makeShare() {
+    std::string missing;
+    if (!CurlLibrary::get(&missing)) {
+        lang::log::log("Http", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "No request can be made: %s", missing.c_str());
+        return nullptr;
+    }
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     CURLSH* share = curl_share_init();
     if (!share) return nullptr;

@@ -5,12 +5,12 @@
 
 #include <net/HttpRequestException.h>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+
+#include "CurlCalls_linux.h"
 
 namespace net {
 

@@ -2,14 +2,14 @@
 
 #include <lang/log.h>
 
-#include <libnotify/notify.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "NotifyCalls_linux.h"
 
 namespace pf {
 
@@ -72,6 +72,12 @@ private:
             return false;
         }
         m_started = true;
+        std::string missing;
+        if (!NotifyLibrary::get(&missing)) {
+            lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
+                           "Notifications are not shown on the desktop: %s", missing.c_str());
+            return false;
+        }
         GError* error = nullptr;
         m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (!m_bus) {
