@@ -35,4 +35,29 @@ private:
     std::string m_error;
 };
 
+// A feature's functions, resolved once from its libraries by a function of
+// (SharedLibrary&, Functions&); made as a function's static, so that the
+// libraries are opened on the first use.
+template <class Functions>
+class LoadedFunctions {
+public:
+    template <class Resolve>
+    LoadedFunctions(const std::string& what, std::initializer_list<const char*> sonames,
+                    Resolve resolve) {
+        SharedLibrary library(what, sonames);
+        resolve(library, m_functions);
+        m_error = library.error();
+    }
+
+    // The functions; null, with the reason in why, when one is missing.
+    const Functions* get(std::string* why) const {
+        if (!m_error.empty() && why) *why = m_error;
+        return m_error.empty() ? &m_functions : nullptr;
+    }
+
+private:
+    Functions m_functions;
+    std::string m_error;
+};
+
 }  // namespace lang
