@@ -16,8 +16,13 @@ endif()
 if(NOT err MATCHES "file=libEGL")
   message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
 endif()
-foreach(library libSDL2 libpulse libdecor libwebkit2gtk libgtk-3 libXcursor libgstreamer
-        libcurl libnotify)
+set(loaded_when_wanted libSDL2 libpulse libdecor libcurl libnotify)
+# Sanitizer builds link WebKit, and GStreamer with it, for the sake of
+# LeakSanitizer.
+if(NOT SANITIZED)
+  list(APPEND loaded_when_wanted libwebkit2gtk libgtk-3 libXcursor libgstreamer)
+endif()
+foreach(library ${loaded_when_wanted})
   if(err MATCHES "file=${library}")
     message(FATAL_ERROR "a headless run loaded ${library}")
   endif()

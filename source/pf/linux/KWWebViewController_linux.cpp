@@ -46,13 +46,14 @@ bool startGtk() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool named = (x11 && *x11) || (wayland && *wayland);
+    // Without a display the toolkit is not even loaded.
     std::string missing;
-    if (!WebKitLibrary::get(&missing)) {
+    if (!named) {
+        state.reason = "neither $DISPLAY nor $WAYLAND_DISPLAY is set";
+    } else if (!WebKitLibrary::get(&missing)) {
         state.reason = missing;
     } else if (gdk_display_get_default()) {
         state.started = true;
-    } else if (!named) {
-        state.reason = "neither $DISPLAY nor $WAYLAND_DISPLAY is set";
     } else {
         gtk_disable_setlocale();
         // The game's window is an X11 one wherever X11 is there.
