@@ -220,9 +220,28 @@ public:
         return math::float2(2.f * sx / width - 1.f, 1.f - 2.f * sy / height);
     }
     // transform2D without rotate of the corners (0, 0) and (width, height) of
-    // a rectangle: the left and right x, then the top and bottom y.
+    // a rectangle: the left and right x, then the top and bottom y. Inline and
+    // on the stored size, as every sprite comes this way.
     void transformRect2D(const math::float2& origin, float width, float height, float* x,
-                         float* y) const;
+                         float* y) const {
+        const RenderState2D& s = m_renderState;
+        const float baseX = s.translation.x + origin.x + s.pivot.x;
+        const float baseY = s.translation.y + origin.y + s.pivot.y;
+        // The four divisions of transform2D at once; each quotient is the same.
+        typedef float Float4 __attribute__((vector_size(16)));
+        const Float4 doubled = {2.f * (s.scale.x * (baseX + (0.f - s.pivot.x))),
+                                2.f * (s.scale.x * (baseX + (width - s.pivot.x))),
+                                2.f * (s.scale.y * (baseY + (0.f - s.pivot.y))),
+                                2.f * (s.scale.y * (baseY + (height - s.pivot.y)))};
+        const float w = static_cast<float>(m_width);
+        const float h = static_cast<float>(m_height);
+        const Float4 size = {w, w, h, h};
+        const Float4 q = doubled / size;
+        x[0] = q[0] - 1.f;
+        x[1] = q[1] - 1.f;
+        y[0] = 1.f - q[2];
+        y[1] = 1.f - q[3];
+    }
     // True when the clip-space box of the points lies wholly outside the screen.
     static bool isCulled(const math::float3* points, int count);
     // 0xAARRGGBB to r, g, b, a from 0 to 255.

@@ -2,6 +2,7 @@
 
 #include <gr/ContextObject.h>
 #include <gr/SurfaceFormat.h>
+#include <lang/Ptr.h>
 #include <math/float2.h>
 #include <math/float3.h>
 #include <math/float4.h>
@@ -21,6 +22,7 @@ class Image : public ContextObject {
 public:
     // width and height are the requested size; the texture may be larger.
     Image(Context* context, int width, int height);
+    ~Image() override;
 
     // The source rectangle of the texture as a quad of the given size at (x, y).
     virtual void draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
@@ -48,12 +50,30 @@ public:
     Context* context() const { return m_context; }
 
 private:
+    // What every draw asks of the texture, read again only when getTexture
+    // hands another one. The reference keeps a new texture from reusing the
+    // address of the one described.
+    struct TextureInfo {
+        lang::Ptr<Texture> texture;
+        float width = 0;
+        float height = 0;
+        bool alpha = false;
+    };
+
     Context* m_context;
     int m_width;
     int m_height;
+    TextureInfo m_textureInfo;
 
-    void drawRect(Texture* texture, float x, float y, float width, float height,
-                  const math::float2* uv, bool passThrough);
+    const TextureInfo& textureInfo(Texture* texture) {
+        if (texture != m_textureInfo.texture.ptr()) describe(texture);
+        return m_textureInfo;
+    }
+    void describe(Texture* texture);
+    // Whether the pixels drawn have alpha: the texture's, else the image's own.
+    bool hasAlpha(Texture* texture);
+    void drawRect(bool alpha, float x, float y, float width, float height, const math::float2* uv,
+                  bool passThrough);
 };
 
 }  // namespace gr

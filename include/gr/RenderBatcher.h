@@ -30,6 +30,20 @@ public:
     // bottom-right), lines two; uv, colors and image may be null.
     void render(Type type, Shader* shader, const math::float3* positions, const math::float2* uv,
                 const math::float4* colors, Image* image);
+    // render of a sprite quad without colours, drawn under state, the
+    // context's current 2D state. A textured sprite that joins the batch is
+    // added inline, as most sprites are.
+    void renderSprite(Shader* shader, const math::float3* positions, const math::float2* uv,
+                      Image* image, const RenderState2D& state) {
+        if (!uv || m_positions.empty() ||
+            breaksRun(TYPE_SPRITES, shader, uv, nullptr, image, state)) {
+            render(TYPE_SPRITES, shader, positions, uv, nullptr, image);
+            return;
+        }
+        ++*m_sprites;
+        appendQuad(m_positions.append(6), positions);
+        appendQuad(m_texCoords.append(6), uv);
+    }
     // Draws and empties the current batch; does nothing while a flush draws.
     void flush();
     // Empties the current batch without drawing.
@@ -73,6 +87,17 @@ private:
         size_t m_capacity = 0;
     };
 
+    // Triangles (c0, c1, c2) and (c2, c1, c3) of a quad's corners.
+    template <class T>
+    static void appendQuad(T* out, const T* corners) {
+        out[0] = corners[0];
+        out[1] = corners[1];
+        out[2] = corners[2];
+        out[3] = corners[2];
+        out[4] = corners[1];
+        out[5] = corners[3];
+    }
+
     RenderState2D m_state;
     Type m_type;
     Context* m_context;
@@ -82,6 +107,22 @@ private:
     VertexArray<math::float2> m_texCoords;
     VertexArray<math::float4> m_colors;
     bool m_idle;
+    // The context's sprite counter, which renderSprite counts inline.
+    int* m_sprites;
+
+    // Whether a shape drawn under current ends the batch. Only what a draw
+    // call depends on does; the transform was already applied to the
+    // corners. Colours and texture coordinates are each given for every
+    // vertex of a batch or for none, so that each array holds as many
+    // entries as there are positions.
+    bool breaksRun(Type type, const Shader* shader, const math::float2* uv,
+                   const math::float4* colors, const Image* image,
+                   const RenderState2D& current) const {
+        return image != m_image.ptr() || shader != m_shader.ptr() || type != m_type ||
+               current.clipRect != m_state.clipRect ||
+               !(current.alphaFactor == m_state.alphaFactor) ||
+               (colors != nullptr) != !m_colors.empty() || (uv != nullptr) != !m_texCoords.empty();
+    }
 
     // Starts a batch with the context's current render state.
     void begin(Type type, Shader* shader, Image* image);

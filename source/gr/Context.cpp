@@ -118,27 +118,6 @@ Shader* Context::create2DShader(Shader2D role) {
     return shader.ptr();
 }
 
-void Context::transformRect2D(const math::float2& origin, float width, float height, float* x,
-                              float* y) const {
-    const RenderState2D& s = m_renderState;
-    const float baseX = s.translation.x + origin.x + s.pivot.x;
-    const float baseY = s.translation.y + origin.y + s.pivot.y;
-    // The four divisions of transform2D at once; each quotient is the same.
-    typedef float Float4 __attribute__((vector_size(16)));
-    const Float4 doubled = {2.f * (s.scale.x * (baseX + (0.f - s.pivot.x))),
-                            2.f * (s.scale.x * (baseX + (width - s.pivot.x))),
-                            2.f * (s.scale.y * (baseY + (0.f - s.pivot.y))),
-                            2.f * (s.scale.y * (baseY + (height - s.pivot.y)))};
-    const float w = static_cast<float>(this->width());
-    const float h = static_cast<float>(this->height());
-    const Float4 size = {w, w, h, h};
-    const Float4 q = doubled / size;
-    x[0] = q[0] - 1.f;
-    x[1] = q[1] - 1.f;
-    y[0] = 1.f - q[2];
-    y[1] = 1.f - q[3];
-}
-
 bool Context::isCulled(const math::float3* points, int count) {
     if (count <= 0) return true;
     float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;

@@ -16,29 +16,42 @@ const float kDepth2D = 0.001f;
 Image::Image(Context* context, int width, int height)
     : ContextObject(CLASSID_IMAGE), m_context(context), m_width(width), m_height(height) {}
 
+Image::~Image() = default;
+
+void Image::describe(Texture* texture) {
+    m_textureInfo.texture = texture;
+    m_textureInfo.width = static_cast<float>(texture->width());
+    m_textureInfo.height = static_cast<float>(texture->height());
+    m_textureInfo.alpha = texture->format().hasAlpha();
+}
+
+bool Image::hasAlpha(Texture* texture) {
+    return texture ? textureInfo(texture).alpha : format().hasAlpha();
+}
+
 void Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
                  float width, float height) {
     Texture* texture = getTexture();
     if (!texture) return;
-    const float tw = static_cast<float>(texture->width());
-    const float th = static_cast<float>(texture->height());
+    const TextureInfo& info = textureInfo(texture);
     // The four divisions at once; each quotient is the same as alone.
     typedef float Float4 __attribute__((vector_size(16)));
     const Float4 edges = {static_cast<float>(srcX), static_cast<float>(srcY),
                           static_cast<float>(srcX + srcWidth),
                           static_cast<float>(srcY + srcHeight)};
-    const Float4 size = {tw, th, tw, th};
+    const Float4 size = {info.width, info.height, info.width, info.height};
     const Float4 q = edges / size;
     const float uLeft = q[0], vTop = q[1], uRight = q[2], vBottom = q[3];
     const math::float2 uv[4] = {{uLeft, vTop}, {uRight, vTop}, {uLeft, vBottom}, {uRight, vBottom}};
-    drawRect(texture, x, y, width, height, uv, false);
+    drawRect(info.alpha, x, y, width, height, uv, false);
 }
 
 void Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
-    drawRect(getTexture(), x, y, width, height, uv, m_context->getRenderState2D().passThrough);
+    drawRect(hasAlpha(getTexture()), x, y, width, height, uv,
+             m_context->getRenderState2D().passThrough);
 }
 
-void Image::drawRect(Texture* texture, float x, float y, float width, float height,
+void Image::drawRect(bool alpha, float x, float y, float width, float height,
                      const math::float2* uv, bool passThrough) {
     Context* context = m_context;
     const RenderState2D& state = context->getRenderState2D();
@@ -68,13 +81,11 @@ void Image::drawRect(Texture* texture, float x, float y, float width, float heig
         corners[2] = math::float3(cx[0], cy[1], kDepth2D);
         corners[3] = math::float3(cx[1], cy[1], kDepth2D);
     }
-    const bool alpha = (texture ? texture->format() : format()).hasAlpha();
     // An unordered alpha factor counts as below 1.
     Shader* shader =
         context->get2DShader(alpha || !(state.alphaFactor >= 1.f) ? Context::SHADER2D_SPRITEALPHA
                                                                   : Context::SHADER2D_SPRITE);
-    context->renderBatcher()->render(RenderBatcher::TYPE_SPRITES, shader, corners, uv, nullptr,
-                                     this);
+    context->renderBatcher()->renderSprite(shader, corners, uv, this, state);
 }
 
 void Image::draw(Context* context, const math::float3* corners, const math::float2* uv,
@@ -92,12 +103,9 @@ void Image::draw(Context*, const math::float3* corners, const math::float2* uv,
         clip[i] =
             math::float3(2.f * corners[i].x / w - 1.f, 1.f - 2.f * corners[i].y / h, corners[i].z);
     if (Context::isCulled(clip, 4)) return;
-    if (!shader) {
-        Texture* texture = getTexture();
-        const bool alpha = (texture ? texture->format() : format()).hasAlpha();
-        shader =
-            context->get2DShader(alpha ? Context::SHADER2D_SPRITEALPHA : Context::SHADER2D_SPRITE);
-    }
+    if (!shader)
+        shader = context->get2DShader(hasAlpha(getTexture()) ? Context::SHADER2D_SPRITEALPHA
+                                                             : Context::SHADER2D_SPRITE);
     context->renderBatcher()->render(RenderBatcher::TYPE_SPRITES, shader, clip, uv, colors, this);
 }
 

@@ -19,37 +19,22 @@ private:
     std::function<void()> m_end;
 };
 
-template <class T>
-void appendQuad(T* out, const T* corners) {
-    out[0] = corners[0];
-    out[1] = corners[1];
-    out[2] = corners[2];
-    out[3] = corners[2];
-    out[4] = corners[1];
-    out[5] = corners[3];
-}
-
 }  // namespace
 
 RenderBatcher::RenderBatcher(Context* context)
-    : m_type(TYPE_SPRITES), m_context(context), m_idle(true) {}
+    : m_type(TYPE_SPRITES),
+      m_context(context),
+      m_idle(true),
+      m_sprites(&context->statistics().sprites) {}
 
 RenderBatcher::~RenderBatcher() = default;
 
 void RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
                            const math::float2* uv, const math::float4* colors, Image* image) {
-    if (type == TYPE_SPRITES) ++m_context->statistics().sprites;
-    if (!m_positions.empty()) {
-        const RenderState2D& current = m_context->getRenderState2D();
-        // Only what a draw call depends on breaks a run; the transform was
-        // already applied to the corners. Colours and texture coordinates are
-        // each given for every vertex of a run or for none, so that each
-        // array holds as many entries as there are positions.
-        if (image != m_image.ptr() || shader != m_shader.ptr() || type != m_type ||
-            current.clipRect != m_state.clipRect || !(current.alphaFactor == m_state.alphaFactor) ||
-            (colors != nullptr) != !m_colors.empty() || (uv != nullptr) != !m_texCoords.empty())
-            flush();
-    }
+    if (type == TYPE_SPRITES) ++*m_sprites;
+    if (!m_positions.empty() &&
+        breaksRun(type, shader, uv, colors, image, m_context->getRenderState2D()))
+        flush();
     if (m_positions.empty()) begin(type, shader, image);
     if (type == TYPE_LINES) {
         math::float3* p = m_positions.append(2);

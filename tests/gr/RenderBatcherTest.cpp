@@ -518,6 +518,55 @@ TEST_F(RenderBatcherTest, QuadsWithAndWithoutTextureCoordinatesDrawApart) {
     }
 }
 
+TEST_F(RenderBatcherTest, SpritesWithoutTextureCoordinatesDrawApart) {
+    // The image's coordinates form may be handed none; those sprites batch
+    // apart from sprites that have them.
+    const float2 uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float2* runs[] = {uv, nullptr, nullptr, uv};
+    for (const float2* coordinates : runs) sheet->draw(&context, 0, 0, 10, 10, coordinates);
+    context.flush();
+    ASSERT_EQ(draws().size(), 3u);
+    EXPECT_EQ(draws()[0].texCoords.size(), 6u);
+    EXPECT_EQ(draws()[1].vertexCount(), 12);
+    EXPECT_TRUE(draws()[1].texCoords.empty());
+    EXPECT_EQ(draws()[2].texCoords.size(), 6u);
+    EXPECT_EQ(context.statistics().sprites, 4);
+}
+
+TEST_F(RenderBatcherTest, AnImageThatChangesItsTextureIsDrawnWithTheNewOne) {
+    // What a draw reads of the texture (size, alpha) follows getTexture.
+    struct Swapping : gr::RecordingImage {
+        using RecordingImage::RecordingImage;
+        gr::Texture* getTexture() const override { return current.ptr(); }
+        lang::Ptr<gr::Texture> current;
+    };
+    lang::Ptr<Swapping> image = new Swapping(
+        &context, 64, 32, new gr::RecordingTexture(64, 32, 0, SurfaceFormat::SURFACE_R5G6B5, 0));
+    const lang::Ptr<gr::Texture> textures[] = {
+        context.createTexture(64, 32, 0, SurfaceFormat::SURFACE_R5G6B5, 0),
+        context.createTexture(32, 16, 0, SurfaceFormat::SURFACE_A8B8G8R8, 0),
+        context.createTexture(16, 16, 0, SurfaceFormat::SURFACE_R5G6B5, 0)};
+    for (const lang::Ptr<gr::Texture>& texture : textures) {
+        image->current = texture;
+        image->draw(&context, 0, 0, 0, 0, 8, 8, 8, 8);
+        context.flush();
+    }
+    // With no texture the source rectangle form draws nothing.
+    image->current = nullptr;
+    image->draw(&context, 0, 0, 0, 0, 8, 8, 8, 8);
+    context.flush();
+    ASSERT_EQ(draws().size(), 3u);
+    const char* shaders[] = {"sprite", "sprite-alpha", "sprite"};
+    const float2 size[] = {{64, 32}, {32, 16}, {16, 16}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(draws()[i].shader, shaders[i]);
+        EXPECT_EQ(draws()[i].texture.ptr(), textures[i].ptr());
+        EXPECT_EQ(draws()[i].texCoords[5].x, 8 / size[i].x);
+        EXPECT_EQ(draws()[i].texCoords[5].y, 8 / size[i].y);
+    }
+}
+
 TEST_F(RenderBatcherTest, AThrowingShaderLeavesTheBatcherUsable) {
     struct FailingShader : gr::RecordingShader {
         using RecordingShader::RecordingShader;
