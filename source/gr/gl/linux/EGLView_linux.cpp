@@ -8,8 +8,17 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,6 +101,100 @@ bool hasWord(const char* text, const char* word) {
         lang::Format("EGL failed to {0}: {1}", what, eglErrorName(eglGetError())));
 }
 
+pid_t currentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+std::vector<pid_t> processThreads() {
+    std::vector<pid_t> threads;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (const pid_t id = static_cast<pid_t>(std::atoi(entry->d_name))) threads.push_back(id);
+        closedir(tasks);
+    }
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+// Mesa's software rasterizer runs a thread on every CPU to finish a frame,
+// the drawing thread's own included, and the drawing thread, woken after
+// them, goes on wherever the scheduler finds room: the physics step that
+// follows starts on a CPU whose caches hold tiles or another program's data
+// instead of its bodies. The drawing thread keeps the CPU it was on when the
+// first view was made, the driver's threads get the others, one rasterizer
+// each. Held while any view lives.
+class CpuPlacement {
+public:
+    static CpuPlacement& get() {
+        static CpuPlacement* placement = new CpuPlacement();
+        return *placement;
+    }
+
+    // Before the display is initialised: the driver reads its thread count
+    // once, when it first starts. A count the user set stands.
+    void beforeDriverStarts() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_views == 0 && !m_started) {
+            m_started = true;
+            cpu_set_t usable;
+            if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) >= 3 &&
+                !std::getenv("LP_NUM_THREADS")) {
+                char count[16];
+                std::snprintf(count, sizeof count, "%d", CPU_COUNT(&usable) - 1);
+                setenv("LP_NUM_THREADS", count, 0);
+            }
+        }
+    }
+
+    // After the context is made: the threads that came since `before` are
+    // the driver's. Only the software rasterizer is placed.
+    bool place(const std::vector<pid_t>& before, bool softwareRasterizer) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!softwareRasterizer) return false;
+        if (m_views == 0) {
+            if (sched_getaffinity(0, sizeof m_usable, &m_usable) != 0 || CPU_COUNT(&m_usable) < 3)
+                return false;
+            const int cpu = sched_getcpu();
+            if (cpu < 0 || !CPU_ISSET(cpu, &m_usable)) return false;
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            CPU_SET(cpu, &own);
+            if (sched_setaffinity(0, sizeof own, &own) != 0) return false;
+            m_cpu = cpu;
+            m_thread = currentThreadId();
+        }
+        cpu_set_t others = m_usable;
+        CPU_CLR(m_cpu, &others);
+        int moved = 0;
+        for (pid_t id : processThreads())
+            if (id != m_thread && !std::binary_search(before.begin(), before.end(), id) &&
+                sched_setaffinity(id, sizeof others, &others) == 0)
+                ++moved;
+        ++m_views;
+        lang::log::log("GL", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Drawing on CPU %d, %d GL threads on the other %d", m_cpu, moved,
+                       CPU_COUNT(&others));
+        return true;
+    }
+
+    // The last view gone, the drawing thread may run anywhere again.
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_views == 0 || --m_views > 0) return;
+        if (currentThreadId() == m_thread) sched_setaffinity(0, sizeof m_usable, &m_usable);
+        m_cpu = -1;
+        m_thread = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_started = false;
+    int m_views = 0;
+    int m_cpu = -1;
+    pid_t m_thread = 0;
+    cpu_set_t m_usable;
+};
+
 }  // namespace
 
 // The GL functions the view needs, fetched for the renderer's API: the OES
@@ -109,6 +212,8 @@ public:
     GLuint framebuffer = 0;
     GLuint colorbuffer = 0;
     GLuint depthbuffer = 0;
+    bool placed = false;
+    std::vector<unsigned char> row;  // one row of a read-back, in flipping
 
     void(GL_APIENTRY* genFramebuffers)(GLsizei, GLuint*) = nullptr;
     void(GL_APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
@@ -125,6 +230,9 @@ public:
     void(GL_APIENTRY* pixelStorei)(GLenum, GLint) = nullptr;
     void(GL_APIENTRY* finish)() = nullptr;
     GLenum(GL_APIENTRY* getError)() = nullptr;
+    PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
 
     Impl(int w, int h, int b, bool depth, const std::vector<int>& renderers)
         : width(w), height(h), bits(b), useDepth(depth) {
@@ -135,6 +243,8 @@ public:
         display =
             eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY) throwEGL("open the surfaceless display");
+        const std::vector<pid_t> before = processThreads();
+        CpuPlacement::get().beforeDriverStarts();
         if (!eglInitialize(display, nullptr, nullptr)) throwEGL("initialise the display");
         try {
             open(renderers);
@@ -142,6 +252,8 @@ public:
             close();
             throw;
         }
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        placed = CpuPlacement::get().place(before, name && std::strncmp(name, "llvmpipe", 8) == 0);
     }
 
     ~Impl() override { close(); }
@@ -179,6 +291,8 @@ public:
     }
 
     void close() {
+        if (placed) CpuPlacement::get().release();
+        placed = false;
         if (display == EGL_NO_DISPLAY) return;
         if (context != EGL_NO_CONTEXT) {
             if (eglGetCurrentContext() != context) makeCurrentQuietly();
@@ -226,6 +340,37 @@ public:
         fetch(pixelStorei, "glPixelStorei");
         fetch(finish, "glFinish");
         fetch(getError, "glGetError");
+        if (hasWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")) {
+            createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(
+                eglGetProcAddress("eglCreateSyncKHR"));
+            clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(
+                eglGetProcAddress("eglClientWaitSyncKHR"));
+            destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(
+                eglGetProcAddress("eglDestroySyncKHR"));
+        }
+    }
+
+    // On the CPU the drawing thread keeps, the wait for the rasterizer is
+    // spent awake: asleep, the CPU goes to other work or idles, and the
+    // physics step after the frame finds its caches cold. A frame longer
+    // than the bound is waited for asleep.
+    void present() {
+        if (placed && createSync && clientWaitSync && destroySync) {
+            EGLSyncKHR sync = createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
+            if (sync != EGL_NO_SYNC_KHR) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+                EGLint flags = EGL_SYNC_FLUSH_COMMANDS_BIT_KHR;
+                while (clientWaitSync(display, sync, flags, 0) == EGL_TIMEOUT_EXPIRED_KHR &&
+                       std::chrono::steady_clock::now() < until) {
+                    flags = 0;
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
+                destroySync(display, sync);
+            }
+        }
+        finish();
     }
 
     void createFramebuffer() {
@@ -322,7 +467,7 @@ void EGLView::resize(int width, int height) {
 }
 
 void EGLView::present() {
-    m_impl->finish();
+    m_impl->present();
 }
 
 void EGLView::readPixels(void* rgba) const {
@@ -331,14 +476,20 @@ void EGLView::readPixels(void* rgba) const {
     v.getIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     v.bindFramebuffer(GL_FRAMEBUFFER_OES, v.framebuffer);
     const size_t rowBytes = static_cast<size_t>(v.width) * 4;
-    std::vector<unsigned char> rows(rowBytes * static_cast<size_t>(v.height));
     v.pixelStorei(GL_PACK_ALIGNMENT, 4);
-    v.readPixels(0, 0, v.width, v.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    v.readPixels(0, 0, v.width, v.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     v.bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(bound));
+    // Flipped in place: a second frame-sized buffer would push twice the
+    // bytes through the cache the next physics step runs in.
+    v.row.resize(rowBytes);
     unsigned char* out = static_cast<unsigned char*>(rgba);
-    for (int y = 0; y < v.height; ++y)
-        std::memcpy(out + static_cast<size_t>(y) * rowBytes,
-                    rows.data() + static_cast<size_t>(v.height - 1 - y) * rowBytes, rowBytes);
+    for (int top = 0, bottom = v.height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* a = out + static_cast<size_t>(top) * rowBytes;
+        unsigned char* b = out + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(v.row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, v.row.data(), rowBytes);
+    }
 }
 
 }  // namespace gr
