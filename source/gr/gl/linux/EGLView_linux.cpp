@@ -109,7 +109,8 @@ std::vector<pid_t> processThreads() {
     std::vector<pid_t> threads;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(tasks))
-            if (const pid_t id = static_cast<pid_t>(std::atoi(entry->d_name))) threads.push_back(id);
+            if (const pid_t id = static_cast<pid_t>(std::atoi(entry->d_name)))
+                threads.push_back(id);
         closedir(tasks);
     }
     std::sort(threads.begin(), threads.end());
@@ -341,12 +342,12 @@ public:
         fetch(finish, "glFinish");
         fetch(getError, "glGetError");
         if (hasWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")) {
-            createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(
-                eglGetProcAddress("eglCreateSyncKHR"));
+            createSync =
+                reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
             clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(
                 eglGetProcAddress("eglClientWaitSyncKHR"));
-            destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(
-                eglGetProcAddress("eglDestroySyncKHR"));
+            destroySync =
+                reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
         }
     }
 
