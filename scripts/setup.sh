@@ -171,8 +171,11 @@ build_lua() {
 # Box2D 2.4.1 with the game's settings; the translation cap becomes two
 # variables that the game layer defines and changes at run time. The solver's
 # scratch stack holds the island of a 2,000-block level, so that no step
-# allocates; -O3 measured a little ahead of -O2 with the same results, while
-# link-time optimisation and newer instruction sets gained nothing measurable.
+# allocates. -O2, -O3, -O3 with link-time optimisation and x86-64-v2 step a
+# 1,000-block pyramid within 2% of each other with identical results;
+# x86-64-v3 is a quarter faster only through fused multiply-adds, which change
+# every result, so a level would play differently on machines with and
+# without them: Debian's baseline it stays.
 build_box2d() {
   local src work
   fetch_source box2d; src=$source_dir
