@@ -2,8 +2,9 @@
 # network and shows no notification loads neither SDL nor what SDL alone
 # brings (sound servers, window decorations), nor WebKit, GTK, GStreamer,
 # libcurl or libnotify: each is loaded when first wanted. The GL driver's own
-# dependencies do not count. Sound goes to OpenAL's null device, as in every
-# headless run of the scripts.
+# dependencies do not count (ICU, which the program loads with the first
+# price, comes with its compiler). Sound goes to OpenAL's null device, as in
+# every headless run of the scripts.
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
 execute_process(
