@@ -12,9 +12,9 @@
 #include "DallowmereKova.h"
 #include "GLFunctions.h"
 #include "GameLua.h"
+#include "NullOS.h"
 #include "Particles.h"
 
-#include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <gr/gl/EGLView.h>
 #include <gr/gl/gles1.h>
@@ -88,24 +88,6 @@ end
 )";
 
 void noPresent() {}
-
-class NullOS : public framework::OSInterface {
-public:
-    void loadShaders(const std::string&, bool) override {}
-    std::string getDefaultDataPath() override { return std::string(); }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void allowSleep(bool) override {}
-    bool isSilentProfile() override { return false; }
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullscreen(bool) override {}
-    bool isFullscreen() const override { return true; }
-    bool captureMouse(bool) override { return false; }
-    bool isMouseCaptured() const override { return false; }
-    bool setMousePosition(int, int) override { return false; }
-    void setCursor(const std::string&) override {}
-};
 
 void writeImage(const std::string& path, int size, uint32_t seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);

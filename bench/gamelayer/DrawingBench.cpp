@@ -6,6 +6,7 @@
 // page faults and preemptions the steps suffer show what drawing can do to
 // the step's memory and CPU.
 
+#include "BarePyramid.h"
 #include "BenchClock.h"
 
 #include <gr/Context.h>
@@ -34,35 +35,6 @@ const int WIDTH = 960;
 const int HEIGHT = 640;
 
 enum Drawing { ALONE, DRAWN, READ_BACK };
-
-std::unique_ptr<b2World> pyramidWorld() {
-    auto world = std::make_unique<b2World>(b2Vec2(0.f, 20.f));
-    world->SetAutoClearForces(false);
-    auto box = [&](float x, float y, float w, float h, bool dynamic) {
-        b2BodyDef def;
-        def.type = dynamic ? b2_dynamicBody : b2_staticBody;
-        def.position.Set(x, y);
-        def.angularDamping = 1.f;
-        b2Body* body = world->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(w / 2.f, h / 2.f);
-        b2FixtureDef fixture;
-        fixture.shape = &shape;
-        fixture.density = dynamic ? 1.f : 0.f;
-        fixture.friction = 0.5f;
-        body->CreateFixture(&fixture);
-    };
-    box(0.f, 10.5f, 400.f, 1.f, false);
-    int base = 1;
-    while (base * (base + 1) / 2 < BLOCKS) ++base;
-    int made = 0;
-    for (int row = 0; made < BLOCKS; ++row) {
-        const int width = base - row;
-        for (int i = 0; i < width && made < BLOCKS; ++i, ++made)
-            box((i - width / 2.f) * 1.2f, 10.f - 0.6f - row * 1.2f, 1.f, 1.f, true);
-    }
-    return world;
-}
 
 void noPresent() {}
 
@@ -117,7 +89,7 @@ struct Run {
 
 // A new world settling for FRAMES frames; only the steps are timed.
 Run settle(Screen& screen, Drawing drawing) {
-    std::unique_ptr<b2World> world = pyramidWorld();
+    std::unique_ptr<b2World> world = barePyramidWorld(BLOCKS);
     Run run;
     for (int frame = 0; frame < FRAMES; ++frame) {
         const Counts before = counts();

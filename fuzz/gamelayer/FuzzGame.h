@@ -8,37 +8,15 @@
 #include "CipherKeys.h"
 #include "DallowmereKova.h"
 #include "GameLua.h"
+#include "NullOS.h"
 #include "RecordingContext.h"
 
-#include <framework/OSInterface.h>
 #include <lang/Ptr.h>
 
 #include <memory>
 #include <string>
 
 namespace gamefuzz {
-
-class FuzzOS : public framework::OSInterface {
-public:
-    void loadShaders(const std::string&, bool) override {}
-    std::string getDefaultDataPath() override { return std::string(); }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void allowSleep(bool) override {}
-    bool isSilentProfile() override { return false; }
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullscreen(bool value) override { m_fullscreen = value; }
-    bool isFullscreen() const override { return m_fullscreen; }
-    bool captureMouse(bool capture) override { return m_captured = capture; }
-    bool isMouseCaptured() const override { return m_captured; }
-    bool setMousePosition(int, int) override { return false; }
-    void setCursor(const std::string&) override {}
-
-private:
-    bool m_fullscreen = false;
-    bool m_captured = false;
-};
 
 class Environment {
 public:
@@ -62,7 +40,7 @@ private:
     std::string m_folder;
     std::string m_appData;
     std::string m_bundle;
-    FuzzOS m_os;
+    NullOS m_os;
     lang::Ptr<gr::RecordingContext> m_context;
     std::unique_ptr<DallowmereKova> m_app;
 };

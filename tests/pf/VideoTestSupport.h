@@ -5,8 +5,9 @@
 // pump for the player's overlay, and test videos made with GStreamer's own
 // test sources.
 
+#include "NullOS.h"
+
 #include <framework/App.h>
-#include <framework/OSInterface.h>
 #include <framework/linux/Overlay.h>
 #include <pf/common/VideoPlayer.h>
 #include <pf/common/VideoPlayerListener.h>
@@ -21,14 +22,8 @@
 namespace videotest {
 
 // The frame loop as the application holds it through its OS interface.
-class LoopRecorder : public framework::OSInterface {
+class LoopRecorder : public NullOS {
 public:
-    void loadShaders(const std::string&, bool) override {}
-    std::string getDefaultDataPath() override { return std::string(); }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void allowSleep(bool) override {}
-    bool isSilentProfile() override { return false; }
     void startUpdate() override {
         ++starts;
         stopped = false;
@@ -37,12 +32,6 @@ public:
         ++stops;
         stopped = true;
     }
-    void setFullscreen(bool) override {}
-    bool isFullscreen() const override { return true; }
-    bool captureMouse(bool) override { return true; }
-    bool isMouseCaptured() const override { return false; }
-    bool setMousePosition(int, int) override { return false; }
-    void setCursor(const std::string&) override {}
 
     int stops = 0;
     int starts = 0;
