@@ -32,15 +32,25 @@ void spriteFrame(benchmark::State& state, int runOf) {
     lang::Ptr<gr::Image> sheets[2] = {
         context.createImage(256, 256, 0, gr::SurfaceFormat::SURFACE_A8B8G8R8, 0),
         context.createImage(256, 256, 0, gr::SurfaceFormat::SURFACE_A8B8G8R8, 0)};
+    // Places and cells are worked out beforehand, so that the figure is the
+    // draws' alone.
+    struct Sprite {
+        gr::Image* sheet;
+        float x, y;
+        int cellX, cellY;
+    };
+    std::vector<Sprite> sprites(kSprites);
+    for (int i = 0; i < kSprites; ++i) {
+        const int cell = i % 256;
+        sprites[i] = {sheets[(i / runOf) & 1].ptr(), float(i % 60) * 16, float(i / 60 % 40) * 16,
+                      cell % 16 * 16, cell / 16 * 16};
+    }
     size_t draws = 0;
     const double start = cpuNanos();
     for (auto _ : state) {
         context.clearDraws();
-        for (int i = 0; i < kSprites; ++i) {
-            const int cell = i % 256;
-            sheets[(i / runOf) & 1]->draw(&context, float(i % 60) * 16, float(i / 60 % 40) * 16,
-                                          cell % 16 * 16, cell / 16 * 16, 16, 16, 16, 16);
-        }
+        for (const Sprite& s : sprites)
+            s.sheet->draw(&context, s.x, s.y, s.cellX, s.cellY, 16, 16, 16, 16);
         context.present();
         draws = context.draws().size();
     }

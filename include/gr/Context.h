@@ -122,7 +122,7 @@ public:
     virtual void texturizeRect2D(Image*, const math::float4&, int, int, int, int) {}
     virtual void texturizeCircle2D(Image*, const math::float4&, int, int, int) {}
 
-    virtual RenderState2D& getRenderState2D() { return m_renderState; }
+    RenderState2D& getRenderState2D() { return m_renderState; }
     virtual const Rect& viewport() const { return m_viewport; }
     virtual SurfaceFormat surfaceFormat() const { return SurfaceFormat::SURFACE_B8G8R8; }
     // The surface size after the orientation swap.

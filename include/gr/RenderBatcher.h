@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/Image.h>
+#include <gr/Primitive.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
 #include <lang/Object.h>
@@ -9,8 +10,7 @@
 #include <math/float3.h>
 #include <math/float4.h>
 
-#include <cstddef>
-#include <memory>
+#include <cstdint>
 
 namespace gr {
 
@@ -31,18 +31,20 @@ public:
     void render(Type type, Shader* shader, const math::float3* positions, const math::float2* uv,
                 const math::float4* colors, Image* image);
     // render of a sprite quad without colours, drawn under state, the
-    // context's current 2D state. A textured sprite that joins the batch is
-    // added inline, as most sprites are.
-    void renderSprite(Shader* shader, const math::float3* positions, const math::float2* uv,
-                      Image* image, const RenderState2D& state) {
-        if (!uv || m_positions.empty() ||
+    // context's current 2D state. A textured sprite that joins the batch and
+    // fits is written inline, as most sprites are.
+    [[gnu::always_inline]] void renderSprite(Shader* shader, const math::float3* positions,
+                                             const math::float2* uv, Image* image,
+                                             const RenderState2D& state) {
+        if (!uv || m_count == 0 || m_count + 6 > m_capacity ||
             breaksRun(TYPE_SPRITES, shader, uv, nullptr, image, state)) {
             render(TYPE_SPRITES, shader, positions, uv, nullptr, image);
             return;
         }
         ++*m_sprites;
-        appendQuad(m_positions.append(6), positions);
-        appendQuad(m_texCoords.append(6), uv);
+        appendQuad(m_positions + m_count, positions);
+        appendQuad(m_texCoords + m_count, uv);
+        m_count += 6;
     }
     // Draws and empties the current batch; does nothing while a flush draws.
     void flush();
@@ -52,41 +54,10 @@ public:
     Image* getImage() const { return m_image.ptr(); }
     Shader* getShader() const { return m_shader.ptr(); }
     Type type() const { return m_type; }
-    int vertexCount() const { return static_cast<int>(m_positions.size()); }
+    int vertexCount() const { return m_count; }
     bool idle() const { return m_idle; }
 
 private:
-    // A growable array that keeps its capacity when emptied and hands out
-    // room for several elements at once.
-    template <class T>
-    class VertexArray {
-    public:
-        T* append(size_t count) {
-            if (m_size + count > m_capacity) grow(m_size + count);
-            T* room = m_data.get() + m_size;
-            m_size += count;
-            return room;
-        }
-        void clear() { m_size = 0; }
-        bool empty() const { return m_size == 0; }
-        size_t size() const { return m_size; }
-        const T* data() const { return m_data.get(); }
-
-    private:
-        void grow(size_t needed) {
-            size_t capacity = m_capacity ? m_capacity * 2 : 1536;
-            while (capacity < needed) capacity *= 2;
-            std::unique_ptr<T[]> data(new T[capacity]);
-            for (size_t i = 0; i < m_size; ++i) data[i] = m_data[i];
-            m_data = std::move(data);
-            m_capacity = capacity;
-        }
-
-        std::unique_ptr<T[]> m_data;
-        size_t m_size = 0;
-        size_t m_capacity = 0;
-    };
-
     // Triangles (c0, c1, c2) and (c2, c1, c3) of a quad's corners.
     template <class T>
     static void appendQuad(T* out, const T* corners) {
@@ -103,9 +74,22 @@ private:
     Context* m_context;
     lang::Ptr<Image> m_image;
     lang::Ptr<Shader> m_shader;
-    VertexArray<math::float3> m_positions;
-    VertexArray<math::float2> m_texCoords;
-    VertexArray<math::float4> m_colors;
+    // The batch is written straight into a dynamic primitive of the
+    // context's pool, which it keeps until the flush, so a flush copies
+    // nothing. Texture coordinates and colours are present for every vertex
+    // or for none; colours are held in the primitive's stored format.
+    lang::Ptr<Primitive> m_primitive;
+    math::float3* m_positions;
+    math::float2* m_texCoords;
+    uint8_t* m_colors;
+    int m_count;
+    int m_capacity;
+    bool m_hasTexCoords;
+    bool m_hasColors;
+    // The largest batch so far of each type, with and without texture
+    // coordinates and colours, asked for when a batch of that kind begins so
+    // that steady frames never grow a batch.
+    int m_largest[3][2][2];
     bool m_idle;
     // The context's sprite counter, which renderSprite counts inline.
     int* m_sprites;
@@ -121,11 +105,17 @@ private:
         return image != m_image.ptr() || shader != m_shader.ptr() || type != m_type ||
                current.clipRect != m_state.clipRect ||
                !(current.alphaFactor == m_state.alphaFactor) ||
-               (colors != nullptr) != !m_colors.empty() || (uv != nullptr) != !m_texCoords.empty();
+               (colors != nullptr) != m_hasColors || (uv != nullptr) != m_hasTexCoords;
     }
 
-    // Starts a batch with the context's current render state.
-    void begin(Type type, Shader* shader, Image* image);
+    // Starts a batch with the context's current render state, in a pooled
+    // primitive of its kind.
+    void begin(Type type, Shader* shader, Image* image, bool texCoords, bool colors);
+    // Room for count more vertices, in a larger pooled primitive when the
+    // batch's is full; false when the context gives no primitive.
+    bool reserve(int count);
+    void appendColors(const math::float4* colors, int count);
+    VertexFormat format() const;
     void clearBatch();
 };
 

@@ -29,30 +29,11 @@ bool Image::hasAlpha(Texture* texture) {
     return texture ? textureInfo(texture).alpha : format().hasAlpha();
 }
 
-void Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
-                 float width, float height) {
-    Texture* texture = getTexture();
-    if (!texture) return;
-    const TextureInfo& info = textureInfo(texture);
-    // The four divisions at once; each quotient is the same as alone.
-    typedef float Float4 __attribute__((vector_size(16)));
-    const Float4 edges = {static_cast<float>(srcX), static_cast<float>(srcY),
-                          static_cast<float>(srcX + srcWidth),
-                          static_cast<float>(srcY + srcHeight)};
-    const Float4 size = {info.width, info.height, info.width, info.height};
-    const Float4 q = edges / size;
-    const float uLeft = q[0], vTop = q[1], uRight = q[2], vBottom = q[3];
-    const math::float2 uv[4] = {{uLeft, vTop}, {uRight, vTop}, {uLeft, vBottom}, {uRight, vBottom}};
-    drawRect(info.alpha, x, y, width, height, uv, false);
-}
-
-void Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
-    drawRect(hasAlpha(getTexture()), x, y, width, height, uv,
-             m_context->getRenderState2D().passThrough);
-}
-
-void Image::drawRect(bool alpha, float x, float y, float width, float height,
-                     const math::float2* uv, bool passThrough) {
+// Inline in the sprite draws, so that the texture and the screen divisions
+// of a sprite overlap.
+[[gnu::always_inline]] inline void Image::drawRect(bool alpha, float x, float y, float width,
+                                                   float height, const math::float2* uv,
+                                                   bool passThrough) {
     Context* context = m_context;
     const RenderState2D& state = context->getRenderState2D();
     math::float3 corners[4];
@@ -86,6 +67,28 @@ void Image::drawRect(bool alpha, float x, float y, float width, float height,
         context->get2DShader(alpha || !(state.alphaFactor >= 1.f) ? Context::SHADER2D_SPRITEALPHA
                                                                   : Context::SHADER2D_SPRITE);
     context->renderBatcher()->renderSprite(shader, corners, uv, this, state);
+}
+
+void Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
+                 float width, float height) {
+    Texture* texture = getTexture();
+    if (!texture) return;
+    const TextureInfo& info = textureInfo(texture);
+    // The four divisions at once; each quotient is the same as alone.
+    typedef float Float4 __attribute__((vector_size(16)));
+    const Float4 edges = {static_cast<float>(srcX), static_cast<float>(srcY),
+                          static_cast<float>(srcX + srcWidth),
+                          static_cast<float>(srcY + srcHeight)};
+    const Float4 size = {info.width, info.height, info.width, info.height};
+    const Float4 q = edges / size;
+    const float uLeft = q[0], vTop = q[1], uRight = q[2], vBottom = q[3];
+    const math::float2 uv[4] = {{uLeft, vTop}, {uRight, vTop}, {uLeft, vBottom}, {uRight, vBottom}};
+    drawRect(info.alpha, x, y, width, height, uv, false);
+}
+
+void Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
+    drawRect(hasAlpha(getTexture()), x, y, width, height, uv,
+             m_context->getRenderState2D().passThrough);
 }
 
 void Image::draw(Context* context, const math::float3* corners, const math::float2* uv,

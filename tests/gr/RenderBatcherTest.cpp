@@ -214,14 +214,20 @@ TEST_F(RenderBatcherTest, ShapesAndSpritesInterleave) {
 }
 
 TEST_F(RenderBatcherTest, ColoursKeepTheirLevels) {
-    // Every level of every channel arrives as the byte it was.
-    for (unsigned v = 0; v < 256; ++v) {
+    // Every level of every channel arrives as the byte it was, in one batch
+    // that outgrows its first primitives on the way.
+    for (unsigned v = 0; v < 256; ++v)
         context.fillRect2D(0xFF000000 | v << 16 | (255 - v) << 8 | v, 0, 0, 1, 1);
-        context.flush();
-        const float4& c = draws().back().colors[0];
-        ASSERT_EQ(c.x, float(v));
-        ASSERT_EQ(c.y, float(255 - v));
-        ASSERT_EQ(c.z, float(v));
+    context.flush();
+    ASSERT_EQ(draws().size(), 1u);
+    ASSERT_EQ(draws()[0].colors.size(), 6u * 256);
+    for (unsigned v = 0; v < 256; ++v) {
+        for (int corner : {0, 5}) {
+            const float4& c = draws()[0].colors[6 * v + corner];
+            ASSERT_EQ(c.x, float(v));
+            ASSERT_EQ(c.y, float(255 - v));
+            ASSERT_EQ(c.z, float(v));
+        }
     }
     // A platform that takes float colours gets them as floats.
     RecordingContext floats(480, 320, Context::ORIENTATION_PORTRAIT, Context::PlatformType(4));
@@ -485,9 +491,13 @@ TEST_F(RenderBatcherTest, DirectLinesAndPoolReuse) {
     for (int frame = 0; frame < 20; ++frame) {
         for (int i = 0; i < 1 + frame; ++i) sprite(sheet, i, 0);
         context.present();
-        EXPECT_EQ(draws().back().vertexCount(), 6 * (1 + frame));
+        ASSERT_EQ(draws().back().vertexCount(), 6 * (1 + frame));
+        // Growing the batch kept the sprites already in it.
+        for (int i = 0; i < 1 + frame; ++i)
+            ASSERT_FLOAT_EQ(draws().back().positions[6 * i].x, clipX(float(i)));
     }
-    EXPECT_EQ(context.dynamicPrimitives(), 1 + 4);  // lines; sprites of 32, 64, 96, 128
+    // A batch that outgrows its primitive moves to one of twice the size.
+    EXPECT_EQ(context.dynamicPrimitives(), 1 + 3);  // lines; sprites of 32, 64, 128
 }
 
 TEST_F(RenderBatcherTest, QuadsWithAndWithoutTextureCoordinatesDrawApart) {
