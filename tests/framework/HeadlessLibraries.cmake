@@ -19,12 +19,12 @@ endif()
 if(NOT err MATCHES "file=libEGL")
   message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
 endif()
-set(loaded_when_wanted libSDL2 libpulse libdecor libcurl libnotify libfontconfig libfreetype
-  libETC1)
-# Sanitizer builds link WebKit, and GStreamer with it, for the sake of
-# LeakSanitizer.
+set(loaded_when_wanted libSDL2 libpulse libdecor libcurl libnotify libETC1)
+# Sanitizer builds link WebKit, and GStreamer and GTK's fonts with it, for
+# the sake of LeakSanitizer.
 if(NOT SANITIZED)
-  list(APPEND loaded_when_wanted libwebkit2gtk libgtk-3 libXcursor libgstreamer)
+  list(APPEND loaded_when_wanted libwebkit2gtk libgtk-3 libXcursor libgstreamer libfontconfig
+       libfreetype)
 endif()
 foreach(library ${loaded_when_wanted})
   if(err MATCHES "file=${library}")
