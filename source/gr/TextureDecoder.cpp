@@ -1,7 +1,7 @@
 #include <gr/GraphicsException.h>
 #include <gr/impl/TextureDecoder.h>
 
-#include <etc1.h>
+#include "linux/Etc1Library_linux.h"
 
 #include <cstdint>
 #include <string>
@@ -233,8 +233,13 @@ void TextureDecoder::decodeETC1(const void* data, size_t bytes, int width, int h
     // The library writes 3-byte pixels and stops at the image's edge.
     const size_t pixels = static_cast<size_t>(width) * height;
     std::vector<uint8_t> rgb(pixels * 3);
-    if (etc1_decode_image(static_cast<const etc1_byte*>(data), rgb.data(), width, height, 3,
-                          width * 3) != 0)
+    std::string why;
+    const Etc1Library* etc1 = Etc1Library::get(&why);
+    if (!etc1)
+        throw GraphicsException(
+            lang::Format("ETC1 decoding of {0}x{1} pixels failed: {2}", width, height, why));
+    if (etc1->etc1_decode_image(static_cast<const etc1_byte*>(data), rgb.data(), width, height, 3,
+                                width * 3) != 0)
         throw GraphicsException(
             lang::Format("ETC1 decoding of {0}x{1} pixels failed", width, height));
     uint8_t* dst = static_cast<uint8_t*>(out);

@@ -1,7 +1,9 @@
 # A headless run that shows no page, plays no video, asks nothing of the
 # network and shows no notification loads neither SDL nor what SDL alone
 # brings (sound servers, window decorations), nor WebKit, GTK, GStreamer,
-# libcurl or libnotify: each is loaded when first wanted. The GL driver's own
+# libcurl or libnotify; one that draws no system font loads neither
+# fontconfig nor FreeType, and one without ETC1 textures no ETC1 decoder: each
+# is loaded when first wanted. The GL driver's own
 # dependencies do not count (ICU, which the program loads with the first
 # price, comes with its compiler). Sound goes to OpenAL's null device, as in
 # every headless run of the scripts.
@@ -17,11 +19,12 @@ endif()
 if(NOT err MATCHES "file=libEGL")
   message(FATAL_ERROR "the loader's list of files is missing:\n${err}")
 endif()
-set(loaded_when_wanted libSDL2 libpulse libdecor libcurl libnotify)
-# Sanitizer builds link WebKit, and GStreamer with it, for the sake of
-# LeakSanitizer.
+set(loaded_when_wanted libSDL2 libpulse libdecor libcurl libnotify libETC1)
+# Sanitizer builds link WebKit, and GStreamer and GTK's fonts with it, for
+# the sake of LeakSanitizer.
 if(NOT SANITIZED)
-  list(APPEND loaded_when_wanted libwebkit2gtk libgtk-3 libXcursor libgstreamer)
+  list(APPEND loaded_when_wanted libwebkit2gtk libgtk-3 libXcursor libgstreamer libfontconfig
+       libfreetype)
 endif()
 foreach(library ${loaded_when_wanted})
   if(err MATCHES "file=${library}")

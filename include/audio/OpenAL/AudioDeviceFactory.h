@@ -5,6 +5,7 @@
 #include <AL/alc.h>
 
 #include <functional>
+#include <future>
 
 namespace audio {
 
@@ -25,5 +26,10 @@ AudioDevice openDefaultAudioDevice(const AudioConfiguration& config);
 
 // Through the factory in place; both fields are null when either failed.
 AudioDevice openAudioDevice(const AudioConfiguration& config);
+
+// As openAudioDevice, but the default device, whose back ends probe for sound
+// servers for tens of milliseconds, opens on a thread of its own while the
+// caller goes on; a factory's device is ready on return.
+std::future<AudioDevice> openAudioDeviceSoon(const AudioConfiguration& config);
 
 }  // namespace audio

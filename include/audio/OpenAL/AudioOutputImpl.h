@@ -2,6 +2,7 @@
 
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioMixer.h>
+#include <audio/OpenAL/AudioDeviceFactory.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 namespace audio {
@@ -44,6 +46,8 @@ public:
     static std::atomic<int> s_outputStartedCount;
 
 private:
+    // Keeps the device once it is open; waits for it while it opens.
+    void takeDevice();
     void threadFunc();
     void fillBuffer();
     void mixBlock();
@@ -56,6 +60,7 @@ private:
     AudioMixer m_mixer;
     lang::Ptr<lang::Thread> m_thread;
     lang::Mutex m_lock;
+    std::future<AudioDevice> m_opening;
     ALCdevice* m_device;
     ALCcontext* m_context;
     ALuint m_buffers[BUFFER_COUNT];

@@ -1,5 +1,7 @@
 #include <audio/OpenAL/AudioDeviceFactory.h>
 
+#include <sched.h>
+
 #include <mutex>
 
 namespace audio {
@@ -30,17 +32,49 @@ AudioDevice openDefaultAudioDevice(const AudioConfiguration&) {
     return device;
 }
 
-AudioDevice openAudioDevice(const AudioConfiguration& config) {
-    AudioDeviceFactory f;
-    {
-        std::lock_guard<std::mutex> guard(factoryLock());
-        f = factory();
-    }
-    AudioDevice device = f ? f(config) : openDefaultAudioDevice(config);
+namespace {
+
+// The CPUs the process may use, taken before any thread is bound to one: the
+// drawing thread keeps a single CPU, and a thread it starts would inherit it.
+struct StartCpus {
+    cpu_set_t cpus;
+    bool known;
+    StartCpus() { known = sched_getaffinity(0, sizeof cpus, &cpus) == 0; }
+};
+
+const StartCpus startCpus;
+
+AudioDeviceFactory currentFactory() {
+    std::lock_guard<std::mutex> guard(factoryLock());
+    return factory();
+}
+
+// Both or neither: a device left without a context is closed.
+AudioDevice whole(AudioDevice device) {
     if (device.device && device.context) return device;
     if (device.context) alcDestroyContext(device.context);
     if (device.device) alcCloseDevice(device.device);
     return AudioDevice();
+}
+
+}  // namespace
+
+AudioDevice openAudioDevice(const AudioConfiguration& config) {
+    const AudioDeviceFactory f = currentFactory();
+    return whole(f ? f(config) : openDefaultAudioDevice(config));
+}
+
+std::future<AudioDevice> openAudioDeviceSoon(const AudioConfiguration& config) {
+    const AudioDeviceFactory f = currentFactory();
+    if (!f)
+        return std::async(std::launch::async, [config] {
+            // Beside the game's own loading, not in turn with it.
+            if (startCpus.known) sched_setaffinity(0, sizeof startCpus.cpus, &startCpus.cpus);
+            return whole(openDefaultAudioDevice(config));
+        });
+    std::promise<AudioDevice> ready;
+    ready.set_value(whole(f(config)));
+    return ready.get_future();
 }
 
 }  // namespace audio

@@ -60,18 +60,26 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config)
             AudioSession::initialize(interruptionListenerCallback, this) == 0)
             audioSessionInitialized = true;
     }
-    const AudioDevice device = openAudioDevice(config);
+    // The game goes on loading while the default device opens; it is waited
+    // for only when the output starts.
+    m_opening = openAudioDeviceSoon(config);
+    if (m_opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) takeDevice();
+    m_format = formatOf(config);
+    m_blockSize = blockSize(config);
+    m_block.assign(m_blockSize, 0);
+    std::lock_guard<std::mutex> guard(liveLock());
+    liveOutputs().push_back(this);
+}
+
+void AudioOutputImpl::takeDevice() {
+    if (!m_opening.valid()) return;
+    const AudioDevice device = m_opening.get();
     m_device = device.device;
     m_context = device.context;
     if (!m_device)
         lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "No sound device could be opened (ALSOFT_DRIVERS chooses the back end, "
                        "null for none): the game runs without sound");
-    m_format = formatOf(config);
-    m_blockSize = blockSize(config);
-    m_block.assign(m_blockSize, 0);
-    std::lock_guard<std::mutex> guard(liveLock());
-    liveOutputs().push_back(this);
 }
 
 AudioOutputImpl::~AudioOutputImpl() {
@@ -81,6 +89,7 @@ AudioOutputImpl::~AudioOutputImpl() {
         live.erase(std::remove(live.begin(), live.end(), this), live.end());
     }
     stopOutput();
+    takeDevice();
     if (m_device) {
         if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
@@ -106,6 +115,7 @@ int64_t AudioOutputImpl::blockMicros() const {
 bool AudioOutputImpl::startOutput() {
     std::lock_guard<lang::Mutex> guard(m_lock);
     if (m_started) return true;
+    takeDevice();
     m_started = true;
     ++s_outputStartedCount;
     m_mixer.start();

@@ -4,15 +4,13 @@
 #include <lang/Exception.h>
 #include <lang/log.h>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <set>
+
+#include "FontCalls_linux.h"
 
 namespace game {
 
@@ -35,6 +33,9 @@ const FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_LIGHT;
 
 FT_Library freetype() {
     static FT_Library library = [] {
+        std::string why;
+        if (!FontLibrary::get(&why))
+            throw lang::Exception(lang::Format("FreeType could not be started: {0}", why));
         FT_Library made = nullptr;
         if (FT_Init_FreeType(&made) != 0)
             throw lang::Exception(lang::Format("FreeType could not be started"));
@@ -47,7 +48,7 @@ FT_Library freetype() {
 // freed only with its configuration. Fonts made from it no longer need it.
 FcConfig* fontconfig() {
     static struct Fonts {
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        FcConfig* config = FontLibrary::get() ? FcInitLoadConfigAndFonts() : nullptr;
         ~Fonts() {
             if (config) FcConfigDestroy(config);
         }
