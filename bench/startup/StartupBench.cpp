@@ -1,5 +1,5 @@
 // Start-up headless: the time from starting the program until its first
-// frame is written as a PNG file, against the same for a bare program that
+// drawn frame is written as a PNG file, against the same for a bare program that
 // makes an EGL context, draws one OpenGL ES 1.1 frame and writes it. Both
 // run in turn, several times; the ratio of the medians has the target 1.1.
 
@@ -77,8 +77,10 @@ double untilWritten(const std::vector<std::string>& argv, const std::string& fol
 void StartUpToFirstFrame(benchmark::State& state) {
     std::string folder = std::filesystem::temp_directory_path().string() + "/startup-XXXXXX";
     if (!mkdtemp(&folder[0])) throw std::runtime_error("no temporary folder");
+    // The game's first tick loads the level and draws nothing: its first
+    // drawn frame is the second.
     const std::vector<std::string> program = {KB_PROGRAM, "--headless",    "--frames",
-                                              "1",        "--screenshot",  folder + "/shot.png",
+                                              "2",        "--screenshot",  folder + "/shot.png",
                                               "--save",   folder + "/save"};
     const std::vector<std::string> bare = {KB_BARE_FRAME, folder + "/bare.png"};
     std::vector<double> ours, theirs;

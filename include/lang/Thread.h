@@ -8,7 +8,8 @@
 namespace lang {
 
 // A POSIX thread that runs its own copy of a bound call from construction on.
-// Exceptions thrown by the call end the thread quietly.
+// Exceptions thrown by the call end the thread quietly. It may run on every
+// CPU the process started with, even when the thread that made it keeps one.
 class Thread : public Object {
 public:
     // Starts the thread at once; throws lang::Exception when it cannot be
@@ -27,6 +28,9 @@ public:
     void setPriority(int priority);
 
     static void yield();
+    // Lets the calling thread run on every CPU the process started with, as
+    // a Thread does; for threads made by other means.
+    static void useStartCpus();
 
 private:
     void startThread(FuncBase* func);

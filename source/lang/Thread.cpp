@@ -10,12 +10,23 @@ namespace lang {
 
 namespace {
 
+// Taken before main, before any thread is bound to a CPU: the drawing thread
+// keeps one, and what it starts would otherwise inherit it.
+struct StartCpus {
+    cpu_set_t cpus;
+    bool known;
+    StartCpus() { known = sched_getaffinity(0, sizeof cpus, &cpus) == 0; }
+};
+
+const StartCpus startCpus;
+
 // The thread owns its copy of the call and frees it when the call is done,
 // so a detached thread may outlive its Thread object. A cancellation's
 // unwind carries no object for its handler's reference to bind, which the
 // null check of the undefined-behaviour sanitizer would take for a fault.
 __attribute__((no_sanitize("null"))) void* threadFunc(void* arg) {
     FuncBase* func = static_cast<FuncBase*>(arg);
+    Thread::useStartCpus();
     try {
         (*func)();
     } catch (abi::__forced_unwind&) {
@@ -80,6 +91,10 @@ void Thread::setPriority(int priority) {
 
 void Thread::yield() {
     sched_yield();
+}
+
+void Thread::useStartCpus() {
+    if (startCpus.known) sched_setaffinity(0, sizeof startCpus.cpus, &startCpus.cpus);
 }
 
 }  // namespace lang

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -220,6 +221,33 @@ TEST(Thread, SetPriorityKeepsThePolicyWithoutFailing) {
     probe.release = true;
     t = nullptr;
     EXPECT_EQ(probe.policyAfter, probe.policyBefore);
+}
+
+struct CpuProbe {
+    cpu_set_t seen;
+    void run() { sched_getaffinity(0, sizeof seen, &seen); }
+};
+
+// A thread made by one that keeps a single CPU may still run on all of them.
+TEST(Thread, RunsOnTheCpusTheProcessStartedWith) {
+    cpu_set_t start;
+    ASSERT_EQ(sched_getaffinity(0, sizeof start, &start), 0);
+    if (CPU_COUNT(&start) < 2) GTEST_SKIP() << "one CPU";
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &start)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    CpuProbe made, other;
+    { lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&CpuProbe::run, &made), true); }
+    std::thread([&other] {
+        lang::Thread::useStartCpus();
+        other.run();
+    }).join();
+    sched_setaffinity(0, sizeof start, &start);
+    EXPECT_TRUE(CPU_EQUAL(&made.seen, &start));
+    EXPECT_TRUE(CPU_EQUAL(&other.seen, &start));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -1,6 +1,6 @@
 #include <audio/OpenAL/AudioDeviceFactory.h>
 
-#include <sched.h>
+#include <lang/Thread.h>
 
 #include <mutex>
 
@@ -34,16 +34,6 @@ AudioDevice openDefaultAudioDevice(const AudioConfiguration&) {
 
 namespace {
 
-// The CPUs the process may use, taken before any thread is bound to one: the
-// drawing thread keeps a single CPU, and a thread it starts would inherit it.
-struct StartCpus {
-    cpu_set_t cpus;
-    bool known;
-    StartCpus() { known = sched_getaffinity(0, sizeof cpus, &cpus) == 0; }
-};
-
-const StartCpus startCpus;
-
 AudioDeviceFactory currentFactory() {
     std::lock_guard<std::mutex> guard(factoryLock());
     return factory();
@@ -69,7 +59,7 @@ std::future<AudioDevice> openAudioDeviceSoon(const AudioConfiguration& config) {
     if (!f)
         return std::async(std::launch::async, [config] {
             // Beside the game's own loading, not in turn with it.
-            if (startCpus.known) sched_setaffinity(0, sizeof startCpus.cpus, &startCpus.cpus);
+            lang::Thread::useStartCpus();
             return whole(openDefaultAudioDevice(config));
         });
     std::promise<AudioDevice> ready;
