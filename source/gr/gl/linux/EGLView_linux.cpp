@@ -164,25 +164,13 @@ public:
             m_cpu = cpu;
             m_thread = currentThreadId();
         }
-        // The driver's threads of earlier views may still run, and must leave
-        // the drawing thread's CPU too, which may be another one now.
-        const std::vector<pid_t> now = processThreads();
-        for (pid_t id : now)
-            if (id != m_thread && !std::binary_search(before.begin(), before.end(), id))
-                m_driverThreads.push_back(id);
-        std::sort(m_driverThreads.begin(), m_driverThreads.end());
-        m_driverThreads.erase(std::unique(m_driverThreads.begin(), m_driverThreads.end()),
-                              m_driverThreads.end());
         cpu_set_t others = m_usable;
         CPU_CLR(m_cpu, &others);
         int moved = 0;
-        std::vector<pid_t> alive;
-        for (pid_t id : m_driverThreads) {
-            if (!std::binary_search(now.begin(), now.end(), id)) continue;
-            alive.push_back(id);
-            if (sched_setaffinity(id, sizeof others, &others) == 0) ++moved;
-        }
-        m_driverThreads.swap(alive);
+        for (pid_t id : processThreads())
+            if (id != m_thread && !std::binary_search(before.begin(), before.end(), id) &&
+                sched_setaffinity(id, sizeof others, &others) == 0)
+                ++moved;
         ++m_views;
         lang::log::log("GL", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                        "Drawing on CPU %d, %d GL threads on the other %d", m_cpu, moved,
@@ -206,8 +194,6 @@ private:
     int m_cpu = -1;
     pid_t m_thread = 0;
     cpu_set_t m_usable;
-    // Sorted; the threads that came with any view, placed with every view.
-    std::vector<pid_t> m_driverThreads;
 };
 
 }  // namespace
