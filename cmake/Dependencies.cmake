@@ -22,6 +22,11 @@ add_library(kb::lua ALIAS kb_lua)
 kb_source_dependency(kb_box2d libbox2d.a "${KB_DEPS_DIR}/include")
 add_library(kb::box2d ALIAS kb_box2d)
 
+# Stock Box2D 2.4.1 (its own settings, -O2) in the namespace b2stock, for the
+# benchmarks' reference: include <box2d_stock.h>.
+kb_source_dependency(kb_box2d_stock libbox2d_stock.a "${KB_DEPS_DIR}/include/box2d_stock")
+add_library(kb::box2d_stock ALIAS kb_box2d_stock)
+
 # The LZMA SDK's 7z decoder.
 kb_source_dependency(kb_lzmasdk liblzmasdk.a "${KB_DEPS_DIR}/include/lzma")
 add_library(kb::lzmasdk ALIAS kb_lzmasdk)

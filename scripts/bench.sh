@@ -8,7 +8,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
 cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-cmake --build --preset release --target gamelayer_bench physics_drawing_bench gr_bench startup_bench
+cmake --build --preset release --target gamelayer_bench reference_bench physics_drawing_bench gr_bench \
+  startup_bench
 bench=$root/build/release/bench
 
 run() {
@@ -17,6 +18,8 @@ run() {
   "$@" --benchmark_format=console 2>/dev/null | grep -E 'ratio=' | sed -E 's/ +/ /g'
 }
 
+run "Game update over stock Box2D on the reference pyramid (targets: ratio at most 0.80 at 300 bodies, 0.95 at 1,000; positions as recorded)" \
+  "$bench/gamelayer/reference_bench"
 run "Game layer over bare Box2D (target: ratio at most 1.08 at 1,000 blocks)" \
   "$bench/gamelayer/gamelayer_bench" --benchmark_filter=PyramidSettles
 run "Physics with drawing over physics alone (target: ratio at most 1.03)" \

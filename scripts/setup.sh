@@ -195,6 +195,32 @@ build_box2d() {
   cp -r "$work/include/box2d" "$deps/prefix/include/"
 }
 
+# Box2D 2.4.1 as it comes, with its own settings and -O2: the benchmarks'
+# reference. Every file is compiled inside the namespace b2stock, so that it
+# links beside the game's build; the C and C++ headers it uses are included
+# first, outside it. Programs include <box2d_stock.h>.
+build_box2d_stock() {
+  local src work
+  fetch_source box2d; src=$source_dir
+  work=$deps/build/box2d_stock
+  rm -rf "$work"; mkdir -p "$work/wrap"
+  local outside=$work/wrap/b2stock_outside.h s
+  printf '#include <%s>\n' assert.h float.h limits.h math.h new stdarg.h stddef.h stdint.h \
+    stdio.h stdlib.h string.h sys/time.h > "$outside"
+  local files=()
+  while IFS= read -r s; do
+    printf '#include "b2stock_outside.h"\nnamespace b2stock {\n#include "%s"\n}\n' "$s" \
+      > "$work/wrap/$(basename "$s")"
+    files+=("$work/wrap/$(basename "$s")")
+  done < <(find "$src/src" -name '*.cpp' | sort)
+  compile_static box2d_stock "$work/obj" g++ -std=c++17 -O2 -DNDEBUG -I "$src/include" -I "$src/src" -w -- "${files[@]}"
+  local include=$deps/prefix/include/box2d_stock
+  rm -rf "$include"; mkdir -p "$include"
+  cp -r "$src/include/box2d" "$outside" "$include/"
+  printf '#pragma once\n#include "b2stock_outside.h"\nnamespace b2stock {\n#include "box2d/box2d.h"\n}\n' \
+    > "$include/box2d_stock.h"
+}
+
 # The 7z decoder of the LZMA SDK (the C folder of the 7zip sources).
 build_lzmasdk() {
   local src work
@@ -223,4 +249,5 @@ install_packages
 install_locale
 ensure lua
 ensure box2d
+ensure box2d_stock
 ensure lzmasdk

@@ -4,12 +4,8 @@
 // medians is the game's overhead; its target is 1.08 at 1,000 blocks.
 
 #include "BarePyramid.h"
-#include "BenchBundle.h"
 #include "BenchClock.h"
-#include "DallowmereKova.h"
-#include "GameLua.h"
-#include "NullOS.h"
-#include "RecordingContext.h"
+#include "BenchGame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,27 +22,9 @@ const double TARGET = 1.08;
 const float STEP = 1.f / 30.f;
 const float SIZE = 1.f;
 
-const char* const SCRIPT = R"(
-function updateValues() end
-function updateDailyActiveEvent() end
-function createStartUpAssets() end
-function update(dt) end
-function draw() end
-function removeBlocks() end
-function blockCollision(a, b, impact, damaged) end
-function characterCollision(a, b, impact, damage) end
-)";
-
 double gameMillisPerFrame(int blocks) {
-    static const BenchBundle bundle =
-        makeBenchBundle({{"data_iphone/scripts/gamelogic.lua", SCRIPT}});
-    NullOS os;
-    lang::Ptr<gr::RecordingContext> context = new gr::RecordingContext();
-    framework::App::Configuration config;
-    framework::configure(config, os);
-    DallowmereKova app(&os, context.ptr());
-    app.update(0.f, context.ptr(), 0);
-    GameLua& game = *app.game();
+    BenchGame bench;
+    GameLua& game = bench.game();
     game.createBox("ground", "", 0.f, 10.5f, 400.f, 1.f, 0.f, 0.5f, 0.f, true, false, 0.f);
     int n = 0;
     for (const b2Vec2& c : pyramidCentres(blocks))

@@ -3,6 +3,7 @@
 // translation cap.
 
 #include "GameTest.h"
+#include "PositionHash.h"
 #include "TestDevice.h"
 
 #include <lua/LuaException.h>
@@ -291,6 +292,22 @@ TEST_F(StepTest, TheTranslationCap) {
             << bad;
         EXPECT_FLOAT_EQ(b2_maxTranslation, 0.5f);
     }
+}
+
+// Every body's last position after a pyramid settled, bit for bit: a build
+// setting that changes results (fused multiply-adds, fast math) would make a
+// level play out differently. A deliberate change to the physics records the
+// new value.
+TEST_F(StepTest, APyramidSettlesWhereItAlwaysDid) {
+    run("setMaxTranslation(2);"
+        "createBox('ground', '', 0, 0.5, 1000, 1, 0, 0.2, 0, true, false, 0);"
+        "for r = 0, 14 do for i = 0, 14 - r do createBox('b' .. r .. '_' .. i, '',"
+        "  (i - (15 - r) / 2) * 1.05, -0.5 - r, 1, 1, 1, 0.2, 0, true, false, 1) end end");
+    for (int i = 0; i < 300; ++i) frame();
+    PositionHash hash;
+    for (const b2Body* b = game->world()->GetBodyList(); b; b = b->GetNext())
+        hash.add(b->GetPosition().x, b->GetPosition().y, b->GetAngle());
+    EXPECT_EQ(hash.value(), 0x9ef7bf22c00e3450ull);
 }
 
 }  // namespace
