@@ -12,7 +12,7 @@ fail() { printf 'setup: FAILED: %s\n' "$*" >&2; exit 1; }
 
 packages=(
   # toolchain and source unpacking
-  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config dpkg-dev
+  g++ clang libclang-rt-14-dev lld cmake ninja-build pkg-config dpkg-dev
   # libraries
   libarchive-dev libminizip-dev libpng-dev libjpeg-dev zlib1g-dev libmpg123-dev
   libcjson-dev libssl-dev android-libetc1-dev
