@@ -26,6 +26,9 @@ function(kb_test name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
     <memory> <functional> <map>)
   target_compile_options(${name} PRIVATE -g1)
+  # Compiled a few files at a time: most of a test file's time goes into the
+  # headers and templates it shares with its neighbours.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KB_TEST_UNITY_BATCH})
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
