@@ -2,6 +2,8 @@
 // drawn frame is written as a PNG file, against the same for a bare program that
 // makes an EGL context, draws one OpenGL ES 1.1 frame and writes it. Both
 // run in turn, several times; the ratio of the medians has the target 1.1.
+// The processor time each used in all (both exit once the frame is written)
+// is shown beside it: on a busy machine it varies less than the time taken.
 
 #include "../gamelayer/BenchClock.h"
 
@@ -11,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +34,15 @@ const int RUNS = 21;
 const int WARM_UPS = 2;
 const double TARGET = 1.1;
 
-// Milliseconds from spawning argv until folder/file is complete: written and
+struct Run {
+    double millis;     // until the file was complete
+    double cpuMillis;  // of all its threads, user and system, to its exit
+};
+
+// Spawns argv and times it until folder/file is complete: written and
 // closed, or renamed into place. The program must then exit with 0.
-double untilWritten(const std::vector<std::string>& argv, const std::string& folder,
-                    const std::string& file) {
+Run untilWritten(const std::vector<std::string>& argv, const std::string& folder,
+                 const std::string& file) {
     std::filesystem::remove(folder + "/" + file);
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
@@ -66,12 +74,14 @@ double untilWritten(const std::vector<std::string>& argv, const std::string& fol
         }
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     posix_spawn_file_actions_destroy(&actions);
     close(watch);
     if (millis < 0.0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " wrote no frame");
-    return millis;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {millis, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 void StartUpToFirstFrame(benchmark::State& state) {
@@ -83,20 +93,25 @@ void StartUpToFirstFrame(benchmark::State& state) {
                                               "2",        "--screenshot",  folder + "/shot.png",
                                               "--save",   folder + "/save"};
     const std::vector<std::string> bare = {KB_BARE_FRAME, folder + "/bare.png"};
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (auto _ : state) {
         for (int run = 0; run < WARM_UPS + RUNS; ++run) {
-            const double b = untilWritten(bare, folder, "bare.png");
-            const double p = untilWritten(program, folder, "shot.png");
+            const Run b = untilWritten(bare, folder, "bare.png");
+            const Run p = untilWritten(program, folder, "shot.png");
             if (run < WARM_UPS) continue;
-            theirs.push_back(b);
-            ours.push_back(p);
+            theirs.push_back(b.millis);
+            ours.push_back(p.millis);
+            theirsCpu.push_back(b.cpuMillis);
+            oursCpu.push_back(p.cpuMillis);
         }
     }
     std::filesystem::remove_all(folder);
     state.counters["program_ms"] = median(ours);
     state.counters["bare_egl_ms"] = median(theirs);
     state.counters["ratio"] = median(ours) / median(theirs);
+    state.counters["program_cpu_ms"] = median(oursCpu);
+    state.counters["bare_egl_cpu_ms"] = median(theirsCpu);
+    state.counters["cpu_ratio"] = median(oursCpu) / median(theirsCpu);
     state.counters["target"] = TARGET;
 }
 
