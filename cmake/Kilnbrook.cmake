@@ -27,8 +27,10 @@ function(kb_test name)
     <memory> <functional> <map>)
   target_compile_options(${name} PRIVATE -g1)
   # Compiled a few files at a time: most of a test file's time goes into the
-  # headers and templates it shares with its neighbours.
+  # headers and templates it shares with its neighbours. A fixture in an
+  # anonymous namespace is then in an included file, which GCC would warn of.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KB_TEST_UNITY_BATCH})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
