@@ -172,10 +172,13 @@ build_lua() {
 # variables that the game layer defines and changes at run time. The solver's
 # scratch stack holds the island of a 2,000-block level, so that no step
 # allocates. -O2, -O3, -O3 with link-time optimisation and x86-64-v2 step a
-# 1,000-block pyramid within 2% of each other with identical results;
-# x86-64-v3 is a quarter faster only through fused multiply-adds, which change
-# every result, so a level would play differently on machines with and
-# without them: Debian's baseline it stays.
+# 1,000-block pyramid within 2% of each other with identical results, and so
+# do profile-guided optimisation trained on the benchmarks' pyramids and
+# -fno-semantic-interposition (clang's build is 5-10% slower); GCC already
+# reads the translation cap once per loop. x86-64-v3 is 10-25% faster only
+# through fused multiply-adds, which change every result, so a level would
+# play differently on machines with and without them: Debian's baseline it
+# stays.
 build_box2d() {
   local src work
   fetch_source box2d; src=$source_dir
