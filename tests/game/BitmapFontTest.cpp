@@ -1,4 +1,5 @@
 #include <game/BitmapFont.h>
+#include <io/BundleInputStream.h>
 #include <io/IOException.h>
 
 #include "ChunkWriter.h"
@@ -187,6 +188,27 @@ TEST_F(BitmapFontTest, ASecondFontChunkReplacesTheFirstWhole) {
     const std::vector<test::Quad> q = test::drawnQuads(*context);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].texture, two.getSheet()->getImage()->getTexture());
+}
+
+TEST_F(BitmapFontTest, AGlyphOutsideItsImageIsRefused) {
+    // The sheet image is 64 x 32.
+    reswriter::ChunkWriter out;
+    out.beginChunk(reswriter::chunkId("FONT"));
+    out.writeShort(1);
+    out.writeUTF("../../res/images/sheet.png");
+    for (int v : {20, 0, 2}) out.writeShort(v);
+    for (int v : {int('A'), 0, 0, 10, 16, 12}) out.writeShort(v);
+    for (int v : {int('C'), 60, 0, 10, 16, 12}) out.writeShort(v);
+    out.endChunk();
+    const std::string name = test::writeScratch("fonts/outside.fnt", out.container());
+    const std::string path = io::BundleInputStream(name).toString();
+    try {
+        BitmapFont(context.ptr(), name);
+        ADD_FAILURE() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Glyph 67 of " + path + " (60,0 10x16) lies outside its 64x32 image");
+    }
 }
 
 TEST_F(BitmapFontTest, AMissingImageOrFileFails) {
