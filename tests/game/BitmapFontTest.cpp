@@ -190,17 +190,26 @@ TEST_F(BitmapFontTest, ASecondFontChunkReplacesTheFirstWhole) {
     EXPECT_EQ(q[0].texture, two.getSheet()->getImage()->getTexture());
 }
 
-TEST_F(BitmapFontTest, AGlyphOutsideItsImageIsRefused) {
-    // The sheet image is 64 x 32.
+// A font file of one "FONT" chunk: leading 20, no tracking, the glyphs as
+// code, x, y, width, height and baseline.
+std::vector<uint8_t> fontFile(const std::string& image,
+                              const std::vector<std::vector<int>>& glyphs) {
     reswriter::ChunkWriter out;
     out.beginChunk(reswriter::chunkId("FONT"));
     out.writeShort(1);
-    out.writeUTF("../../res/images/sheet.png");
-    for (int v : {20, 0, 2}) out.writeShort(v);
-    for (int v : {int('A'), 0, 0, 10, 16, 12}) out.writeShort(v);
-    for (int v : {int('C'), 60, 0, 10, 16, 12}) out.writeShort(v);
+    out.writeUTF(image);
+    for (int v : {20, 0, static_cast<int>(glyphs.size())}) out.writeShort(v);
+    for (const std::vector<int>& glyph : glyphs)
+        for (int v : glyph) out.writeShort(v);
     out.endChunk();
-    const std::string name = test::writeScratch("fonts/outside.fnt", out.container());
+    return out.container();
+}
+
+TEST_F(BitmapFontTest, AGlyphOutsideItsImageIsRefused) {
+    // The sheet image is 64 x 32.
+    const std::string name = test::writeScratch(
+        "fonts/outside.fnt", fontFile("../../res/images/sheet.png",
+                                      {{'A', 0, 0, 10, 16, 12}, {'C', 60, 0, 10, 16, 12}}));
     const std::string path = io::BundleInputStream(name).toString();
     try {
         BitmapFont(context.ptr(), name);
@@ -212,15 +221,9 @@ TEST_F(BitmapFontTest, AGlyphOutsideItsImageIsRefused) {
 }
 
 TEST_F(BitmapFontTest, AMissingImageOrFileFails) {
-    reswriter::ChunkWriter out;
-    out.beginChunk(reswriter::chunkId("FONT"));
-    out.writeShort(1);
-    out.writeUTF("no_such_glyphs.png");
-    for (int v : {0, 0, 0}) out.writeShort(v);
-    out.endChunk();
-    EXPECT_THROW(
-        BitmapFont(context.ptr(), test::writeScratch("font_no_image.fnt", out.container())),
-        io::IOException);
+    EXPECT_THROW(BitmapFont(context.ptr(), test::writeScratch("font_no_image.fnt",
+                                                              fontFile("no_such_glyphs.png", {}))),
+                 io::IOException);
     EXPECT_THROW(BitmapFont(context.ptr(), "res/fonts/no_such_font.fnt"), io::IOException);
 }
 
