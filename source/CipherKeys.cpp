@@ -1,37 +1,19 @@
 #include "CipherKeys.h"
 
-#include <io/IOException.h>
+#include <io/FileKind.h>
 #include <io/InputStream.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
 // A key file is a few lines; anything much larger is not one.
-const size_t MAX_KEY_FILE = 65536;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+const size_t MAX_KEY_FILE = io::KEY_FILE.maxSize;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -139,35 +121,13 @@ CipherKeys CipherKeys::read(io::InputStream& in) {
 }
 
 CipherKeys CipherKeys::readFile(const std::string& path) {
-    // Opened without waiting, so that a FIFO without a writer is found out
-    // here instead of holding the open; the file itself is checked, not
-    // the name, which could be swapped in between.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw io::IOException(lang::Format("Failed to open {0}: {1}", path, std::strerror(errno)));
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        throw io::IOException(lang::Format("Failed to read {0}: {1}", path, std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        throw lang::Exception(lang::Format("Key file {0} is not a regular file", path));
+    const std::string text = io::readRegularFile(path, io::KEY_FILE, &st);
     if (st.st_mode & (S_IRGRP | S_IROTH))
         lang::log::log("CipherKeys", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
                        "Key file %s can be read by other users: make it readable by its owner "
                        "only (chmod 600 %s)",
                        path.c_str(), path.c_str());
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0)
-            throw io::IOException(
-                lang::Format("Failed to read {0}: {1}", path, std::strerror(errno)));
-        if (count == 0) break;
-        text.append(buffer, static_cast<size_t>(count));
-        if (text.size() > MAX_KEY_FILE)
-            throw lang::Exception(lang::Format("Key file {0} is too large", path));
-    }
     return parse(text, path);
 }
 

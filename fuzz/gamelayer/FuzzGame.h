@@ -27,6 +27,7 @@ public:
     lua::LuaState& lua() const { return *m_app->luaState(); }
     const std::string& appData() const { return m_appData; }
     const std::string& bundle() const { return m_bundle; }
+    gr::RecordingContext& context() const { return *m_context; }
 
     // A new game object; when it goes it saves into the app-data folder.
     lang::Ptr<GameLua> newGame();

@@ -8,6 +8,9 @@
 
 #include <lang/Exception.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -86,10 +89,24 @@ TEST_F(DataFilesTest, ASaveTooLongToReadIsSetAside) {
     // Longer than any save the game writes: not read into memory, and kept.
     writeText(save("bi_data.lua"), std::string((16u << 20) + 1, ' '));
     start();
-    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") +
-                        " cannot be read: " + save("bi_data.lua") +
-                        " is longer than 16777216 bytes: it is not a data file of the game"));
+    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") + " cannot be read: Data file " +
+                        save("bi_data.lua") +
+                        " is 16777217 bytes long, over the cap of 16777216 bytes for its kind: it "
+                        "is not read"));
     EXPECT_EQ(keptAside("bi_data.lua"), 1u);
+}
+
+TEST_F(DataFilesTest, ASaveThatIsNoRegularFileIsSetAsideAtOnce) {
+    // Neither may hold the start or be read; the next save may not replace it.
+    ASSERT_EQ(::mkfifo(save("bi_data.lua").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", save("settings.lua").c_str()), 0);
+    start();
+    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") + " cannot be read: Data file " +
+                        save("bi_data.lua") + " is not a regular file: it is a FIFO"));
+    EXPECT_TRUE(log.has("The save file " + save("settings.lua") + " cannot be read: Data file " +
+                        save("settings.lua") + " is not a regular file: it is a character device"));
+    EXPECT_EQ(keptAside("bi_data.lua"), 1u);
+    EXPECT_EQ(keptAside("settings.lua"), 1u);
 }
 
 TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {

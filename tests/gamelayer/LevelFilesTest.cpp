@@ -292,8 +292,8 @@ TEST_F(LevelFilesTest, SaveLevelFaultsLeaveTheFileAlone) {
 TEST_F(LevelFilesTest, FileAndFolderChecks) {
     EXPECT_TRUE(boolean("checkForLuaFile('chain/good.lua')"));
     EXPECT_FALSE(boolean("checkForLuaFile('chain/none.lua')"));
-    // A folder opens for reading too: the answer is the open's.
-    EXPECT_TRUE(boolean("checkForLuaFile('chain')"));
+    // A folder is no file: the streams open regular files only.
+    EXPECT_FALSE(boolean("checkForLuaFile('chain')"));
     EXPECT_FALSE(boolean("checkForLuaFile('../../../etc/passwd')"));
     EXPECT_FALSE(boolean("checkDirectory('chain')"));
     run("createDirectory('made')");
