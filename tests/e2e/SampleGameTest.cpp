@@ -343,6 +343,14 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    // The padding check passes a wrong key about once in 256 (the keys are
+    // new on every run): then the bytes it gives are no archive.
+    const std::string script = DATA + "/scripts/gamelogic.lua";
+    std::vector<unsigned char> plain;
+    const std::string wrongKeyFailure =
+        decrypt(CipherKeys::readFile(otherKeys).bundle, readBytes(script), plain)
+            ? "Error opening 7zip file. Error 17: not a 7z archive in " + script
+            : "Cannot decipher " + script + ": it was not enciphered with the bundle key";
     const std::string missing = newFolder("missing") + "/data_iphone";
     const std::string empty = newFolder("empty") + "/data_iphone";
     fs::create_directories(empty);
@@ -368,8 +376,7 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
          "Start-up failed: The game's data cannot be read: Failed to open " + empty +
              "/scripts/gamelogic.lua"},
         {"another key", DATA, otherKeys,
-         "Start-up failed: The game's data cannot be read: Cannot decipher " + DATA +
-             "/scripts/gamelogic.lua: it was not enciphered with the bundle key"},
+         "Start-up failed: The game's data cannot be read: " + wrongKeyFailure},
         {"no materials", noMaterials, KEYS,
          "Start-up failed: The sample game's data folder is incomplete: scripts/materials.lua is "
          "missing"},

@@ -5,6 +5,7 @@
 #include "GameTest.h"
 
 #include "encrypt.h"
+#include "uniqueid.h"
 
 #include <lang/Exception.h>
 
@@ -119,7 +120,15 @@ TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
                         "concatenate a nil value"),
               std::string::npos)
         << line;
-    EXPECT_NE(line.find("\n- the device key does not decipher it"), std::string::npos) << line;
+    // Unless the padding check passes the device key, as it does about once
+    // in 256: then its text does not read.
+    const std::vector<unsigned char> deviceKey =
+        CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
+    EXPECT_NE(line.find(deciphers(deviceKey, save("bi_data.lua"))
+                            ? "\n- with the device key: "
+                            : "\n- the device key does not decipher it"),
+              std::string::npos)
+        << line;
     EXPECT_NE(line.find("\n- as text: "), std::string::npos) << line;
     EXPECT_EQ(keptAside("bi_data.lua"), 1u);
 }
@@ -151,13 +160,16 @@ TEST_F(DataFilesTest, AWrongBundleKeyNamesTheScriptAndWhy) {
         FAIL() << "the game started";
     } catch (const lang::Exception& e) {
         const std::string message = e.what();
-        const std::string script = "data_iphone/scripts/gamelogic.lua";
-        EXPECT_EQ(message.rfind("The game's data cannot be read: Cannot decipher " +
-                                    std::string(KB_GAMELAYER_BUNDLE) + "/" + script +
-                                    ": it was not enciphered with the bundle key",
-                                0),
-                  0u)
-            << message;
+        const std::string script =
+            std::string(KB_GAMELAYER_BUNDLE) + "/data_iphone/scripts/gamelogic.lua";
+        // Where the padding check passes the other key (about once in 256),
+        // the bytes it gives are no archive.
+        const CipherKeys other = CipherKeys::readFile(KB_GAMELAYER_OTHER_KEYS);
+        const std::string why =
+            deciphers(other.bundle, script)
+                ? "Error opening 7zip file. Error 17: not a 7z archive in " + script
+                : "Cannot decipher " + script + ": it was not enciphered with the bundle key";
+        EXPECT_EQ(message.rfind("The game's data cannot be read: " + why, 0), 0u) << message;
     }
 }
 

@@ -31,12 +31,15 @@ protected:
 };
 
 TEST_F(LevelFilesTest, EachOutcomeOfTheReadChain) {
+    // Where the padding check passes the wrong key, the bytes are no archive.
+    const bool padded = deciphers(
+        testKeys().bundle, std::string(KB_GAMELAYER_BUNDLE) + "/data_iphone/chain/wrong_key.lua");
     const struct {
         const char* file;
         const char* error;
     } cases[] = {
         {"good", nullptr},
-        {"wrong_key", "Cannot decipher"},
+        {"wrong_key", padded ? "Error opening 7zip file" : "Cannot decipher"},
         {"not_7z", "Error opening 7zip file"},
         {"empty", "holds no Lua text: its archive is empty"},
         {"syntax_error", "Error while compiling Lua"},
