@@ -105,7 +105,11 @@ TEST(DataReader, TheMemoryCapFollowsTheFileSize) {
     text += "}";
     lua::LuaState state;
     lua::LuaTable table(&state);
-    EXPECT_EQ(readFailure(table, text, "level.lua"), "");
+    // The memory cap alone: a slow machine (a sanitizer build) may take more
+    // than the second of processor time the limits give.
+    lua::LuaDataReader::Limits slow = limits;
+    slow.milliseconds = 60000;
+    EXPECT_EQ(readFailure(table, text, "level.lua", slow), "");
     EXPECT_TRUE(table.getTable("t").isTable(1));
 }
 
