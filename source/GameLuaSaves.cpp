@@ -15,6 +15,7 @@
 #include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
 #include <sys/stat.h>
@@ -51,9 +52,14 @@ void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableN
             out.write(plain.data(), static_cast<int>(plain.size()));
         out.close();
     } catch (const lang::Exception& e) {
-        // The caller (a script, or the exit) learns of it; the old file stays.
+        // The caller (a script, which may catch it, or the exit) learns of
+        // it; the old file stays.
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "Saving %s as %s failed: %s", tableName.c_str(), fileName.c_str(), e.what());
+        // A table that cannot be written says so without naming the file.
+        if (dynamic_cast<const lua::LuaException*>(&e))
+            throw lua::LuaException(
+                lang::Format("Saving {0} as {1} failed: {2}", tableName, fileName, e.what()));
         throw;
     }
 }

@@ -16,6 +16,7 @@
 #include <io/IOException.h>
 #include <io/detail.h>
 #include <lang/Format.h>
+#include <lang/Termination.h>
 #include <lang/log.h>
 #include <pf/linux/LocalNotificationsImpl.h>
 #include <pf/linux/NotificationCenter.h>
@@ -48,6 +49,8 @@ volatile sig_atomic_t s_signal = 0;
 
 void onSignal(int signal) {
     s_signal = signal;
+    // A script that does not end by itself is stopped at its next check.
+    lang::Termination::request();
 }
 
 // SIGINT and SIGTERM end the loop, which then terminates in order; the
@@ -56,6 +59,7 @@ class SignalGuard {
 public:
     SignalGuard() {
         s_signal = 0;
+        lang::Termination::clear();
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
@@ -66,6 +70,7 @@ public:
     ~SignalGuard() {
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        lang::Termination::clear();
     }
     SignalGuard(const SignalGuard&) = delete;
     SignalGuard& operator=(const SignalGuard&) = delete;
@@ -152,12 +157,20 @@ int LinuxShell::run() {
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
         loop();
     } catch (const std::exception& e) {
-        // Applications build themselves in their first frame: a failure
-        // before it is through is one of start-up.
-        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
-                       e.what());
-        m_failed = true;
+        if (s_signal) {
+            // The signal stopped a script that did not end: the run ends in
+            // order, as for any signal.
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                           "Signal %d (%s): ending the run, the frame stopped: %s", int(s_signal),
+                           strsignal(s_signal), e.what());
+        } else {
+            // Applications build themselves in their first frame: a failure
+            // before it is through is one of start-up.
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
+                           e.what());
+            m_failed = true;
+        }
     }
 
     const App* app = m_driver.app();
