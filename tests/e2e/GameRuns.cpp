@@ -89,6 +89,10 @@ Started start(const std::vector<std::string>& options, const std::vector<std::st
         if (!replaced) environment.push_back(entry);
     }
     environment.insert(environment.end(), variables.begin(), variables.end());
+    bool configGiven = false;
+    for (const std::string& given : variables)
+        configGiven = configGiven || given.compare(0, 16, "XDG_CONFIG_HOME=") == 0;
+    if (!configGiven) environment.push_back("XDG_CONFIG_HOME=" + newFolder("config"));
     // No sound card is assumed: OpenAL's null back end plays silently.
     if (!std::getenv("ALSOFT_DRIVERS")) environment.push_back("ALSOFT_DRIVERS=null");
     std::vector<char*> envp;
@@ -155,15 +159,27 @@ GameRun finish(Started started, int guardSeconds) {
     return run;
 }
 
+int runTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 GameRun play(std::vector<std::string> options) {
     options.insert(options.begin(), "--headless");
     return finish(start(options));
 }
 
-bool readSave(const std::string& path, lua::LuaTable& table, std::string* why) {
-    const CipherKeys keys = CipherKeys::readFile(KEYS);
+bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
+              const std::vector<unsigned char>* saveKey) {
+    const std::vector<unsigned char> key = saveKey ? *saveKey : CipherKeys::readFile(KEYS).save;
     std::vector<unsigned char> plain;
-    if (!decrypt(keys.save, readBytes(path), plain)) {
+    if (!decrypt(key, readBytes(path), plain)) {
         *why = "the save key does not decipher " + path;
         return false;
     }

@@ -33,7 +33,9 @@ struct GameRun {
 // The program started with the options and the environment with the given
 // variables (NAME=VALUE) added or replaced; its standard output and error go
 // together to output. Sound goes to OpenAL's null back end unless
-// ALSOFT_DRIVERS says otherwise.
+// ALSOFT_DRIVERS says otherwise, and the user's configuration folder
+// ($XDG_CONFIG_HOME) is one in the scratch folder unless the variables name
+// another: no run reaches the real user's.
 struct Started {
     pid_t pid = 0;
     int output = -1;
@@ -50,8 +52,14 @@ GameRun finish(Started started, int guardSeconds = 120);
 // A headless run to its end.
 GameRun play(std::vector<std::string> options);
 
-// Deciphered with the save key and read as table text: the first attempt of
-// the game's fall-back order, which must be the one that succeeds.
-bool readSave(const std::string& path, lua::LuaTable& table, std::string* why);
+// A tool with its arguments (the first is the program), to its end: its
+// exit status, -1 when it did not run or end normally.
+int runTool(const std::vector<std::string>& argv);
+
+// Deciphered with the save key (of KEYS unless given) and read as table
+// text: the first attempt of the game's fall-back order, which must be the
+// one that succeeds.
+bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
+              const std::vector<unsigned char>* saveKey = nullptr);
 
 }  // namespace e2e

@@ -332,6 +332,71 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     }
 }
 
+// A second build tree of the game as a new clone makes it: the same data
+// packed with keys of its own.
+std::string newBuildTree(const std::string& name) {
+    const std::string root = newFolder(name);
+    const std::string data = root + "/data_iphone";
+    fs::copy(DATA, data, fs::copy_options::recursive);
+    EXPECT_EQ(runTool({KB_PACKER, "keygen", root + "/keys.txt"}), 0);
+    for (const char* folder : {"scripts", "levels"})
+        for (const auto& entry :
+             fs::recursive_directory_iterator(std::string(KB_SAMPLE_SOURCE) + "/" + folder)) {
+            if (entry.path().extension() != ".lua") continue;
+            const std::string relative = fs::relative(entry.path(), KB_SAMPLE_SOURCE).string();
+            EXPECT_EQ(runTool({KB_PACKER, "pack", "--key-file", root + "/keys.txt",
+                               data + "/" + relative, entry.path().string()}),
+                      0)
+                << relative;
+        }
+    return data;
+}
+
+// Without --key-file the saves are enciphered with the user's own key, made
+// once in the user's configuration folder: a new build tree, with keys of its
+// own for its data, still reads the best score and the settings.
+TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
+    const std::string config = newFolder("user") + "/config";
+    const std::string saves = newFolder("user-saves");
+    const std::string variable = "XDG_CONFIG_HOME=" + config;
+    const GameRun first = finish(start({"--headless", "--data", DATA, "--save", saves, "--frames",
+                                        std::to_string(FRAMES), "--replay", KB_REPLAY},
+                                       {variable}));
+    ASSERT_EQ(first.status, 0) << first.log;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(first.log, found, std::regex("outcome: won, score ([0-9]+)")));
+    const std::string best = found[1].str();
+
+    const std::string userKeys = config + "/dallowmere/keys.txt";
+    EXPECT_EQ(fs::status(userKeys).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const CipherKeys user = CipherKeys::readFile(userKeys, true);
+    const GameRun second = finish(
+        start({"--headless", "--data", newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
+              {variable}));
+    ASSERT_EQ(second.status, 0) << second.log;
+    EXPECT_TRUE(second.logs("Summary level: level1")) << second.log;
+    EXPECT_FALSE(second.logs("unreadable")) << second.log;
+    EXPECT_TRUE(fs::exists(saves + "/highscores.lua"));
+    lua::LuaState state;
+    std::string why;
+    lua::LuaTable settings(&state);
+    ASSERT_TRUE(readSave(saves + "/settings.lua", settings, &why, &user.save)) << why;
+    EXPECT_EQ(settings.getNumber("plays"), 2.f);
+    lua::LuaTable highscores(&state);
+    ASSERT_TRUE(readSave(saves + "/highscores.lua", highscores, &why, &user.save)) << why;
+    EXPECT_EQ(highscores.getNumber("level1"), std::stof(best));
+    // The key is a setting: no log shows it.
+    std::string hex;
+    for (unsigned char byte : user.save) {
+        const char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    EXPECT_FALSE(first.logs(hex.substr(0, 16)));
+    EXPECT_FALSE(second.logs(hex.substr(0, 16)));
+}
+
 // A bundle of the built data with one change.
 std::string copyData(const std::string& name) {
     const std::string folder = newFolder(name);
@@ -341,17 +406,7 @@ std::string copyData(const std::string& name) {
 
 TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
     const std::string otherKeys = newFolder("other-keys") + "/keys.txt";
-    {
-        const std::vector<std::string> keygen = {KB_PACKER, "keygen", otherKeys};
-        std::vector<char*> argv;
-        for (const std::string& arg : keygen) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_EQ(runTool({KB_PACKER, "keygen", otherKeys}), 0);
     const std::string missing = newFolder("missing") + "/data_iphone";
     const std::string elsewhere = newFolder("elsewhere");
     const std::string empty = newFolder("empty") + "/data_iphone";

@@ -232,8 +232,15 @@ std::string CommandLine::help(const std::string& program) {
            ") or the folder\n"
            "                         that holds it, the bundle root (default: the\n"
            "                         executable's folder)\n"
-           "  --key-file FILE        the key file of the game's data (default: keys.txt\n"
-           "                         in the bundle root)\n"
+           "  --key-file FILE        a key file with both keys of the game's cipher\n"
+           "                         (default: the data's key from keys.txt in the\n"
+           "                         bundle root, and the saves' key of this user from\n"
+           "                         $XDG_CONFIG_HOME/" +
+           game +
+           "/keys.txt, else\n"
+           "                         ~/.config/" +
+           game +
+           "/keys.txt, made on the first start)\n"
            "  --save DIR             the folder for saves and settings, made when missing\n"
            "                         (default: $XDG_DATA_HOME/" +
            game +
