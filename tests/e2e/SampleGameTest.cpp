@@ -332,24 +332,17 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     }
 }
 
-// A second build tree of the game as a new clone makes it: the same data
-// packed with keys of its own.
+// A second build tree of the game, as a new clone makes it, but for its data
+// key: that stays, so that the data need not be packed again, while the
+// other key of its keys.txt, the one a build tree once gave its saves, is new.
 std::string newBuildTree(const std::string& name) {
     const std::string root = newFolder(name);
-    const std::string data = root + "/data_iphone";
-    fs::copy(DATA, data, fs::copy_options::recursive);
-    EXPECT_EQ(runTool({KB_PACKER, "keygen", root + "/keys.txt"}), 0);
-    for (const char* folder : {"scripts", "levels"})
-        for (const auto& entry :
-             fs::recursive_directory_iterator(std::string(KB_SAMPLE_SOURCE) + "/" + folder)) {
-            if (entry.path().extension() != ".lua") continue;
-            const std::string relative = fs::relative(entry.path(), KB_SAMPLE_SOURCE).string();
-            EXPECT_EQ(runTool({KB_PACKER, "pack", "--key-file", root + "/keys.txt",
-                               data + "/" + relative, entry.path().string()}),
-                      0)
-                << relative;
-        }
-    return data;
+    fs::copy(DATA, root + "/data_iphone", fs::copy_options::recursive);
+    CipherKeys keys = CipherKeys::readFile(KEYS);
+    keys.save.assign(CipherKeys::KEY_SIZE, 0xC5);
+    std::ofstream(root + "/keys.txt") << keys.toText();
+    fs::permissions(root + "/keys.txt", fs::perms::owner_read | fs::perms::owner_write);
+    return root + "/data_iphone";
 }
 
 // Without --key-file the saves are enciphered with the user's own key, made
@@ -368,6 +361,7 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     const std::string best = found[1].str();
 
     const std::string userKeys = config + "/dallowmere/keys.txt";
+    ASSERT_TRUE(fs::exists(userKeys)) << first.log;
     EXPECT_EQ(fs::status(userKeys).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     const CipherKeys user = CipherKeys::readFile(userKeys, true);
