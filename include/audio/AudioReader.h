@@ -57,8 +57,12 @@ private:
     int readData_wav(void* buffer, int position, int length);
     void init_mp3();
     void readHeader_mp3();
+    bool findFormat_mp3();
     int readData_mp3(void* buffer, int position, int length);
+    bool moveTo_mp3(int position);
+    bool rewind_mp3();
     bool seek_mp3(long target);
+    int decode_mp3(unsigned char* out, int length);
     void deinit_mp3();
     [[noreturn]] void fail(const char* pattern) const;
 
@@ -73,6 +77,9 @@ private:
     int m_dataSize;
     int m_dataOffset;
     mpg123_handle_struct* m_mpg123;
+    // The byte position of the samples the decoder delivers next; -1 when
+    // it is not known (a move failed).
+    int m_mp3Position;
 };
 
 }  // namespace audio

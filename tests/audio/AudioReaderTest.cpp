@@ -6,6 +6,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <lang/Exception.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,15 @@ Bytes readAll(audio::AudioClip& clip, int step) {
     return out;
 }
 
+// Equal sounds, or where they part.
+::testing::AssertionResult sameSound(const Bytes& got, const Bytes& expected) {
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.size() << " bytes for " << expected.size()
+                                         << ", the first difference at byte " << at;
+}
+
 std::string errorOf(const std::string& path) {
     try {
         audio::AudioReader reader(openFile(path), io::guessFileFormat(path));
@@ -41,6 +51,34 @@ std::string errorOf(const std::string& path) {
     }
     return "no error";
 }
+
+// Some bytes, then zeros without end, as a device would give them.
+class EndlessStream : public io::InputStream {
+public:
+    explicit EndlessStream(Bytes head)
+        : io::InputStream(lang::Ptr<io::InputStream>()), m_head(std::move(head)) {}
+    int read(void* buffer, int n) override {
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        for (int i = 0; i < n; ++i, ++m_position)
+            out[i] = m_position < m_head.size() ? m_head[m_position] : 0;
+        return n;
+    }
+    int skip(int n) override {
+        m_position += n;
+        return n;
+    }
+    bool seek(int offset, SeekMode mode) override {
+        if (mode != SEEKMODE_BEGIN || offset < 0) return false;
+        m_position = offset;
+        return true;
+    }
+    int available() const override { return -1; }
+    std::string toString() const override { return "endless"; }
+
+private:
+    Bytes m_head;
+    size_t m_position = 0;
+};
 
 class AudioReaderTest : public ::testing::Test {
 protected:
@@ -292,6 +330,59 @@ TEST_F(Mp3Test, TruncatedAndBrokenFilesEnd) {
                   expectedPrefix + openFile(s_dir->path("bad.mp3"))->toString());
     }
     EXPECT_EQ(audio::AudioReader::sm_refCount.load(), 0);
+}
+
+// Junk without end neither holds the header search nor a read for ever.
+TEST_F(Mp3Test, EndlessJunkEnds) {
+    try {
+        audio::AudioReader reader(new EndlessStream({}), io::FILEFORMAT_MP3);
+        ADD_FAILURE() << "a header in zeros";
+    } catch (const io::IOException& e) {
+        EXPECT_STREQ(e.what(), "Failed to read MP3 header while reading endless");
+    }
+    audio::AudioClip clip(nullptr, new EndlessStream(readFile(path())), io::FILEFORMAT_MP3);
+    const Bytes got = readAll(clip, 4096);
+    const Bytes reference = decodeMp3(path());
+    EXPECT_GE(got.size(), reference.size() - 4608);
+    EXPECT_LE(got.size(), reference.size() + 4608);
+}
+
+// Every form of file lame makes, read as the mixer reads a streamed clip and
+// compared with the library's own decode of the same file: straight through,
+// in blocks of another size, after a rewind (a loop, or a second instance)
+// and from the middle.
+TEST(Mp3Forms, DecodeLikeTheLibrary) {
+    TempDir dir;
+    writeFile(dir.path("tune.wav"), pcmWav(2, 16, 44100, samples16(tone(100000, 2))));
+    struct Form {
+        const char* name;
+        std::vector<std::string> options;
+    } forms[] = {
+        {"constant rate, gapless tag", {"-b", "128"}},
+        {"constant rate, no tag", {"-b", "128", "-t"}},
+        {"variable rate, gapless tag", {"-V", "5"}},
+        {"variable rate, no tag", {"-V", "5", "-t"}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string path = dir.path("tune.mp3");
+        ASSERT_TRUE(encodeMp3(dir.path("tune.wav"), path, form.options));
+        const Bytes reference = decodeMp3(path);
+        ASSERT_GT(reference.size(), 300000u);
+        audio::AudioClip clip(nullptr, openFile(path), io::FILEFORMAT_MP3);
+        EXPECT_TRUE(sameSound(readAll(clip, 4096), reference));
+        lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+        Bytes block(4096);
+        ASSERT_EQ(clip.getData(block.data(), 4096, cursor.ptr()), 4096);
+        EXPECT_TRUE(sameSound(block, Bytes(reference.begin(), reference.begin() + 4096)));
+        EXPECT_TRUE(sameSound(readAll(clip, 1000), reference));
+
+        const size_t middle = reference.size() / 8 * 4;
+        cursor->setPosition(static_cast<int>(middle));
+        ASSERT_EQ(clip.getData(block.data(), 4096, cursor.ptr()), 4096);
+        EXPECT_TRUE(
+            sameSound(block, Bytes(reference.begin() + middle, reference.begin() + middle + 4096)));
+    }
 }
 
 }  // namespace

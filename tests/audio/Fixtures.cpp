@@ -109,8 +109,12 @@ int run(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path) {
-    return run({"lame", "--quiet", "-b", "128", wavPath, mp3Path}) == 0;
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path,
+               const std::vector<std::string>& options) {
+    std::vector<std::string> argv{"lame", "--quiet"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {wavPath, mp3Path});
+    return run(argv) == 0;
 }
 
 Bytes decodeMp3(const std::string& path) {

@@ -42,8 +42,10 @@ Bytes readFile(const std::string& path);
 // not be started.
 int run(const std::vector<std::string>& argv);
 
-// Encodes a WAV file as MP3 with lame; false when lame is missing or fails.
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path);
+// Encodes a WAV file as MP3 with lame and its options (constant 128 kbps
+// unless given); false when lame is missing or fails.
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path,
+               const std::vector<std::string>& options = {"-b", "128"});
 
 // The whole file decoded with the library's own file reader: the reference.
 Bytes decodeMp3(const std::string& path);
