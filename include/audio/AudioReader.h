@@ -53,6 +53,7 @@ private:
     void readHeader_raw(const AudioConfiguration& config);
     void readHeader_wav();
     void readFmt(int size);
+    void checkFmt() const;
     void skipChunk(long long position, long long size, long long total);
     int readData_wav(void* buffer, int position, int length);
     void init_mp3();

@@ -38,13 +38,18 @@ Bytes chunk(const std::string& id, const Bytes& payload, bool pad, int64_t size)
 }
 
 Bytes fmtPayload(int channels, int bits, int rate, int format) {
-    Bytes out;
     const int align = channels * bits / 8;
+    return fmtFields(format, channels, rate, rate * align, align, bits);
+}
+
+Bytes fmtFields(int format, int channels, uint32_t rate, uint32_t byteRate, int blockAlign,
+                int bits) {
+    Bytes out;
     put16(out, static_cast<uint16_t>(format));
     put16(out, static_cast<uint16_t>(channels));
     put32(out, rate);
-    put32(out, rate * align);
-    put16(out, static_cast<uint16_t>(align));
+    put32(out, byteRate);
+    put16(out, static_cast<uint16_t>(blockAlign));
     put16(out, static_cast<uint16_t>(bits));
     return out;
 }
