@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <cstdint>
 
 struct mpg123_handle_struct;
 
@@ -53,7 +54,7 @@ private:
     void readHeader_raw(const AudioConfiguration& config);
     void readHeader_wav();
     void readFmt(int size);
-    void checkFmt() const;
+    void checkFmt(uint32_t rate, uint32_t byteRate) const;
     void skipChunk(long long position, long long size, long long total);
     int readData_wav(void* buffer, int position, int length);
     void init_mp3();

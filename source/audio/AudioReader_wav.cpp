@@ -27,8 +27,8 @@ const int FMT_SIZE = 16;
 const int FMT_MAX_SIZE = 128;
 
 // The rates an output can be made for: the mixer converts none.
-const int MIN_RATE = 8000;
-const int MAX_RATE = 96000;
+const uint32_t MIN_RATE = 8000;
+const uint32_t MAX_RATE = 96000;
 
 }  // namespace
 
@@ -80,16 +80,18 @@ void AudioReader::readFmt(int size) {
             lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x} in file {1}",
                          m_audioFormat, m_stream->toString()));
     m_channels = getUInt16LE(fmt + 2);
-    m_sampleRate = static_cast<int>(std::min<uint32_t>(getUInt32LE(fmt + 4), INT_MAX));
-    m_byteRate = static_cast<int>(std::min<uint32_t>(getUInt32LE(fmt + 8), INT_MAX));
+    const uint32_t rate = getUInt32LE(fmt + 4);
+    const uint32_t byteRate = getUInt32LE(fmt + 8);
     m_blockAlign = getUInt16LE(fmt + 12);
     m_bitsPerSample = getUInt16LE(fmt + 14);
-    checkFmt();
+    checkFmt(rate, byteRate);
+    m_sampleRate = static_cast<int>(rate);
+    m_byteRate = static_cast<int>(byteRate);
 }
 
 // The mixer plays 1 or 2 channels of 8 or 16 bits as they come, and the
 // sizes of a frame and of a second must agree with them.
-void AudioReader::checkFmt() const {
+void AudioReader::checkFmt(uint32_t rate, uint32_t byteRate) const {
     const std::string file = m_stream->toString();
     if (m_channels != 1 && m_channels != 2)
         throw io::IOException(
@@ -97,19 +99,19 @@ void AudioReader::checkFmt() const {
     if (m_bitsPerSample != 8 && m_bitsPerSample != 16)
         throw io::IOException(lang::Format(
             "WAV {0} has {1} bits per sample: only 8 or 16 can be played", file, m_bitsPerSample));
-    if (m_sampleRate < MIN_RATE || m_sampleRate > MAX_RATE)
+    if (rate < MIN_RATE || rate > MAX_RATE)
         throw io::IOException(
             lang::Format("WAV {0} has {1} samples a second: only {2} to {3} can be played", file,
-                         m_sampleRate, MIN_RATE, MAX_RATE));
+                         rate, MIN_RATE, MAX_RATE));
     const int frame = m_channels * m_bitsPerSample / 8;
     if (m_blockAlign != frame)
         throw io::IOException(
             lang::Format("WAV {0} has a block align of {1} where its sample frames take {2} bytes",
                          file, m_blockAlign, frame));
-    if (m_byteRate != m_sampleRate * frame)
+    if (byteRate != rate * frame)
         throw io::IOException(
             lang::Format("WAV {0} has a byte rate of {1} where its second takes {2} bytes", file,
-                         m_byteRate, m_sampleRate * frame));
+                         byteRate, rate * frame));
 }
 
 // Chunks are padded to an even size, yet some writers leave the pad byte out:

@@ -215,7 +215,7 @@ TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
         {"rate 1", header(1, 1, 2, 2, 16),
          "WAV {} has 1 samples a second: only 8000 to 96000 can be played"},
         {"rate 2^32-1", header(1, 0xFFFFFFFF, 0xFFFFFFFE, 2, 16),
-         "WAV {} has 2147483647 samples a second: only 8000 to 96000 can be played"},
+         "WAV {} has 4294967295 samples a second: only 8000 to 96000 can be played"},
         // Fields that disagree.
         {"block align 0", header(2, 44100, 176400, 0, 16),
          "WAV {} has a block align of 0 where its sample frames take 4 bytes"},
