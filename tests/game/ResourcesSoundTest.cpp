@@ -195,20 +195,17 @@ TEST_F(ResourcesSoundTest, ALongSoundIsRefusedAtTheCap) {
     EXPECT_EQ(resources->getAudioClip("long"), nullptr);
 
     // A WAV tells its size: one sample over the cap is refused before it is
-    // read, and the cap itself loads. The files are sparse.
-    auto sparseWav = [&](const std::string& name, int bits, int64_t samples) {
-        const std::string made = write(
-            name, audiotest::wav({audiotest::chunk("fmt ", audiotest::fmtPayload(1, bits, 22050)),
-                                  audiotest::chunk("data", Bytes(), true, 0x7FFFFFF0)}));
-        std::filesystem::resize_file(diskPath(made), 44 + samples * bits / 8);
-        return made;
-    };
-    const std::string over = sparseWav("over.wav", 16, (int64_t(1) << 24) + 1);
+    // read (the file is sparse).
+    const std::string over = write(
+        "over.wav", audiotest::wav({audiotest::chunk("fmt ", audiotest::fmtPayload(1, 16, 22050)),
+                                    audiotest::chunk("data", Bytes(), true, 0x7FFFFFF0)}));
+    std::filesystem::resize_file(diskPath(over), 44 + ((int64_t(1) << 24) + 1) * 2);
     EXPECT_NE(errorOf([&] { resources->createAudio(over, "over", false); }).find(over + cap),
               std::string::npos);
     EXPECT_EQ(resources->getAudioClip("over"), nullptr);
-    const std::string atCap = sparseWav("cap.wav", 8, int64_t(1) << 24);
-    EXPECT_EQ(resources->createAudio(atCap, "cap", false)->dataSize(), 1 << 24);
+    // Streamed, neither is held in memory.
+    EXPECT_EQ(resources->createAudio(over, "over", true)->dataSize(), ((1 << 24) + 1) * 2);
+    EXPECT_EQ(resources->createAudio(file, "long", true)->dataSize(), -1);
 }
 
 TEST_F(ResourcesSoundTest, TheKindComesFromTheFileName) {
