@@ -78,9 +78,10 @@ TextGroup* TextGroupSet::loadTextGroup(const std::string& code) {
     }
     const int index = indexOf(code);
     if (index < 0)
-        throw lang::Exception(lang::Format(
-            "Trying to load TextGroup for language not present in data file. Language: \"{0}\"",
-            code));
+        throw lang::Exception(
+            lang::Format("Trying to load TextGroup for language not present in data file. "
+                         "Language: \"{0}\" in file {1}",
+                         code, m_fileName));
     const ChunkFile file(m_fileName);
     lang::Ptr<TextGroup> group =
         file.hasMagic() ? readGroup(file, index) : readHeaderlessGroup(file, index);
@@ -142,10 +143,10 @@ void TextGroupSet::releaseTextGroup(const std::string& code) {
         return;
     }
     if (indexOf(code) < 0)
-        throw lang::Exception(lang::Format(
-            "Trying to release TextGroup for language not present in data file. Language: "
-            "\"{0}\"",
-            code));
+        throw lang::Exception(
+            lang::Format("Trying to release TextGroup for language not present in data file. "
+                         "Language: \"{0}\" in file {1}",
+                         code, m_fileName));
     m_groups.erase(code);
 }
 
@@ -153,10 +154,14 @@ TextGroup* TextGroupSet::getTextGroup(const std::string& code) const {
     auto it = m_groups.find(code);
     if (it != m_groups.end()) return it->second.ptr();
     if (indexOf(code) >= 0)
-        throw lang::Exception(lang::Format(
-            "Trying to get TextGroup for language which is not loaded. Language: \"{0}\"", code));
-    throw lang::Exception(lang::Format(
-        "Trying to get TextGroup for language not present in data file. Language: \"{0}\"", code));
+        throw lang::Exception(
+            lang::Format("Trying to get TextGroup for language which is not loaded. Language: "
+                         "\"{0}\" in file {1}",
+                         code, m_fileName));
+    throw lang::Exception(
+        lang::Format("Trying to get TextGroup for language not present in data file. Language: "
+                     "\"{0}\" in file {1}",
+                     code, m_fileName));
 }
 
 }  // namespace game

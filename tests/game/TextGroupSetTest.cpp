@@ -75,7 +75,8 @@ TEST_F(TextGroupSetTest, AllLoadsAndReleasesEveryLocale) {
     EXPECT_EQ(set.getTextGroup("fi_FI")->get("MENU_PLAY"), "Pelaa");
     set.releaseTextGroup("ALL");
     EXPECT_EQ(errorOf([&] { set.getTextGroup("en_EN"); }),
-              "Trying to get TextGroup for language which is not loaded. Language: \"en_EN\"");
+              "Trying to get TextGroup for language which is not loaded. Language: \"en_EN\" in "
+              "file res/texts.txt");
     // Releasing a listed locale that is not loaded does nothing.
     EXPECT_EQ(errorOf([&] { set.releaseTextGroup("fi_FI"); }), "");
 }
@@ -85,13 +86,13 @@ TEST_F(TextGroupSetTest, LocalesNotInTheFileAreRefused) {
     set.loadLocaleCodes();
     EXPECT_EQ(errorOf([&] { set.loadTextGroup("sv_SE"); }),
               "Trying to load TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
     EXPECT_EQ(errorOf([&] { set.releaseTextGroup("sv_SE"); }),
               "Trying to release TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
     EXPECT_EQ(errorOf([&] { set.getTextGroup("sv_SE"); }),
               "Trying to get TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
 }
 
 TEST_F(TextGroupSetTest, MissingIdsShowThemselves) {
