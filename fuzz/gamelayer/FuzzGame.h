@@ -28,6 +28,7 @@ public:
     const std::string& appData() const { return m_appData; }
     const std::string& bundle() const { return m_bundle; }
     gr::RecordingContext& context() const { return *m_context; }
+    DallowmereKova& app() const { return *m_app; }
 
     // A new game object; when it goes it saves into the app-data folder.
     lang::Ptr<GameLua> newGame();
