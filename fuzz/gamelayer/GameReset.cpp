@@ -1,5 +1,6 @@
 #include "GameReset.h"
 
+#include <gr/RenderState2D.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -89,6 +90,30 @@ uint64_t hash(const std::string& text) {
     return h;
 }
 
+// What the natives change outside the game object, as the process started:
+// taken when the first game object is, since a later one finds the changes
+// of the inputs before it.
+struct StartingState {
+    float worldScale;
+    float prevWorldScale;
+    bool fullscreen;
+    bool captured;
+    float maxTranslation;
+    gr::RenderState2D renderState;
+};
+
+const StartingState& startingState(Environment& environment) {
+    static const StartingState s_starting{
+        environment.app().worldScale(),
+        environment.app().prevWorldScale(),
+        environment.app().osInterface()->isFullscreen(),
+        environment.app().osInterface()->isMouseCaptured(),
+        b2_maxTranslation,
+        environment.context().getRenderState2D(),
+    };
+    return s_starting;
+}
+
 bool isObjectsKey(lua_State* lua, int index) {
     return lua_type(lua, index) == LUA_TSTRING &&
            std::strcmp(lua_tostring(lua, index), "objects") == 0;
@@ -108,8 +133,8 @@ GameReset::GameReset(Environment& environment, GameLua& game)
       m_simulationScale(game.physicsSimulationScale()),
       m_topLeftX(game.topLeftX()),
       m_topLeftY(game.topLeftY()),
-      m_maxTranslation(b2_maxTranslation),
-      m_renderState(environment.context().getRenderState2D()) {
+      m_worldScale(game.worldScale()) {
+    startingState(environment);
     if (!files().empty()) {
         std::fprintf(stderr, "natives fuzz: the folders of a new game object are not empty\n");
         std::abort();
@@ -140,6 +165,13 @@ bool GameReset::reset(GameLua& game) {
     game.setEditing(m_editing);
     game.setPhysicsSimulationScale(m_simulationScale);
     game.setTopLeft(m_topLeftX, m_topLeftY);
+    game.setWorldScale(m_worldScale);
+    const StartingState& starting = startingState(m_environment);
+    DallowmereKova& app = m_environment.app();
+    app.setWorldScale(starting.worldScale);
+    app.setPrevWorldScale(starting.prevWorldScale);
+    app.osInterface()->setFullscreen(starting.fullscreen);
+    app.osInterface()->captureMouse(starting.captured);
     {
         lua_State* lua = m_environment.lua().luaState();
         lua::LuaStackRestore restore(lua);
@@ -150,9 +182,9 @@ bool GameReset::reset(GameLua& game) {
         m_environment.lua().call(1, 0);
     }
     game.renewWorld();
-    b2_maxTranslation = m_maxTranslation;
-    b2_maxTranslationSquared = m_maxTranslation * m_maxTranslation;
-    m_environment.context().getRenderState2D() = m_renderState;
+    b2_maxTranslation = starting.maxTranslation;
+    b2_maxTranslationSquared = starting.maxTranslation * starting.maxTranslation;
+    m_environment.context().getRenderState2D() = starting.renderState;
     m_environment.context().clearDraws();
     restoreFields(game);
     const bool emptied = emptyFolders();

@@ -4,15 +4,14 @@
 // too, and its return to the state of a new game object, so that an input
 // behaves as it does in a fresh process. The reset makes the physics world
 // anew in its memory, puts back the game table's fields, the settings the
-// harness can set again and the render state, and empties the two folders,
+// harness can set again (the game's, the zoom, the window's) and the render
+// state, and empties the two folders,
 // as they are for a new game object; then it compares what it can see of the
 // rest (the tables the fields hold, the game's and the application's
 // settings, the world) with a new game object. A game that still differs
 // must be replaced.
 
 #include "FuzzGame.h"
-
-#include <gr/RenderState2D.h>
 
 #include <cstdint>
 #include <string>
@@ -58,8 +57,7 @@ private:
     float m_simulationScale;
     float m_topLeftX;
     float m_topLeftY;
-    float m_maxTranslation;
-    gr::RenderState2D m_renderState;
+    float m_worldScale;
     uint64_t m_fingerprint = 0;
     // Kept, so that each fingerprint does not allocate it anew.
     mutable std::string m_rest;

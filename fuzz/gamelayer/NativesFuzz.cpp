@@ -69,7 +69,8 @@ const char* const UNDOABLE =
     "isStoreSupported checkForLuaFile checkDirectory createDirectory saveLuaFile saveLevel "
     "loadLuaFile importJSONToLuaTable exportLuaTableAsJSON throwException resetTimer print "
     "printGlobals setGameParameters setEditing setPhysicsSimulationScale setTopLeft "
-    "setMaxTranslation checkForUpdates callVersionUpdater showBannerAd hideBannerAd "
+    "setMaxTranslation setWorldScale setFullScreenMode captureMouse checkForUpdates "
+    "callVersionUpdater showBannerAd hideBannerAd "
     "requestBannerAd showInterstitialAd requestInterstitialAd stopAds showExpandableAd "
     "requestExpandableAd hideExpandableAd enableiAds disableiAds requestInterstitial "
     "showInterstitial step ";
@@ -200,10 +201,17 @@ struct Trace {
     std::string text;
 };
 
-// Addresses differ from process to process: "table: 0x5571..." reads "table: 0x".
+// Addresses and the harness's folder differ from process to process:
+// "table: 0x5571..." reads "table: 0x", the folder "<folder>".
 std::string withoutAddresses(const std::string& text) {
+    static const std::string folder = gamefuzz::Environment::get().folder();
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, folder.size(), folder) == 0) {
+            out += "<folder>";
+            i += folder.size() - 1;
+            continue;
+        }
         out += text[i];
         if (text[i] == '0' && i + 1 < text.size() && text[i + 1] == 'x') {
             out += 'x';
