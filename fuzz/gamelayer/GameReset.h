@@ -5,11 +5,13 @@
 // behaves as it does in a fresh process. The reset makes the physics world
 // anew in its memory, puts back the game table's fields, the settings the
 // harness can set again (the game's, the zoom, the window's) and the render
-// state, and empties the two folders,
-// as they are for a new game object; then it compares what it can see of the
-// rest (the tables the fields hold, the game's and the application's
-// settings, the world) with a new game object. A game that still differs
-// must be replaced.
+// state, and empties the two folders, as they are for a new game object;
+// then it compares what it can see of the rest (the tables the fields hold,
+// the game's and the application's settings, the world) with a new game
+// object. A game that still differs must be replaced. What the natives left
+// to a new game object change in the application alone (the zoom limit and
+// smoothing, the wheel's simulation, the analytics client) nothing that the
+// harness runs reads: the application's own frame never runs.
 
 #include "FuzzGame.h"
 
