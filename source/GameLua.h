@@ -504,6 +504,12 @@ public:
     // Frees the worlds that level loads replaced; the game class calls it
     // once the frame's update has returned.
     void releaseReplacedWorlds() { m_replacedWorlds.clear(); }
+    // Every object and joint gone, the objects table, the vertices and the
+    // step's own state as a new game object has them, and a new empty world
+    // made in the old one's memory: for a harness that keeps one game object
+    // between runs, to which a new world, a large allocation, costs more
+    // than a run.
+    void renewWorld();
     bool isEditing() const { return m_editing; }
     float timeAccumulator() const { return m_timeAccumulator; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
@@ -554,6 +560,7 @@ private:
                                   bool collisionEnabled, bool controllable, float zOrder);
     void registerNatives();
     void createWorld();
+    void configureWorld();
     void createCommerce();
     void createPlatformServices();
     // A listener's Lua call outside any script: an error is logged.
