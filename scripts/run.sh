@@ -9,8 +9,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
-cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-# The program sits beside the sample game's data folder and key file.
+# Configured once: later changes to the CMake files are seen by the build
+# itself, so only a new build tree or new presets configure again.
+if [ ! -f build/release/build.ninja ] || [ CMakePresets.json -nt build/release/build.ninja ]; then
+  cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
+fi
+# The program sits beside the sample game's data folder and key file; a
+# change to them or to the code is built here.
 cmake --build --preset release --target dallowmere
 program="$root/build/release/bundle/dallowmere"
 

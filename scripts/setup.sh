@@ -248,9 +248,26 @@ ensure() {
   echo "$recipe" > "$stamp"
 }
 
+# What the checks below depend on: the package list, the recipes, the package
+# database and the libraries built. While it stays the same, a second run
+# skips the checks, which take seconds.
+setup_state() {
+  printf '%s\n' "${packages[@]}"
+  declare -f install_packages install_locale ensure compile_static edit $(compgen -A function build_)
+  stat -c '%Y %s' /var/lib/dpkg/status 2>/dev/null || echo "no package database"
+  local name
+  for name in lua box2d box2d_stock lzmasdk; do
+    stat -c '%n %Y %s' "$deps/prefix/lib/lib$name.a" 2>/dev/null || echo "no $name"
+    cat "$deps/prefix/$name.stamp" 2>/dev/null || echo "no $name stamp"
+  done
+}
+setup_stamp=$deps/setup.stamp
+[ "$(cat "$setup_stamp" 2>/dev/null)" = "$(setup_state | sha256sum)" ] && exit 0
+
 install_packages
 install_locale
 ensure lua
 ensure box2d
 ensure box2d_stock
 ensure lzmasdk
+setup_state | sha256sum > "$setup_stamp"

@@ -1,5 +1,6 @@
 #include "CipherKeys.h"
 
+#include <io/FileKind.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Exception.h>
@@ -9,15 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 // A key file is a few lines; anything much larger is not one.
-const size_t MAX_KEY_FILE = 65536;
+const size_t MAX_KEY_FILE = io::KEY_FILE.maxSize;
 
 class FileDescriptor {
 public:
@@ -75,9 +80,45 @@ void appendHex(std::string& text, const std::vector<unsigned char>& key) {
     }
 }
 
+void fail(const std::string& path, const char* what) {
+    throw io::IOException(lang::Format("Cannot make the key file {0}: {1} failed: {2}", path, what,
+                                       std::strerror(errno)));
+}
+
+// Written whole under another name and linked into place, so that a reader
+// never sees a part and two first starts at once keep one key between them.
+void makeUserKeyFile(const std::string& path) {
+    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1))
+        if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST)
+            fail(path, "making its folder");
+    std::vector<unsigned char> key(CipherKeys::KEY_SIZE);
+    if (RAND_bytes(key.data(), int(key.size())) != 1)
+        throw lang::Exception(
+            lang::Format("Cannot make the key file {0}: the system gave no random bytes", path));
+    std::string text =
+        "# The key of this user's saves of the game, the same for every build.\n"
+        "# Keep this file private: without it the saves cannot be read.\nsave=";
+    appendHex(text, key);
+    text += "\n";
+    const std::string temporary = path + ".new-" + std::to_string(::getpid());
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) fail(path, "creating it");
+    const bool written = ::write(fd.get(), text.data(), text.size()) == ssize_t(text.size()) &&
+                         ::fsync(fd.get()) == 0;
+    const int linked = written ? ::link(temporary.c_str(), path.c_str()) : -1;
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    if (!written) fail(path, "writing it");
+    if (linked != 0 && errno != EEXIST) fail(path, "linking it into place");
+    if (linked == 0)
+        lang::log::log("CipherKeys", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Made the save key of this user in %s", path.c_str());
+}
+
 }  // namespace
 
-CipherKeys CipherKeys::parse(const std::string& text, const std::string& fileName) {
+CipherKeys CipherKeys::parse(const std::string& text, const std::string& fileName, bool saveOnly) {
     CipherKeys keys;
     bool hasBundle = false;
     bool hasSave = false;
@@ -96,6 +137,10 @@ CipherKeys CipherKeys::parse(const std::string& text, const std::string& fileNam
 
         const size_t equals = line.find('=');
         const std::string name = line.substr(0, equals);
+        if (saveOnly && (equals == std::string::npos || name != "save"))
+            throw lang::Exception(
+                lang::Format("Key file {0}, line {1}: expected save= followed by the key", fileName,
+                             lineNumber));
         if (equals == std::string::npos ||
             (name != "bundle" && name != "save" && name != "analytics"))
             throw lang::Exception(lang::Format(
@@ -121,9 +166,9 @@ CipherKeys CipherKeys::parse(const std::string& text, const std::string& fileNam
             keys.analytics = value;
         }
     }
-    if (!hasBundle || !hasSave)
-        throw lang::Exception(
-            lang::Format("Key file {0} has no {1} key", fileName, hasBundle ? "save" : "bundle"));
+    if ((!hasBundle && !saveOnly) || !hasSave)
+        throw lang::Exception(lang::Format("Key file {0} has no {1} key", fileName,
+                                           hasBundle || saveOnly ? "save" : "bundle"));
     return keys;
 }
 
@@ -138,37 +183,15 @@ CipherKeys CipherKeys::read(io::InputStream& in) {
     return parse(text, in.toString());
 }
 
-CipherKeys CipherKeys::readFile(const std::string& path) {
-    // Opened without waiting, so that a FIFO without a writer is found out
-    // here instead of holding the open; the file itself is checked, not
-    // the name, which could be swapped in between.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw io::IOException(lang::Format("Failed to open {0}: {1}", path, std::strerror(errno)));
+CipherKeys CipherKeys::readFile(const std::string& path, bool saveOnly) {
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        throw io::IOException(lang::Format("Failed to read {0}: {1}", path, std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        throw lang::Exception(lang::Format("Key file {0} is not a regular file", path));
+    const std::string text = io::readRegularFile(path, io::KEY_FILE, &st);
     if (st.st_mode & (S_IRGRP | S_IROTH))
         lang::log::log("CipherKeys", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
                        "Key file %s can be read by other users: make it readable by its owner "
                        "only (chmod 600 %s)",
                        path.c_str(), path.c_str());
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0)
-            throw io::IOException(
-                lang::Format("Failed to read {0}: {1}", path, std::strerror(errno)));
-        if (count == 0) break;
-        text.append(buffer, static_cast<size_t>(count));
-        if (text.size() > MAX_KEY_FILE)
-            throw lang::Exception(lang::Format("Key file {0} is too large", path));
-    }
-    return parse(text, path);
+    return parse(text, path, saveOnly);
 }
 
 std::string CipherKeys::toText() const {
@@ -179,6 +202,23 @@ std::string CipherKeys::toText() const {
     text += "\n";
     if (!analytics.empty()) text += "analytics=" + analytics + "\n";
     return text;
+}
+
+std::string CipherKeys::userKeyFile(const std::string& game) {
+    // The XDG base directory rules: a relative value does not count.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + game + "/keys.txt";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config/" + game + "/keys.txt";
+    throw lang::Exception(
+        lang::Format("There is no folder for the user's key file: neither $XDG_CONFIG_HOME nor "
+                     "$HOME is an absolute path; give a key file with --key-file"));
+}
+
+std::vector<unsigned char> CipherKeys::userSaveKey(const std::string& path) {
+    if (::access(path.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        makeUserKeyFile(path);
+    return readFile(path, true).save;
 }
 
 std::vector<unsigned char> CipherKeys::deviceKey(const std::vector<unsigned char>& bundleKey,

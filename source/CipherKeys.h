@@ -27,17 +27,31 @@ struct CipherKeys {
     std::vector<unsigned char> save;
     std::string analytics;
 
-    // Throws lang::Exception naming the file, the line and the problem.
-    static CipherKeys parse(const std::string& text, const std::string& fileName);
+    // Throws lang::Exception naming the file, the line and the problem. With
+    // saveOnly the text holds the save key alone (a user's key file).
+    static CipherKeys parse(const std::string& text, const std::string& fileName,
+                            bool saveOnly = false);
     // Reads the whole stream and parses it under the stream's name.
     static CipherKeys read(io::InputStream& in);
     // Reads the key file at path. Only a regular file is read: a FIFO or a
     // device would hold the start for ever. A file that other users can read
     // is read with a warning through the log. Throws lang::Exception naming
     // the file and the problem.
-    static CipherKeys readFile(const std::string& path);
+    static CipherKeys readFile(const std::string& path, bool saveOnly = false);
     // The key file's text.
     std::string toText() const;
+
+    // The user's own key file, which holds the save key of every build of
+    // the game that the user runs, so that a new build tree reads the saves
+    // of the last: <config>/<game>/keys.txt, <config> being $XDG_CONFIG_HOME
+    // when it is an absolute path, else ~/.config. Throws lang::Exception
+    // when neither is known.
+    static std::string userKeyFile(const std::string& game);
+    // The save key of the user's key file at path. The first call makes the
+    // file with a new random key, readable by its owner only, in folders
+    // made private to the user; an existing file is never replaced. Throws
+    // lang::Exception naming the file and the problem.
+    static std::vector<unsigned char> userSaveKey(const std::string& path);
 
     // The second key tried on a save file: the bundle key with each of its
     // first n bytes combined by exclusive or with the byte at the same place

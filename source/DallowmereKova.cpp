@@ -44,14 +44,22 @@ std::string s_keyFile;
 std::string s_keyFileOverride;
 std::string s_analyticsFile;
 
+// The folder of the user's key file in the user's configuration folder.
+const char* const USER_KEY_FOLDER = "dallowmere";
+
 CipherKeys readKeys() {
     try {
         if (!s_keyFileOverride.empty()) return CipherKeys::readFile(s_keyFileOverride);
         if (s_keyFile.empty())
             throw lang::Exception(
                 lang::Format("No key file is configured: the game's data cannot be read"));
-        // The configuration's own name, under the bundle root.
-        return CipherKeys::readFile(io::PathName(io::detail::bundlePath(), s_keyFile).path());
+        // The configuration's own name, under the bundle root, holds the
+        // data's key; the saves' key is the user's, so that the saves of one
+        // build tree still load in the next.
+        CipherKeys keys =
+            CipherKeys::readFile(io::PathName(io::detail::bundlePath(), s_keyFile).path());
+        keys.save = CipherKeys::userSaveKey(CipherKeys::userKeyFile(USER_KEY_FOLDER));
+        return keys;
     } catch (const lang::Exception& e) {
         throw lang::Exception(lang::Format("Cannot read the key file: {0}", e.what()));
     }

@@ -35,9 +35,10 @@ public:
     ~DallowmereKova() override;
 
     // The key file of the data cipher (CipherKeys). The configuration names
-    // one relative to the bundle root; a path set here (from the command
-    // line, relative to the working folder) takes its place. Empty: the
-    // configured one.
+    // one relative to the bundle root for the data's key, and the save key
+    // is the user's (CipherKeys::userSaveKey); a path set here (from the
+    // command line, relative to the working folder) gives both keys in their
+    // place. Empty: the configured one and the user's.
     static void setKeyFile(const std::string& path);
     // The app-data name of the JSON-lines file the analytics events are
     // appended to; empty (the default): the log only.

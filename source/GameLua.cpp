@@ -30,6 +30,13 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <new>
+
+namespace {
+
+const b2Vec2 GRAVITY(0.f, 20.f);
+
+}  // namespace
 
 GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState* lua,
                  gr::Context* context)
@@ -141,7 +148,24 @@ GameLua::~GameLua() {
 }
 
 void GameLua::createWorld() {
-    m_world = std::make_unique<b2World>(b2Vec2(0.f, 20.f));
+    m_world = std::make_unique<b2World>(GRAVITY);
+    configureWorld();
+}
+
+void GameLua::renewWorld() {
+    removeAllObjects();
+    m_replacedWorlds.clear();
+    m_vertices.clear();
+    m_timeAccumulator = 0.f;
+    m_stateIndex = 0;
+    m_world->~b2World();
+    new (m_world.get()) b2World(GRAVITY);
+    configureWorld();
+    m_objects = lua::LuaTable(getState());
+    setTable("objects", m_objects);
+}
+
+void GameLua::configureWorld() {
     m_world->SetAllowSleeping(true);
     // The update clears forces once per frame.
     m_world->SetAutoClearForces(false);

@@ -399,15 +399,16 @@ public:
     DynamicHandler* dynamicHandler() const { return m_dynamicHandler.ptr(); }
 
     // Purchases: the item ids handed to the service, the service, and the
-    // outcomes, which go to the Lua function of the stored name. Outcomes of
-    // purchases and restores that arrive while no name is stored are held
-    // and go to the first name stored.
+    // outcomes, which go to the Lua function of the stored name. Purchases
+    // and restores are received only while that name is a function: until
+    // then the service leaves them with the store.
     static const int PURCHASE_ITEM_COUNT = 21;
     static const std::string sm_purchaseItemIds[PURCHASE_ITEM_COUNT];
     pf::Commerce* commerce() const { return m_commerce.ptr(); }
     void setPurchaseCallback(const std::string& name);
     void paymentFinished(const std::string& itemId, PaymentStatus status,
                          pf::Commerce::CommerceError error) override;
+    bool receivesPayments() override;
     void initFinished(PaymentProviderStatus status) override;
     void getPurchaseHistoryFinished(const std::string&) override {}
 
@@ -503,6 +504,12 @@ public:
     // Frees the worlds that level loads replaced; the game class calls it
     // once the frame's update has returned.
     void releaseReplacedWorlds() { m_replacedWorlds.clear(); }
+    // Every object and joint gone, the objects table, the vertices and the
+    // step's own state as a new game object has them, and a new empty world
+    // made in the old one's memory: for a harness that keeps one game object
+    // between runs, to which a new world, a large allocation, costs more
+    // than a run.
+    void renewWorld();
     bool isEditing() const { return m_editing; }
     float timeAccumulator() const { return m_timeAccumulator; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
@@ -553,6 +560,7 @@ private:
                                   bool collisionEnabled, bool controllable, float zOrder);
     void registerNatives();
     void createWorld();
+    void configureWorld();
     void createCommerce();
     void createPlatformServices();
     // A listener's Lua call outside any script: an error is logged.
@@ -710,18 +718,12 @@ private:
     OnlineQueries m_online;
     int m_installedAppsLifetime = 0;
 
-    struct HeldPayment {
-        std::string itemId;
-        PaymentStatus status;
-        pf::Commerce::CommerceError error;
-    };
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     lang::Ptr<pf::AppSettings> m_appSettings;
     lang::Ptr<pf::LocalNotifications> m_localNotifications;
     std::string m_notificationCallback;
     lang::Ptr<pf::Commerce> m_commerce;
     std::string m_purchaseCallback;
-    std::vector<HeldPayment> m_heldPayments;
     std::unique_ptr<lua::WebViewLuaInterface> m_webViews;
 
     // Drawing: particles, the masked image, the asset handler, the theme

@@ -336,15 +336,18 @@ void GameLua::saveLevel(const std::string& levelName) {
     // The loader takes only a level that names its own file.
     level.setString("filename", io::PathName(fileName).filename());
 
-    // The whole text is made before the file is touched: a table that cannot
-    // be written leaves the earlier file as it was.
-    io::ByteArrayOutputStream text;
-    level.write(text, 0);
     try {
+        // The whole text is made before the file is touched: a table that
+        // cannot be written leaves the earlier file as it was.
+        io::ByteArrayOutputStream text;
+        level.write(text, 0);
         writeBundleFile(fileName, text.data());
     } catch (const lang::Exception& e) {
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "Saving the level %s failed: %s", fileName.c_str(), e.what());
+        if (dynamic_cast<const lua::LuaException*>(&e))
+            throw lua::LuaException(
+                lang::Format("Saving the level {0} failed: {1}", fileName, e.what()));
         throw;
     }
 }

@@ -5,7 +5,11 @@
 
 #include <lang/Debug.h>
 #include <lang/log.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
 #include <pf/common/Commerce.h>
+
+#include <lua.h>
 
 #include <exception>
 
@@ -34,22 +38,20 @@ void GameLua::createCommerce() {
 
 void GameLua::setPurchaseCallback(const std::string& name) {
     m_purchaseCallback = name;
-    if (name.empty()) return;
-    std::vector<HeldPayment> held;
-    held.swap(m_heldPayments);
-    for (const HeldPayment& payment : held)
-        paymentFinished(payment.itemId, payment.status, payment.error);
+}
+
+bool GameLua::receivesPayments() {
+    if (m_purchaseCallback.empty()) return false;
+    lua::LuaState* state = getState();
+    lua::LuaStackRestore restore(state);
+    if (!lua_checkstack(state->luaState(), 2)) return false;
+    pushMember(m_purchaseCallback.c_str());
+    return lua_isfunction(state->luaState(), -1);
 }
 
 void GameLua::paymentFinished(const std::string& itemId, PaymentStatus status,
                               pf::Commerce::CommerceError error) {
-    if (m_purchaseCallback.empty()) {
-        // Purchases the store hands over before any script asked (ones a
-        // quit interrupted) wait for the first callback rather than vanish.
-        if (status != STATUS_FAILED && !itemId.empty())
-            m_heldPayments.push_back(HeldPayment{itemId, status, error});
-        return;
-    }
+    if (m_purchaseCallback.empty()) return;
     lang::Debug::printf("GameLua::paymentFinished(%s,%d,%d): calling callback: %s\n",
                         itemId.c_str(), static_cast<int>(status), static_cast<int>(error),
                         m_purchaseCallback.c_str());

@@ -12,14 +12,14 @@
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
+#include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <ctime>
 #include <memory>
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
@@ -52,9 +52,14 @@ void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableN
             out.write(plain.data(), static_cast<int>(plain.size()));
         out.close();
     } catch (const lang::Exception& e) {
-        // The caller (a script, or the exit) learns of it; the old file stays.
+        // The caller (a script, which may catch it, or the exit) learns of
+        // it; the old file stays.
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "Saving %s as %s failed: %s", tableName.c_str(), fileName.c_str(), e.what());
+        // A table that cannot be written says so without naming the file.
+        if (dynamic_cast<const lua::LuaException*>(&e))
+            throw lua::LuaException(
+                lang::Format("Saving {0} as {1} failed: {2}", tableName, fileName, e.what()));
         throw;
     }
 }
@@ -78,10 +83,21 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     std::string path;
     std::unique_ptr<io::AppDataInputStream> in;
     try {
-        in = std::make_unique<io::AppDataInputStream>(fileName);
+        in = std::make_unique<io::AppDataInputStream>(fileName, io::DATA_FILE);
         path = in->toString();
-    } catch (const lang::Exception&) {
-        // A missing save is a first start.
+    } catch (const lang::Exception& e) {
+        // A missing save is a first start; one that is there but refused (a
+        // FIFO, a device, too long) is kept, not replaced by the next save.
+        struct stat info;
+        try {
+            path = io::detail::rootPath(io::detail::appdataPath(), fileName);
+        } catch (const lang::Exception&) {
+            return lua::LuaTable(getState());
+        }
+        if (::lstat(path.c_str(), &info) != 0) return lua::LuaTable(getState());
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The save file %s cannot be read: %s", path.c_str(), e.what());
+        keepAside(path);
         return lua::LuaTable(getState());
     }
     try {
@@ -144,20 +160,5 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
 }
 
 void GameLua::keepAside(const std::string& path) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
-    std::string aside = path + ".unreadable-" + stamp;
-    struct stat info;
-    for (int n = 2; ::stat(aside.c_str(), &info) == 0; ++n)
-        aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
-    if (std::rename(path.c_str(), aside.c_str()) == 0)
-        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "The unreadable save %s is kept as %s", path.c_str(), aside.c_str());
-    else
-        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "The unreadable save %s could not be kept aside: the next save replaces it",
-                       path.c_str());
+    io::detail::keepAside(path, "save");
 }

@@ -52,7 +52,8 @@ std::string fetch(net::HttpRequest& request, const std::string& url) {
 }
 
 // Parts separated by "&", each a key, "=" and a value. A trailing "&" counts
-// as a part, and the number of parts must be a multiple of four.
+// as a part, and the number of parts must be a multiple of four. A reply
+// without a latest version (only separators, say) tells nothing.
 bool readVersionReply(const std::string& reply, OnlineQueries::Version& version) {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
@@ -71,6 +72,7 @@ bool readVersionReply(const std::string& reply, OnlineQueries::Version& version)
         else if (key == "url")
             version.url = part.substr(equals + 1);
     }
+    if (version.latest.empty()) return false;
     return version.url.empty() || OnlineQueries::isWebAddress(version.url);
 }
 

@@ -87,6 +87,9 @@ Run untilWritten(const std::vector<std::string>& argv, const std::string& folder
 void StartUpToFirstFrame(benchmark::State& state) {
     std::string folder = std::filesystem::temp_directory_path().string() + "/startup-XXXXXX";
     if (!mkdtemp(&folder[0])) throw std::runtime_error("no temporary folder");
+    // The game keeps its save key in the user's configuration folder: not the
+    // real user's here.
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     // The game's first tick loads the level and draws nothing: its first
     // drawn frame is the second.
     const std::vector<std::string> program = {KB_PROGRAM, "--headless",    "--frames",

@@ -1,42 +1,21 @@
 #include "FuzzGame.h"
 
 #include "Packer.h"
+#include "ScratchFolder.h"
 
 #include <game/LuaResources.h>
 #include <io/detail.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace gamefuzz {
-
-namespace {
-
-std::string s_folder;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(s_folder, ignored);
-}
-
-}  // namespace
 
 Environment& Environment::get() {
     static Environment* s_environment = new Environment();
     return *s_environment;
 }
 
-Environment::Environment() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/gamefuzz-XXXXXX";
-    if (!mkdtemp(&pattern[0])) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    m_folder = s_folder = pattern;
-    std::atexit(removeFolder);
+Environment::Environment() : m_folder(fuzzfolder::make("gamefuzz")) {
     m_appData = m_folder + "/appdata";
     m_bundle = m_folder + "/bundle";
     clearFolders();

@@ -25,8 +25,12 @@ public:
 
     const CipherKeys& keys() const { return m_app->cipherKeys(); }
     lua::LuaState& lua() const { return *m_app->luaState(); }
+    // The folder of the two below.
+    const std::string& folder() const { return m_folder; }
     const std::string& appData() const { return m_appData; }
     const std::string& bundle() const { return m_bundle; }
+    gr::RecordingContext& context() const { return *m_context; }
+    DallowmereKova& app() const { return *m_app; }
 
     // A new game object; when it goes it saves into the app-data folder.
     lang::Ptr<GameLua> newGame();

@@ -3,6 +3,7 @@
 #include <audio/AudioClipCursor.h>
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioReader.h>
+#include <io/ByteBuffer.h>
 #include <io/FileFormat.h>
 #include <io/InputStream.h>
 #include <lang/Object.h>
@@ -20,6 +21,8 @@ public:
     AudioClip(AudioOutput* output, lang::Ptr<io::InputStream> stream, io::FileFormat kind);
     // Decoded: a copy of raw PCM bytes in the given format.
     AudioClip(AudioOutput* output, const void* data, int size, const AudioConfiguration& config);
+    // Decoded: raw PCM bytes in the given format, taken over without a copy.
+    AudioClip(AudioOutput* output, io::ByteBuffer data, const AudioConfiguration& config);
     // Empty: the base of composite clips.
     explicit AudioClip(AudioOutput* output);
     ~AudioClip() override;

@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <cstdint>
 
 struct mpg123_handle_struct;
 
@@ -53,12 +54,17 @@ private:
     void readHeader_raw(const AudioConfiguration& config);
     void readHeader_wav();
     void readFmt(int size);
+    void checkFmt(uint32_t rate, uint32_t byteRate) const;
     void skipChunk(long long position, long long size, long long total);
     int readData_wav(void* buffer, int position, int length);
     void init_mp3();
     void readHeader_mp3();
+    bool findFormat_mp3();
     int readData_mp3(void* buffer, int position, int length);
+    bool moveTo_mp3(int position);
+    bool rewind_mp3();
     bool seek_mp3(long target);
+    int decode_mp3(unsigned char* out, int length);
     void deinit_mp3();
     [[noreturn]] void fail(const char* pattern) const;
 
@@ -73,6 +79,9 @@ private:
     int m_dataSize;
     int m_dataOffset;
     mpg123_handle_struct* m_mpg123;
+    // The byte position of the samples the decoder delivers next; -1 when
+    // it is not known (a move failed).
+    int m_mp3Position;
 };
 
 }  // namespace audio

@@ -50,11 +50,17 @@ public:
     ChunkReader whole(const std::string& part) const;
 
     // Calls read for every chunk of the id, in file order, with a reader over
-    // its payload after the version; chunks of other ids, and of versions
-    // outside minVersion..maxVersion, are skipped by their size. The file
-    // must have the magic.
-    void forEachChunk(int id, int minVersion, int maxVersion,
-                      const std::function<void(ChunkReader& payload, int version)>& read) const;
+    // its payload after the version; read returns the number of records the
+    // chunk held. Chunks of other ids are skipped by their size, and so are
+    // chunks of the id of versions outside minVersion..maxVersion, each with
+    // a WARNING; a chunk that holds no record gets one too (records names
+    // them). Returns the number of chunks read. The file must have the magic.
+    int forEachChunk(int id, int minVersion, int maxVersion, const char* records,
+                     const std::function<int(ChunkReader& payload, int version)>& read) const;
+
+    // A WARNING that names the file, then tells what of it is skipped or
+    // missing.
+    void warn(const std::string& problem) const;
 
 private:
     std::string m_name;

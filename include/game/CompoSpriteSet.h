@@ -35,7 +35,8 @@ public:
     const CompoSprites& getCompoSprites() const { return m_compoSprites; }
 
 private:
-    void read(ChunkReader& in, int version, SpriteProvider* provider, const std::string& file);
+    // One "COMP" payload; returns the number of composite sprites it held.
+    int read(ChunkReader& in, int version, SpriteProvider* provider, const std::string& file);
 
     CompoSprites m_compoSprites;
 };

@@ -38,8 +38,15 @@ public:
     gr::Image* getImage() const { return m_image.ptr(); }
     const Sprites& getSprites() const { return m_sprites; }
 
+    // Throws io::IOException naming what (a sprite or glyph) and its file
+    // when the rectangle does not lie inside the image: it would draw
+    // whatever the texture holds beyond it.
+    void checkInImage(const std::string& what, const std::string& file, int x, int y, int width,
+                      int height) const;
+
 private:
-    void read(gr::Context* context, const std::string& folder, ChunkReader& in);
+    // One sheet record set; returns the number of sprites it held.
+    int read(gr::Context* context, const std::string& folder, ChunkReader& in);
 
     lang::Ptr<gr::Image> m_image;
     Sprites m_sprites;

@@ -27,9 +27,22 @@ struct PngDecoder;
 // toString() text.
 class ImageReader : public lang::Object {
 public:
-    // Largest width or height taken: the largest texture GL offers here, and
-    // small enough that no byte size of a surface can overflow.
+    // Largest width or height ever taken: small enough that no byte size of a
+    // surface can overflow.
     enum { MAX_SIZE = 16384 };
+
+    // Decoded bytes an image may take unless the caller says otherwise.
+    static const size_t DEFAULT_MAX_BYTES = size_t(128) << 20;
+
+    // What one image may take, decided from its header before any pixels are
+    // decoded or buffered: a small file can describe gigabytes of pixels.
+    struct Limits {
+        // Largest width or height: the drawing context's largest texture
+        // (at most MAX_SIZE).
+        int maxSize = MAX_SIZE;
+        // Bytes of all the surfaces the reader delivers, in its format().
+        size_t maxBytes = DEFAULT_MAX_BYTES;
+    };
 
     // A whole decoded surface (PVR, and PNG when converted).
     struct Surface {
@@ -39,6 +52,9 @@ public:
     };
 
     ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat fileFormat);
+    // Refuses an image outside limits with io::IOException naming the stream
+    // and the image's size.
+    ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat fileFormat, const Limits& limits);
     ~ImageReader() override;
 
     int mipLevels() const { return m_mipLevels; }
@@ -67,6 +83,7 @@ public:
 private:
     lang::Ptr<io::InputStream> m_in;
     io::FileFormat m_fileFormat;
+    Limits m_limits;
     int m_width = 0;
     int m_height = 0;
     int m_bitsPerPixel = 0;
@@ -107,8 +124,12 @@ private:
     void readScanline_tgaRLE(unsigned char* row);
     void readScanline_jpg(unsigned char* row);
 
-    // Refuses sizes outside 1..MAX_SIZE.
+    // Refuses sizes outside 1..MAX_SIZE, and beyond the limits' largest side.
     void checkSize(long long width, long long height) const;
+    // Refuses levels mip levels of faces surfaces each, from width x height
+    // down, that take more than the limits' bytes in format.
+    void checkBytes(int width, int height, gr::SurfaceFormat format, int levels = 1,
+                    int faces = 1) const;
     // Fails early when the stream tells it holds fewer than bytes bytes.
     void checkAvailable(long long bytes) const;
     void skipFully(long long bytes);

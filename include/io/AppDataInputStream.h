@@ -1,5 +1,6 @@
 #pragma once
 
+#include <io/FileKind.h>
 #include <io/InputStream.h>
 
 #include <string>
@@ -7,12 +8,15 @@
 namespace io {
 
 // Reads a file of the app-data folder. The name is relative to the app-data
-// root (one leading slash ignored) and may not lead outside it.
+// root (one leading slash ignored) and may not lead outside it. The file is
+// opened as io::FileInputStream opens it, with the kind given or else that of
+// the name's extension.
 class AppDataInputStream : public InputStream {
 public:
     class Impl;
 
     explicit AppDataInputStream(const std::string& name);
+    AppDataInputStream(const std::string& name, const FileKind& kind);
     ~AppDataInputStream() override;
 
     int read(void* buffer, int n) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <io/FileKind.h>
 #include <io/InputStream.h>
 
 #include <string>
@@ -7,12 +8,15 @@
 namespace io {
 
 // Reads a file of the application bundle. The name is relative to the bundle
-// root (one leading slash ignored) and may not lead outside it.
+// root (one leading slash ignored) and may not lead outside it. The file is
+// opened as io::FileInputStream opens it, with the kind given or else that of
+// the name's extension.
 class BundleInputStream : public InputStream {
 public:
     class Impl;
 
     explicit BundleInputStream(const std::string& name);
+    BundleInputStream(const std::string& name, const FileKind& kind);
     ~BundleInputStream() override;
 
     int read(void* buffer, int n) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <io/FileKind.h>
 #include <io/InputStream.h>
 
 #include <string>
@@ -7,12 +8,15 @@
 namespace io {
 
 // Reads a file named by a path, which is normalised first (see io::PathName).
-// Failures throw io::IOException naming the file.
+// Only a regular file of at most its kind's cap opens (io::openRegularFile);
+// without a kind it is that of the path's extension. Failures throw
+// io::IOException naming the file.
 class FileInputStream : public InputStream {
 public:
     class Impl;
 
     explicit FileInputStream(const std::string& path);
+    FileInputStream(const std::string& path, const FileKind& kind);
     ~FileInputStream() override;
 
     int read(void* buffer, int n) override;

@@ -30,6 +30,12 @@ std::string rootPath(const std::string& root, const std::string& name);
 // io::IOException, and leaves the old file, when any step fails.
 void replaceFile(const std::string& path, const void* data, size_t n);
 
+// Moves a file that does not read out of the way of the next save, under its
+// name plus ".unreadable-<UTC time>" (and "-2", "-3", ... when that is taken),
+// and logs where it went as "The unreadable {what} {path} is kept as {new
+// path}". False, with an ERROR, when it cannot be moved.
+bool keepAside(const std::string& path, const std::string& what);
+
 // How many saves have failed in this process: those of the app-data streams
 // and replaced files, and those noted by their callers. The shell tells by it
 // whether the final save went through.

@@ -14,11 +14,16 @@ class LuaTable;
 // Reads Lua text that is data, not code: save files and table files. The text
 // runs in an interpreter of its own that opens no library, so it reaches no
 // function but those it defines itself (strings have no methods there), under
-// a memory cap and limits on its instructions and its processor time. What it
-// assigns to its globals is then copied into a table of the game's
-// interpreter: booleans, numbers, strings and tables under boolean, number or
-// string keys, with shared and cyclic tables kept as they are; functions and
-// other values are left out.
+// a memory cap and limits on its instructions and its processor time. Its
+// globals start as a copy of the target table's data, so that it reads the
+// table's own fields. What it assigns to them is then copied into the target
+// table in the game's interpreter: booleans, numbers, strings and tables under
+// boolean, number or string keys, with shared tables kept shared and the
+// target's own tables updated in place; functions and other values are left
+// out. Data that LuaTable::write could not write back (a table that contains
+// itself, nesting deeper than LuaTable::MAX_WRITE_DEPTH levels, a text longer
+// than LuaTable::MAX_WRITE_SIZE bytes) is refused, so that what reads can be
+// saved again.
 class LuaDataReader {
 public:
     struct Limits {
@@ -42,11 +47,13 @@ public:
     static size_t memoryCap(long long textSize, const Limits& limits);
 
     // Runs the stream's text as the chunk `name` and sets what it assigned in
-    // target; fields the text does not assign stay. Throws LuaException:
-    // "Error while compiling Lua: {0}" for text that does not compile or is
-    // precompiled, "{0}{1}" (message, call stack) for a runtime error, after
-    // which what the text had assigned is still set, and a refusal naming the
-    // file for a text or a run over a limit, which sets nothing.
+    // target; fields the text does not assign stay, and data fields it set to
+    // nil go. The links "_G" and "this" of a bound object's table are not
+    // copied in. Throws LuaException: "Error while compiling Lua: {0}" for
+    // text that does not compile or is precompiled, "{0}{1}" (message, call
+    // stack) for a runtime error, after which what the text had assigned is
+    // still set, and a refusal naming the file for a text or a run over a
+    // limit, or data that cannot be written back, which sets nothing.
     static void read(io::InputStream& in, const std::string& name, LuaTable& target,
                      const Limits& limits = DEFAULT_LIMITS);
 };

@@ -9,6 +9,7 @@
 #include <lua.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -54,7 +55,10 @@ public:
         Binding* binding;
     };
 
-    // Opens base, package, table, io, os, string and math (not debug).
+    // Opens base, package, table, io, os, string and math (not debug). Once
+    // lang::Termination is requested, a run from native code that goes on for
+    // a quarter of a second more is stopped with a Lua error, and so is
+    // every instruction of it after that.
     LuaState();
     ~LuaState() override;
     LuaState(const LuaState&) = delete;
@@ -196,12 +200,23 @@ private:
     static LuaState* findState(lua_State* lua);
     static int messageHandler(lua_State* lua);
     static int scriptError(lua_State* lua);
+    static void countHook(lua_State* lua, lua_Debug* hooked);
     static std::string stackTrace(lua_State* lua, int firstLevel);
     static std::string errorValueText(lua_State* lua, int index);
 
     lua_State* m_luaState;
     lua_State* m_main;
     LuaTable m_globals;
+    // The instruction limit of the run that compile() is in (0: none), and
+    // what it has counted.
+    int m_instructionLimit = 0;
+    long long m_counted = 0;
+    // Runs from native code that are going on, nested.
+    int m_depth = 0;
+    // When the current run is stopped once termination is asked (steady
+    // clock, microseconds; 0: not yet set).
+    std::int64_t m_stopAt = 0;
+    bool m_everyInstruction = false;
 };
 
 // Calls a raw member, which reads its arguments from the stack and returns the

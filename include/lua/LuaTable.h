@@ -114,21 +114,25 @@ public:
 
     // Writes the table as Lua text that read() turns back into its fields. A
     // whole table is written with indent 0 and inConstructor false. Nothing is
-    // written when the table cannot be (a cycle, or nesting deeper than the
-    // compiler reads back): that fails with LuaException.
+    // written when the table cannot be (a cycle, nesting deeper than the
+    // compiler reads back, or a text longer than the reader takes): that
+    // fails with LuaException.
     void write(io::OutputStream& out, int indent = 0, bool inConstructor = false) const;
     // Writes the value at a stack position.
     void writeValue(io::OutputStream& out, int stackIndex, int indent) const;
-    // Reads the text as data (LuaDataReader): each assignment of the text
-    // sets a field of this table. The text reaches neither the globals nor any
-    // library, a precompiled chunk is refused, and a text over the reader's
-    // memory, instruction or time limit is refused.
+    // Reads the text as data (LuaDataReader): the text sees this table's own
+    // fields and each assignment of it sets a field of this table. It reaches
+    // neither the globals nor any library, a precompiled chunk is refused, and
+    // so is a text over the reader's memory, instruction or time limit, or
+    // one that makes data write() cannot write.
     void read(io::InputStream& in);
 
     enum {
         MAX_DEPTH = 1000,
         // Nesting the compiler reads back (it allows about 200 levels).
         MAX_WRITE_DEPTH = 100,
+        // The longest text written: the data reader takes no more.
+        MAX_WRITE_SIZE = 16 << 20,
         // The instruction limit of script files run in the game table.
         READ_INSTRUCTION_LIMIT = 100000000
     };

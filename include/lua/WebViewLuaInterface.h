@@ -67,6 +67,9 @@ public:
     };
 
     pf::WebView* webView;
+    // What scripts hold for the view: a light userdata that no other view of
+    // the process ever gets.
+    void* handle;
     LuaState* state;
     // The dotted path, from the globals, of the table pages may call; empty:
     // none.
@@ -95,13 +98,15 @@ public:
     // The binding of the state the Lua thread belongs to; null when it has
     // none (any more).
     static WebViewLuaInterface* of(lua_State* lua);
-    // The listener of the handle at the index; raises a Lua argument error
-    // for anything that is not a living view of this state.
+    // The listener of the handle at the index; null for anything that is not
+    // a living view of this state.
+    static WebViewLuaListener* find(lua_State* lua, int index);
+    // The same, but raises a Lua argument error in place of null.
     static WebViewLuaListener* checkHandle(lua_State* lua, int index);
 
     WebViewLuaListener* add(pf::WebView* view);
-    // Forgets the view: its handle is refused from now on.
-    void remove(pf::WebView* view);
+    // Forgets the view of the handle: it is refused from now on.
+    void remove(const void* handle);
 
 private:
     LuaState* m_state;

@@ -1,6 +1,8 @@
 #include <audio/AudioClip.h>
 #include <io/ByteArrayInputStream.h>
 
+#include <utility>
+
 namespace audio {
 
 AudioClipCursor::~AudioClipCursor() = default;
@@ -10,6 +12,10 @@ AudioClip::AudioClip(AudioOutput*, lang::Ptr<io::InputStream> stream, io::FileFo
 
 AudioClip::AudioClip(AudioOutput*, const void* data, int size, const AudioConfiguration& config)
     : m_stream(new io::ByteArrayInputStream(data, size)),
+      m_reader(new AudioReader(m_stream, config)) {}
+
+AudioClip::AudioClip(AudioOutput*, io::ByteBuffer data, const AudioConfiguration& config)
+    : m_stream(new io::ByteArrayInputStream(std::move(data))),
       m_reader(new AudioReader(m_stream, config)) {}
 
 AudioClip::AudioClip(AudioOutput*) {}

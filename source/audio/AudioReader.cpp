@@ -5,12 +5,12 @@
 namespace audio {
 
 AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, io::FileFormat kind)
-    : m_kind(io::FILEFORMAT_UNKNOWN), m_mpg123(nullptr) {
+    : m_kind(io::FILEFORMAT_UNKNOWN), m_mpg123(nullptr), m_mp3Position(0) {
     reset(stream, kind, AudioConfiguration{0, 0, 0});
 }
 
 AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, const AudioConfiguration& config)
-    : m_kind(io::FILEFORMAT_UNKNOWN), m_mpg123(nullptr) {
+    : m_kind(io::FILEFORMAT_UNKNOWN), m_mpg123(nullptr), m_mp3Position(0) {
     reset(stream, io::FILEFORMAT_UNKNOWN, config);
 }
 
@@ -24,7 +24,7 @@ void AudioReader::reset(lang::Ptr<io::InputStream> stream, io::FileFormat kind,
     m_stream = stream;
     m_kind = kind;
     m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = 0;
-    m_bitsPerSample = m_dataSize = m_dataOffset = 0;
+    m_bitsPerSample = m_dataSize = m_dataOffset = m_mp3Position = 0;
     try {
         switch (kind) {
             case io::FILEFORMAT_UNKNOWN:

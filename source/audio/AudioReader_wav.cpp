@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +26,10 @@ uint32_t getUInt32LE(const uint8_t* p) {
 const int FMT_SIZE = 16;
 const int FMT_MAX_SIZE = 128;
 
+// The rates an output can be made for: the mixer converts none.
+const uint32_t MIN_RATE = 8000;
+const uint32_t MAX_RATE = 96000;
+
 }  // namespace
 
 void AudioReader::readHeader_wav() {
@@ -32,7 +37,8 @@ void AudioReader::readHeader_wav() {
     uint8_t header[12];
     readFully(m_stream, header, 12);
     if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        throw lang::Exception(lang::Format("Only RIFF/WAVE sounds are currently supported"));
+        throw lang::Exception(lang::Format(
+            "Only RIFF/WAVE sounds are currently supported in file {0}", m_stream->toString()));
 
     bool formatSeen = false;
     while (m_stream->available() > 0) {
@@ -46,16 +52,20 @@ void AudioReader::readHeader_wav() {
             skipChunk(position, size, total);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!formatSeen)
-                throw lang::Exception(
-                    lang::Format("Missing fmt chunk before data chunk in wav file"));
-            // A header may claim more than the file holds: the clip is what is there.
+                throw lang::Exception(lang::Format(
+                    "Missing fmt chunk before data chunk in wav file {0}", m_stream->toString()));
+            // A header may claim more than the file holds: the clip is what is
+            // there, in whole sample frames.
             m_dataOffset = static_cast<int>(position);
             m_dataSize = static_cast<int>(std::min(size, std::max(total - position, 0LL)));
+            m_dataSize -= m_dataSize % m_blockAlign;
             return;
         } else {
             skipChunk(position, size, total);
         }
     }
+    lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "WAV %s has no data chunk: it holds no sound", m_stream->toString().c_str());
 }
 
 void AudioReader::readFmt(int size) {
@@ -66,13 +76,42 @@ void AudioReader::readFmt(int size) {
     readFully(m_stream, fmt, FMT_SIZE);
     m_audioFormat = getUInt16LE(fmt);
     if (m_audioFormat != 1)
-        throw lang::Exception(lang::Format(
-            "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", m_audioFormat));
+        throw lang::Exception(
+            lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x} in file {1}",
+                         m_audioFormat, m_stream->toString()));
     m_channels = getUInt16LE(fmt + 2);
-    m_sampleRate = static_cast<int>(std::min<uint32_t>(getUInt32LE(fmt + 4), INT_MAX));
-    m_byteRate = static_cast<int>(std::min<uint32_t>(getUInt32LE(fmt + 8), INT_MAX));
+    const uint32_t rate = getUInt32LE(fmt + 4);
+    const uint32_t byteRate = getUInt32LE(fmt + 8);
     m_blockAlign = getUInt16LE(fmt + 12);
     m_bitsPerSample = getUInt16LE(fmt + 14);
+    checkFmt(rate, byteRate);
+    m_sampleRate = static_cast<int>(rate);
+    m_byteRate = static_cast<int>(byteRate);
+}
+
+// The mixer plays 1 or 2 channels of 8 or 16 bits as they come, and the
+// sizes of a frame and of a second must agree with them.
+void AudioReader::checkFmt(uint32_t rate, uint32_t byteRate) const {
+    const std::string file = m_stream->toString();
+    if (m_channels != 1 && m_channels != 2)
+        throw io::IOException(
+            lang::Format("WAV {0} has {1} channels: only 1 or 2 can be played", file, m_channels));
+    if (m_bitsPerSample != 8 && m_bitsPerSample != 16)
+        throw io::IOException(lang::Format(
+            "WAV {0} has {1} bits per sample: only 8 or 16 can be played", file, m_bitsPerSample));
+    if (rate < MIN_RATE || rate > MAX_RATE)
+        throw io::IOException(
+            lang::Format("WAV {0} has {1} samples a second: only {2} to {3} can be played", file,
+                         rate, MIN_RATE, MAX_RATE));
+    const int frame = m_channels * m_bitsPerSample / 8;
+    if (m_blockAlign != frame)
+        throw io::IOException(
+            lang::Format("WAV {0} has a block align of {1} where its sample frames take {2} bytes",
+                         file, m_blockAlign, frame));
+    if (byteRate != rate * frame)
+        throw io::IOException(
+            lang::Format("WAV {0} has a byte rate of {1} where its second takes {2} bytes", file,
+                         byteRate, rate * frame));
 }
 
 // Chunks are padded to an even size, yet some writers leave the pad byte out:

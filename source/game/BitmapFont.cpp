@@ -3,6 +3,7 @@
 #include <game/FontChunk.h>
 #include <gr/Context.h>
 #include <io/PathName.h>
+#include <lang/Format.h>
 #include <lang/string.h>
 
 #include <algorithm>
@@ -24,12 +25,16 @@ void cutRange(size_t length, int start, int count, size_t* begin, size_t* n) {
 
 BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName)
     : m_tracking(0), m_maxAscent(0), m_maxDescent(0), m_leading(0) {
-    const FontChunk font = FontChunk::read(ChunkFile(fileName));
+    const ChunkFile file(fileName);
+    const FontChunk font = FontChunk::read(file);
     const std::string folder = io::PathName(fileName).parent().path();
     m_sheet =
         new SpriteSheet(context->createImagefromBundle(io::PathName(folder, font.image).path()));
     m_leading = font.leading;
     m_tracking = font.tracking;
+    for (const FontChunk::Glyph& glyph : font.glyphs)
+        m_sheet->checkInImage(lang::Format("Glyph {0}", glyph.code).format(), file.name(), glyph.x,
+                              glyph.y, glyph.width, glyph.height);
     for (const FontChunk::Glyph& glyph : font.glyphs) {
         m_maxAscent = std::max(m_maxAscent, glyph.baseline);
         m_maxDescent = std::max(m_maxDescent, glyph.height - glyph.baseline);

@@ -2,6 +2,8 @@
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
+#include <lang/Format.h>
+#include <lang/log.h>
 
 #include <utility>
 
@@ -49,20 +51,40 @@ ChunkReader ChunkFile::chunks(bool signedTotal) const {
     return reader;
 }
 
-void ChunkFile::forEachChunk(
-    int id, int minVersion, int maxVersion,
-    const std::function<void(ChunkReader& payload, int version)>& read) const {
+int ChunkFile::forEachChunk(
+    int id, int minVersion, int maxVersion, const char* records,
+    const std::function<int(ChunkReader& payload, int version)>& read) const {
     ChunkReader reader = chunks();
+    int chunksRead = 0;
     while (!reader.atEnd()) {
         reader.setPart("header");
         const ChunkReader::Header header = reader.readHeader();
-        ChunkReader payload = reader.take(header.size, ChunkReader::idText(header.id));
+        const std::string idText = ChunkReader::idText(header.id);
+        ChunkReader payload = reader.take(header.size, idText);
         if (header.id != id) continue;
         const int version = payload.readShort();
+        const std::string chunk =
+            lang::Format("the {0} chunk at byte offset {1}", idText, header.offset).format();
         // Another version's layout is unknown: its payload is passed over whole.
-        if (version < minVersion || version > maxVersion) continue;
-        read(payload, version);
+        if (version < minVersion || version > maxVersion) {
+            const std::string known =
+                minVersion == maxVersion
+                    ? lang::Format("version {0} is read", minVersion).format()
+                    : lang::Format("versions {0} to {1} are read", minVersion, maxVersion).format();
+            warn(lang::Format("{0} is skipped: it is of version {1}, and only {2}", chunk, version,
+                              known)
+                     .format());
+            continue;
+        }
+        if (read(payload, version) == 0) warn(chunk + " holds no " + records);
+        ++chunksRead;
     }
+    return chunksRead;
+}
+
+void ChunkFile::warn(const std::string& problem) const {
+    lang::log::log("res", __FILE__, __func__, __LINE__, lang::log::WARNING, "Resource file %s: %s",
+                   m_name.c_str(), problem.c_str());
 }
 
 }  // namespace game

@@ -18,15 +18,18 @@ CompoSpriteSet::CompoSpriteSet(io::InputStream& in, SpriteProvider* provider) {
     const ChunkFile file(in);
     if (!file.hasMagic())
         throw io::IOException(lang::Format("Malformed PZ7W file: {0}", file.name()));
-    file.forEachChunk(ChunkFile::COMP, 1, 2, [&](ChunkReader& payload, int version) {
-        read(payload, version, provider, file.name());
-    });
+    const int chunks = file.forEachChunk(ChunkFile::COMP, 1, 2, "composite sprites",
+                                         [&](ChunkReader& payload, int version) {
+                                             return read(payload, version, provider, file.name());
+                                         });
+    if (chunks == 0)
+        file.warn("no COMP chunk of version 1 or 2 is read: the set holds no composite sprites");
 }
 
 CompoSpriteSet::~CompoSpriteSet() = default;
 
-void CompoSpriteSet::read(ChunkReader& in, int version, SpriteProvider* provider,
-                          const std::string& file) {
+int CompoSpriteSet::read(ChunkReader& in, int version, SpriteProvider* provider,
+                         const std::string& file) {
     const int count = in.readCount(COMPOSITE_BYTES + (version == 2 ? 2 : 0), "composite sprites");
     for (int i = 0; i < count; ++i) {
         const std::string name = in.readUTF();
@@ -52,6 +55,7 @@ void CompoSpriteSet::read(ChunkReader& in, int version, SpriteProvider* provider
         }
         m_compoSprites[name] = compo;
     }
+    return count;
 }
 
 CompoSprite* CompoSpriteSet::getCompoSprite(const std::string& name) const {

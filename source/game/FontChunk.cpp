@@ -13,13 +13,16 @@ const int GLYPH_RECORD_BYTES = 6 * 2;
 FontChunk FontChunk::read(const ChunkFile& file) {
     if (!file.hasMagic()) {
         ChunkReader in = file.whole("headerless FONT");
-        return readPayload(in);
+        FontChunk font = readPayload(in);
+        if (font.glyphs.empty()) file.warn("the headerless font holds no glyphs");
+        return font;
     }
     FontChunk font;
     bool found = false;
-    file.forEachChunk(ChunkFile::FONT, 1, 1, [&](ChunkReader& in, int) {
+    file.forEachChunk(ChunkFile::FONT, 1, 1, "glyphs", [&](ChunkReader& in, int) {
         font = readPayload(in);
         found = true;
+        return static_cast<int>(font.glyphs.size());
     });
     if (!found) {
         const ChunkReader whole = file.whole("FONT");

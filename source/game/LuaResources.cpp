@@ -2,8 +2,8 @@
 
 #include <game/LuaResources.h>
 #include <game/SystemFont.h>
-#include <lang/log.h>
 #include <lua/LuaState.h>
+#include <pf/common/Launcher.h>
 
 #include <lua.h>
 
@@ -245,9 +245,8 @@ float LuaResources::getTrackVolume(int track) {
 }
 
 bool LuaResources::openURL(std::string url) {
-    lang::log::log("res", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                   "openURL: no launcher on this platform, not opening %s", url.c_str());
-    return false;
+    // The launcher refuses what no program may be asked to open, and logs why.
+    return pf::Launcher().openURL(url);
 }
 
 // Functions that read the stack.

@@ -11,8 +11,8 @@
 #include <lang/Format.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace game {
@@ -21,31 +21,53 @@ namespace {
 
 const int READ_STEP = 4096;
 
-// The whole sound, decoded now. A size the reader tells is already bounded
-// by what its file holds, and the bytes kept are the bytes read; a reader
-// that cannot tell is read in steps until one comes back short.
-std::vector<uint8_t> decodeAll(audio::AudioReader& reader, const std::string& file) {
-    std::vector<uint8_t> data;
-    int count = 0;
+// A sound decoded into memory holds at most this many samples (32 MiB of
+// 16-bit samples, over 3 minutes of 44.1 kHz stereo): a longer one is for
+// streaming.
+const int64_t MAX_DECODED_SAMPLES = 1 << 24;
+
+[[noreturn]] void tooLong(const std::string& file) {
+    throw io::IOException(lang::Format(
+        "Sound {0} holds more than {1} samples, too many to be decoded into memory: stream it",
+        file, MAX_DECODED_SAMPLES));
+}
+
+// The whole sound, decoded now, refused once it passes the cap. A size the
+// reader tells is already bounded by what its file holds, and the bytes kept
+// are the bytes read; a reader that cannot tell is read in steps until one
+// comes back short.
+io::ByteBuffer decodeAll(audio::AudioReader& reader, const std::string& file) {
+    const int64_t cap = MAX_DECODED_SAMPLES * std::max(1, reader.bitsPerSample() / 8);
+    io::ByteBuffer data;
+    int64_t count = 0;
     const int size = reader.dataSize();
     if (size >= 0) {
+        if (size > cap) tooLong(file);
         data.resize(size);
         while (count < size) {
-            const int n = reader.readData(data.data() + count, count, size - count);
+            const int n = reader.readData(data.data() + count, static_cast<int>(count),
+                                          static_cast<int>(size - count));
             if (n <= 0) break;
             count += n;
         }
     } else {
         for (;;) {
-            if (data.size() - count < static_cast<size_t>(READ_STEP)) {
-                if (data.size() > static_cast<size_t>(INT_MAX / 2))
-                    throw io::IOException(
-                        lang::Format("Sound {0} is too long to be decoded into memory", file));
-                data.resize(std::max(data.size() + READ_STEP, data.size() * 2));
+            if (count == cap) {
+                uint8_t more[8];
+                if (reader.readData(more, static_cast<int>(count), sizeof more) > 0) tooLong(file);
+                break;
             }
-            const int n = reader.readData(data.data() + count, count, READ_STEP);
+            if (static_cast<int64_t>(data.size()) - count < READ_STEP) {
+                // Moved by hand: the buffer's allocator would move byte by byte.
+                io::ByteBuffer larger(std::min<int64_t>(
+                    std::max<int64_t>(data.size() + READ_STEP, data.size() * 2), cap));
+                if (count > 0) std::memcpy(larger.data(), data.data(), count);
+                data.swap(larger);
+            }
+            const int step = static_cast<int>(std::min<int64_t>(READ_STEP, data.size() - count));
+            const int n = reader.readData(data.data() + count, static_cast<int>(count), step);
             if (n > 0) count += n;
-            if (n < READ_STEP) break;
+            if (n < step) break;
         }
     }
     data.resize(count);
@@ -87,11 +109,10 @@ audio::AudioClip* Resources::createAudio(const std::string& file, const std::str
         clip = new audio::AudioClip(m_audioOutput.ptr(), in, kind);
     } else {
         lang::Ptr<audio::AudioReader> reader = new audio::AudioReader(in, kind);
-        const std::vector<uint8_t> data = decodeAll(*reader, in->toString());
         const audio::AudioConfiguration config{reader->channels(), reader->bitsPerSample(),
                                                reader->sampleRate()};
-        clip = new audio::AudioClip(m_audioOutput.ptr(), data.data(), static_cast<int>(data.size()),
-                                    config);
+        clip =
+            new audio::AudioClip(m_audioOutput.ptr(), decodeAll(*reader, in->toString()), config);
     }
     storeAudioClip(name, clip.ptr());
     return clip.ptr();

@@ -1,7 +1,9 @@
 #include <game/ChunkFile.h>
 #include <game/SpriteSheet.h>
 #include <gr/Context.h>
+#include <io/IOException.h>
 #include <io/PathName.h>
+#include <lang/Format.h>
 
 #include <vector>
 
@@ -18,11 +20,14 @@ SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName) {
     const ChunkFile file(fileName);
     const std::string folder = io::PathName(fileName).parent().path();
     if (file.hasMagic()) {
-        file.forEachChunk(ChunkFile::SPRT, 1, 1,
-                          [&](ChunkReader& in, int) { read(context, folder, in); });
+        const int chunks =
+            file.forEachChunk(ChunkFile::SPRT, 1, 1, "sprites",
+                              [&](ChunkReader& in, int) { return read(context, folder, in); });
+        if (chunks == 0)
+            file.warn("no SPRT chunk of version 1 is read: the sheet holds no sprites");
     } else {
         ChunkReader in = file.whole("headerless SPRT");
-        read(context, folder, in);
+        if (read(context, folder, in) == 0) file.warn("the headerless sheet holds no sprites");
     }
 }
 
@@ -33,7 +38,7 @@ SpriteSheet::~SpriteSheet() {
     for (auto& entry : m_sprites) entry.second->m_sheet = nullptr;
 }
 
-void SpriteSheet::read(gr::Context* context, const std::string& folder, ChunkReader& in) {
+int SpriteSheet::read(gr::Context* context, const std::string& folder, ChunkReader& in) {
     struct Record {
         std::string name;
         int fields[6];
@@ -47,8 +52,25 @@ void SpriteSheet::read(gr::Context* context, const std::string& folder, ChunkRea
     }
     m_image = context->createImagefromBundle(io::PathName(folder, image).path());
     for (const Record& r : records)
+        checkInImage("Sprite \"" + r.name + "\"", in.fileName(), r.fields[0], r.fields[1],
+                     r.fields[2], r.fields[3]);
+    for (const Record& r : records)
         createSprite(r.name, r.fields[0], r.fields[1], r.fields[2], r.fields[3], r.fields[4],
                      r.fields[5]);
+    return static_cast<int>(records.size());
+}
+
+void SpriteSheet::checkInImage(const std::string& what, const std::string& file, int x, int y,
+                               int width, int height) const {
+    if (!m_image) return;
+    const int imageWidth = m_image->width(), imageHeight = m_image->height();
+    if (x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= imageWidth &&
+        y + height <= imageHeight)
+        return;
+    throw io::IOException(
+        lang::Format("{0} of {1} ({2}) lies outside its {3} image", what, file,
+                     lang::Format("{0},{1} {2}x{3}", x, y, width, height).format(),
+                     lang::Format("{0}x{1}", imageWidth, imageHeight).format()));
 }
 
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height,

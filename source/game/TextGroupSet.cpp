@@ -1,6 +1,7 @@
 #include <game/ChunkFile.h>
 #include <game/TextGroupSet.h>
 #include <io/IOException.h>
+#include <lang/Format.h>
 
 namespace game {
 
@@ -18,8 +19,8 @@ std::vector<std::string> readTexts(ChunkReader& in, int count) {
 
 // Positions the reader after the version of the file's first "TEXT" chunk of
 // version 1, where its sub-chunks begin; they run to the end of the file.
-// False when there is none.
-bool findTextChunk(ChunkReader& in) {
+// False when there is none. Each TEXT chunk passed over is logged.
+bool findTextChunk(const ChunkFile& file, ChunkReader& in) {
     while (!in.atEnd()) {
         in.setPart("header");
         const ChunkReader::Header header = in.readHeader();
@@ -27,13 +28,22 @@ bool findTextChunk(ChunkReader& in) {
             in.skip(header.size);
             continue;
         }
-        if (header.size < 2 || in.readShort() != 1) {
-            in.skip(header.size < 2 ? header.size : header.size - 2);
+        const bool versioned = header.size >= 2;
+        const int version = versioned ? in.readShort() : 0;
+        if (version != 1) {
+            in.skip(versioned ? header.size - 2 : header.size);
+            const std::string why = !versioned ? std::string("it is too short for a version")
+                                               : "it is of version " + std::to_string(version) +
+                                                     ", and only version 1 is read";
+            file.warn(lang::Format("the TEXT chunk at byte offset {0} is skipped: {1}",
+                                   header.offset, why)
+                          .format());
             continue;
         }
         in.setPart("TEXT");
         return true;
     }
+    file.warn("no TEXT chunk of version 1 is read: the file holds no texts");
     return false;
 }
 
@@ -59,7 +69,7 @@ void TextGroupSet::loadLocaleCodes() {
         return;
     }
     ChunkReader in = file.chunks(true);
-    if (!findTextChunk(in)) return;
+    if (!findTextChunk(file, in)) return;
     while (!in.atEnd()) {
         in.setPart("TEXT");
         const ChunkReader::Header header = in.readHeader();
@@ -67,6 +77,7 @@ void TextGroupSet::loadLocaleCodes() {
         if (header.id == ChunkFile::LDAT)
             m_codes = readTexts(payload, payload.readCount(UTF_BYTES, "locale codes"));
     }
+    if (m_codes.empty()) file.warn("the TEXT chunk lists no locales");
 }
 
 TextGroup* TextGroupSet::loadTextGroup(const std::string& code) {
@@ -78,20 +89,25 @@ TextGroup* TextGroupSet::loadTextGroup(const std::string& code) {
     }
     const int index = indexOf(code);
     if (index < 0)
-        throw lang::Exception(lang::Format(
-            "Trying to load TextGroup for language not present in data file. Language: \"{0}\"",
-            code));
+        throw lang::Exception(
+            lang::Format("Trying to load TextGroup for language not present in data file. "
+                         "Language: \"{0}\" in file {1}",
+                         code, m_fileName));
     const ChunkFile file(m_fileName);
     lang::Ptr<TextGroup> group =
         file.hasMagic() ? readGroup(file, index) : readHeaderlessGroup(file, index);
-    if (!group) return nullptr;
+    if (!group) {
+        file.warn(
+            lang::Format("the TEXT chunk holds no texts of the language \"{0}\"", code).format());
+        return nullptr;
+    }
     m_groups[code] = group;
     return group.ptr();
 }
 
 lang::Ptr<TextGroup> TextGroupSet::readGroup(const ChunkFile& file, int index) const {
     ChunkReader in = file.chunks(true);
-    if (!findTextChunk(in)) return nullptr;
+    if (!findTextChunk(file, in)) return nullptr;
     std::vector<std::string> ids;
     int groupIndex = 0;
     while (!in.atEnd()) {
@@ -142,10 +158,10 @@ void TextGroupSet::releaseTextGroup(const std::string& code) {
         return;
     }
     if (indexOf(code) < 0)
-        throw lang::Exception(lang::Format(
-            "Trying to release TextGroup for language not present in data file. Language: "
-            "\"{0}\"",
-            code));
+        throw lang::Exception(
+            lang::Format("Trying to release TextGroup for language not present in data file. "
+                         "Language: \"{0}\" in file {1}",
+                         code, m_fileName));
     m_groups.erase(code);
 }
 
@@ -153,10 +169,14 @@ TextGroup* TextGroupSet::getTextGroup(const std::string& code) const {
     auto it = m_groups.find(code);
     if (it != m_groups.end()) return it->second.ptr();
     if (indexOf(code) >= 0)
-        throw lang::Exception(lang::Format(
-            "Trying to get TextGroup for language which is not loaded. Language: \"{0}\"", code));
-    throw lang::Exception(lang::Format(
-        "Trying to get TextGroup for language not present in data file. Language: \"{0}\"", code));
+        throw lang::Exception(
+            lang::Format("Trying to get TextGroup for language which is not loaded. Language: "
+                         "\"{0}\" in file {1}",
+                         code, m_fileName));
+    throw lang::Exception(
+        lang::Format("Trying to get TextGroup for language not present in data file. Language: "
+                     "\"{0}\" in file {1}",
+                     code, m_fileName));
 }
 
 }  // namespace game

@@ -12,8 +12,20 @@
 
 namespace img {
 
+namespace {
+
+std::string sizeText(long long width, long long height) {
+    return lang::Format("{0}x{1}", width, height).format();
+}
+
+}  // namespace
+
 ImageReader::ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat fileFormat)
-    : m_in(std::move(in)), m_fileFormat(fileFormat) {
+    : ImageReader(std::move(in), fileFormat, Limits()) {}
+
+ImageReader::ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat fileFormat,
+                         const Limits& limits)
+    : m_in(std::move(in)), m_fileFormat(fileFormat), m_limits(limits) {
     switch (fileFormat) {
         case io::FILEFORMAT_BMP:
             readHeader_bmp();
@@ -188,6 +200,26 @@ void ImageReader::checkSize(long long width, long long height) const {
     if (width < 1 || height < 1 || width > MAX_SIZE || height > MAX_SIZE)
         throw io::IOException(
             lang::Format("Invalid image size {0}x{1} in {2}", width, height, name()));
+    if (width > m_limits.maxSize || height > m_limits.maxSize)
+        throw io::IOException(
+            lang::Format("Image {0} is {1} pixels, larger than the largest texture ({2}x{2})",
+                         name(), sizeText(width, height), m_limits.maxSize));
+}
+
+void ImageReader::checkBytes(int width, int height, gr::SurfaceFormat format, int levels,
+                             int faces) const {
+    // Summed in 64 bits: each level fits, a chain of many faces may not.
+    unsigned long long bytes = 0;
+    for (int level = 0; level < levels; ++level) {
+        const int shift = std::min(level, 31);
+        bytes += format.getMemoryUsage(std::max(1, width >> shift), std::max(1, height >> shift));
+    }
+    bytes *= static_cast<unsigned>(faces);
+    if (bytes > m_limits.maxBytes)
+        throw io::IOException(lang::Format(
+            "Image {0} of {1} pixels takes {2} bytes decoded, more than the budget of {3} bytes",
+            name(), sizeText(width, height), bytes,
+            static_cast<unsigned long long>(m_limits.maxBytes)));
 }
 
 void ImageReader::checkAvailable(long long bytes) const {

@@ -89,7 +89,6 @@ void ImageReader::readHeader_bmp() {
     m_bitsPerPixel = bitsPerPixel;
     m_bytesPerScanline = (bitsPerPixel * m_width + 31) / 32 * 4;
     m_bottomUp = !topDown;
-    checkAvailable(static_cast<long long>(m_bytesPerScanline) * m_height);
 
     m_paletteFormat = gr::SurfaceFormat::SURFACE_UNKNOWN;
     switch (bitsPerPixel) {
@@ -111,6 +110,8 @@ void ImageReader::readHeader_bmp() {
             m_format = gr::SurfaceFormat::SURFACE_X8R8G8B8;
             break;
     }
+    checkBytes(m_width, m_height, m_format);
+    checkAvailable(static_cast<long long>(m_bytesPerScanline) * m_height);
 }
 
 }  // namespace img

@@ -7,6 +7,8 @@
 #include <lang/log.h>
 
 #include <jerror.h>
+// The entropy decoder's methods, to see whether blocks are decoded from data.
+#include <jpegint.h>
 
 namespace img {
 
@@ -66,6 +68,34 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+boolean decodeMcu(j_decompress_ptr cinfo, JBLOCKROW* blocks) {
+    Jpeg* j = sourceOf(cinfo)->owner;
+    if (j->truncated) j->decodedPastEnd = true;
+    return j->decodeMcu(cinfo, blocks);
+}
+
+// Each scan's start may choose another block decoder.
+void watchBlocks(j_decompress_ptr cinfo) {
+    if (cinfo->entropy->decode_mcu == decodeMcu) return;
+    sourceOf(cinfo)->owner->decodeMcu = cinfo->entropy->decode_mcu;
+    cinfo->entropy->decode_mcu = decodeMcu;
+}
+
+void startPass(j_decompress_ptr cinfo) {
+    sourceOf(cinfo)->owner->startPass(cinfo);
+    watchBlocks(cinfo);
+}
+
+// Called before the first block of the image is decoded, once the entropy
+// decoder is made: from here on its blocks are watched.
+void progressMonitor(j_common_ptr common) {
+    j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (!cinfo->entropy || cinfo->entropy->start_pass == startPass) return;
+    sourceOf(cinfo)->owner->startPass = cinfo->entropy->start_pass;
+    cinfo->entropy->start_pass = startPass;
+    watchBlocks(cinfo);
+}
+
 // The functions below make every libjpeg call of a read. Each is the landing
 // point of the library's errors and holds no C++ object that a jump could skip.
 bool readHeader(Jpeg* j) {
@@ -85,6 +115,9 @@ bool readHeader(Jpeg* j) {
     j->source.pub.bytes_in_buffer = 0;
     j->source.pub.next_input_byte = nullptr;
     j->cinfo.src = &j->source.pub;
+    j->progress = jpeg_progress_mgr();
+    j->progress.progress_monitor = progressMonitor;
+    j->cinfo.progress = &j->progress;
 
     jpeg_read_header(&j->cinfo, TRUE);
     j->multiScan = jpeg_has_multiple_scans(&j->cinfo);
@@ -110,12 +143,15 @@ bool finishDecompress(Jpeg* j) {
 }
 
 // Whether the data ended before the image did, so that rows would be made up:
-// the decoder warned of corrupt data after the end, or passes of a multi-scan
-// image are missing. Sequential multi-scan files do not show which scans came,
-// so any early end counts there.
+// the Huffman decoder warned of corrupt data after the end, the arithmetic
+// decoder went on to a block after it, or passes of a multi-scan image are
+// missing. Sequential multi-scan files do not show which scans came, so any
+// early end counts there. The Huffman decoder reads a few bytes ahead, so
+// only its warning tells blocks without data.
 bool dataMissing(const Jpeg& j) {
     if (!j.truncated) return false;
     if (j.errors.corruptWarnings > j.corruptWarningsAtEnd) return true;
+    if (j.cinfo.arith_code && j.decodedPastEnd) return true;
     if (!j.multiScan) return false;
     if (!j.cinfo.progressive_mode || !j.cinfo.coef_bits) return true;
     for (int c = 0; c < j.cinfo.num_components; ++c)
@@ -169,6 +205,9 @@ void ImageReader::readHeader_jpg() {
     j->in = m_in;
     if (!readHeader(j)) fail(m_jpeg, name());
     checkSize(j->cinfo.image_width, j->cinfo.image_height);
+    // Before the decompressor's buffers are made: rows of 3 bytes a pixel.
+    checkBytes(static_cast<int>(j->cinfo.image_width), static_cast<int>(j->cinfo.image_height),
+               gr::SurfaceFormat::SURFACE_B8G8R8);
     if (!startDecompress(j) || dataMissing(*j)) fail(m_jpeg, name());
 
     m_width = static_cast<int>(j->cinfo.output_width);

@@ -186,6 +186,9 @@ void ImageReader::readHeader_png() {
     if (r.bitDepth != 8 || pitch == 0 || r.rowBytes != pitch)
         throw io::IOException(
             lang::Format("PNG {0} reading failed: {1}", name(), "unsupported pixel layout"));
+    // Expanded pixels, not the packed ones the inflate guard counts: a 1-bit
+    // image grows 8 to 32 times.
+    checkBytes(m_width, m_height, m_format);
     m_bytesPerScanline = static_cast<int>(pitch);
     m_mipLevels = 1;
     m_surfaceCount = 1;

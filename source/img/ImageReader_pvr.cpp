@@ -158,6 +158,8 @@ void ImageReader::readHeader_pvr3() {
         throw io::IOException(
             lang::Format("Invalid PVR texture {0}: {1} levels, {2} faces, {3} layers", name(), mips,
                          faces, static_cast<unsigned long long>(layers) * depth));
+    checkBytes(static_cast<int>(width), static_cast<int>(height), m_format, static_cast<int>(mips),
+               static_cast<int>(faces));
     skipFully(metadata);
 
     m_mipLevels = static_cast<int>(mips);
@@ -198,6 +200,8 @@ void ImageReader::readHeader_pvr2(uint32_t headerSize) {
                                            name(), mipCount + 1.0, surfaces));
 
     const uint32_t levels = mipCount + 1;
+    checkBytes(static_cast<int>(width), static_cast<int>(height), m_format,
+               static_cast<int>(levels), static_cast<int>(surfaces));
     m_mipLevels = static_cast<int>(levels);
     m_bitsPerPixel = static_cast<int>(bitsPerPixel);
     checkAvailable(static_cast<long long>(levels) * surfaces);

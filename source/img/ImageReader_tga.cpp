@@ -65,10 +65,6 @@ void ImageReader::readHeader_tga() {
     m_bitsPerPixel = depth;
     m_bottomUp = (descriptor & 0x20) == 0;
     m_rle = imageType > 8;
-    // The least the rows can take: raw, or one run packet per 128 pixels.
-    const long long pixelBytes = depth / 8;
-    checkAvailable(m_rle ? (width + 127LL) / 128 * (1 + pixelBytes) * height
-                         : static_cast<long long>(m_bytesPerScanline) * height);
 
     m_paletteFormat = gr::SurfaceFormat::SURFACE_UNKNOWN;
     switch (depth) {
@@ -86,6 +82,11 @@ void ImageReader::readHeader_tga() {
             m_format = gr::SurfaceFormat::SURFACE_A8R8G8B8;
             break;
     }
+    checkBytes(m_width, m_height, m_format);
+    // The least the rows can take: raw, or one run packet per 128 pixels.
+    const long long pixelBytes = depth / 8;
+    checkAvailable(m_rle ? (width + 127LL) / 128 * (1 + pixelBytes) * height
+                         : static_cast<long long>(m_bytesPerScanline) * height);
 }
 
 void ImageReader::readScanline_tgaRLE(unsigned char* row) {

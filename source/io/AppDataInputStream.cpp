@@ -7,14 +7,17 @@ namespace io {
 
 class AppDataInputStream::Impl : public lang::Object {
 public:
-    explicit Impl(const std::string& name)
-        : m_file(new FileInputStream(detail::rootPath(detail::appdataPath(), name))) {}
+    Impl(const std::string& name, const FileKind& kind)
+        : m_file(new FileInputStream(detail::rootPath(detail::appdataPath(), name), kind)) {}
 
     lang::Ptr<FileInputStream> m_file;
 };
 
 AppDataInputStream::AppDataInputStream(const std::string& name)
-    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name)) {}
+    : AppDataInputStream(name, fileKindOf(name)) {}
+
+AppDataInputStream::AppDataInputStream(const std::string& name, const FileKind& kind)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name, kind)) {}
 
 AppDataInputStream::~AppDataInputStream() = default;
 

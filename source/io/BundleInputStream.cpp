@@ -7,14 +7,17 @@ namespace io {
 
 class BundleInputStream::Impl : public lang::Object {
 public:
-    explicit Impl(const std::string& name)
-        : m_file(new FileInputStream(detail::rootPath(detail::bundlePath(), name))) {}
+    Impl(const std::string& name, const FileKind& kind)
+        : m_file(new FileInputStream(detail::rootPath(detail::bundlePath(), name), kind)) {}
 
     lang::Ptr<FileInputStream> m_file;
 };
 
 BundleInputStream::BundleInputStream(const std::string& name)
-    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name)) {}
+    : BundleInputStream(name, fileKindOf(name)) {}
+
+BundleInputStream::BundleInputStream(const std::string& name, const FileKind& kind)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name, kind)) {}
 
 BundleInputStream::~BundleInputStream() = default;
 

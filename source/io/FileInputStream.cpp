@@ -3,7 +3,10 @@
 namespace io {
 
 FileInputStream::FileInputStream(const std::string& path)
-    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(path)) {}
+    : FileInputStream(path, fileKindOf(path)) {}
+
+FileInputStream::FileInputStream(const std::string& path, const FileKind& kind)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(path, kind)) {}
 
 FileInputStream::~FileInputStream() = default;
 

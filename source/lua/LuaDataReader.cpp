@@ -5,6 +5,7 @@
 #include <lua/LuaTable.h>
 
 #include "ChunkReader.h"
+#include "TableText.h"
 
 #include <io/InputStream.h>
 #include <lang/log.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -20,8 +22,8 @@
 
 namespace lua {
 
-const LuaDataReader::Limits LuaDataReader::DEFAULT_LIMITS = {64, 16u << 20, 16u << 20, 10000000,
-                                                             1000};
+const LuaDataReader::Limits LuaDataReader::DEFAULT_LIMITS = {
+    64, 16u << 20, LuaTable::MAX_WRITE_SIZE, 10000000, 1000};
 
 namespace {
 
@@ -197,65 +199,134 @@ void checkRoom(lua_State* lua, int slots) {
         throw LuaException(lang::Format("Lua stack overflow: no room for {0} more values", slots));
 }
 
-// Copies the pairs of the table on top of `from` into the table on top of
-// `to`, table by table without recursion, so that any depth copies; a table
-// met again is the copy made before. Returns how many pairs were left out.
-int copyData(lua_State* from, lua_State* to) {
-    checkRoom(from, 8);
-    checkRoom(to, 8);
-    const int fromRoot = lua_gettop(from);
-    const int toRoot = lua_gettop(to);
-    lua_newtable(from);
-    const int sources = lua_gettop(from);
-    lua_newtable(to);
-    const int copies = lua_gettop(to);
-    lua_pushvalue(from, fromRoot);
-    lua_rawseti(from, sources, 1);
-    lua_pushvalue(to, toRoot);
-    lua_rawseti(to, copies, 1);
-    std::unordered_map<const void*, int> known{{lua_topointer(from, fromRoot), 1}};
-    int count = 1;
-    int skipped = 0;
-    for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(from, sources, i);
-        const int source = lua_gettop(from);
-        lua_rawgeti(to, copies, i);
-        const int copy = lua_gettop(to);
-        lua_pushnil(from);
-        while (lua_next(from, source)) {
-            bool copied = false;
-            if (pushScalar(from, -2, to)) {
-                if (pushScalar(from, -1, to)) {
-                    copied = true;
-                } else if (lua_istable(from, -1)) {
-                    auto found = known.find(lua_topointer(from, -1));
-                    if (found != known.end()) {
-                        lua_rawgeti(to, copies, found->second);
-                    } else {
-                        known.emplace(lua_topointer(from, -1), ++count);
-                        lua_pushvalue(from, -1);
-                        lua_rawseti(from, sources, count);
-                        lua_newtable(to);
-                        lua_pushvalue(to, -1);
-                        lua_rawseti(to, copies, count);
-                    }
-                    copied = true;
-                }
-                if (copied)
-                    lua_rawset(to, copy);
-                else
-                    lua_pop(to, 1);
-            }
-            if (!copied) ++skipped;
+bool isScalar(int type) {
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+// The links of bound objects: their table and the globals, not data.
+bool isLink(lua_State* lua, int index) {
+    if (lua_type(lua, index) != LUA_TSTRING) return false;
+    const char* key = lua_tostring(lua, index);
+    return std::strcmp(key, "_G") == 0 || std::strcmp(key, "this") == 0;
+}
+
+// The tables met while data is copied from one interpreter to the other, by
+// number: source n (in the array at `sources` of `from`) is copy n (in the
+// array at `copies` of `to`). The first `existing` copies were there before
+// the copy: they are brought up to date, so that they stay the same tables.
+struct Tables {
+    lua_State* from;
+    lua_State* to;
+    int sources;
+    int copies;
+    int count = 0;
+    int existing = 0;
+    std::unordered_map<const void*, int> known;
+
+    // Two new arrays, on top of each stack.
+    Tables(lua_State* f, lua_State* t) : from(f), to(t) {
+        checkRoom(from, 8);
+        checkRoom(to, 8);
+        lua_newtable(from);
+        sources = lua_gettop(from);
+        lua_newtable(to);
+        copies = lua_gettop(to);
+    }
+
+    // The pair of arrays the other way round, with every table listed so far.
+    Tables(const Tables& forth, lua_State* f, int sourceList, lua_State* t, int copyList)
+        : from(f), to(t), sources(sourceList), copies(copyList), count(forth.count) {
+        checkRoom(from, 8);
+        checkRoom(to, 8);
+        existing = count;
+        for (int n = 1; n <= count; ++n) {
+            lua_rawgeti(from, sources, n);
+            known.emplace(lua_topointer(from, -1), n);
             lua_pop(from, 1);
         }
-        lua_settop(from, source - 1);
-        lua_settop(to, copy - 1);
     }
-    lua_settop(from, fromRoot);
-    lua_settop(to, toRoot);
-    return skipped;
-}
+
+    // Lists the source on top of `from` with the copy on top of `to`; both
+    // are popped.
+    void add() {
+        known.emplace(lua_topointer(from, -1), ++count);
+        lua_rawseti(from, sources, count);
+        lua_rawseti(to, copies, count);
+    }
+
+    // Pushes the copy of the table on top of `from`, made when it is new.
+    void pushCopy() {
+        auto found = known.find(lua_topointer(from, -1));
+        if (found != known.end()) {
+            lua_rawgeti(to, copies, found->second);
+            return;
+        }
+        lua_pushvalue(from, -1);
+        lua_newtable(to);
+        lua_pushvalue(to, -1);
+        add();
+    }
+
+    // Copies the pairs of every listed table, tables met on the way
+    // included, table by table without recursion, so that any depth copies.
+    // Links are left out when `links` is false. Returns how many pairs that
+    // are not data (functions, tables as keys) were left out.
+    int copy(bool links) {
+        int skipped = 0;
+        for (int n = 1; n <= count; ++n) {
+            lua_rawgeti(from, sources, n);
+            const int source = lua_gettop(from);
+            lua_rawgeti(to, copies, n);
+            const int copy = lua_gettop(to);
+            lua_pushnil(from);
+            while (lua_next(from, source)) {
+                if (!links && isLink(from, -2)) {
+                    lua_pop(from, 1);
+                    continue;
+                }
+                const int valueType = lua_type(from, -1);
+                if (isScalar(lua_type(from, -2)) &&
+                    (isScalar(valueType) || valueType == LUA_TTABLE)) {
+                    pushScalar(from, -2, to);
+                    if (valueType == LUA_TTABLE)
+                        pushCopy();
+                    else
+                        pushScalar(from, -1, to);
+                    lua_rawset(to, copy);
+                } else {
+                    ++skipped;
+                }
+                lua_pop(from, 1);
+            }
+            if (n <= existing) dropRemoved(source, copy);
+            lua_settop(from, source - 1);
+            lua_settop(to, copy - 1);
+        }
+        return skipped;
+    }
+
+    // Data of a copy that was there before and that its source no longer has
+    // goes.
+    void dropRemoved(int source, int copy) {
+        lua_pushnil(to);
+        while (lua_next(to, copy)) {
+            const int valueType = lua_type(to, -1);
+            lua_pop(to, 1);
+            if (isLink(to, -1) || !isScalar(lua_type(to, -1)) ||
+                !(isScalar(valueType) || valueType == LUA_TTABLE))
+                continue;
+            pushScalar(to, -1, from);
+            lua_rawget(from, source);
+            const bool gone = lua_isnil(from, -1);
+            lua_pop(from, 1);
+            if (!gone) continue;
+            // Clearing a field that is there is allowed while traversing.
+            lua_pushvalue(to, -1);
+            lua_pushnil(to);
+            lua_rawset(to, copy);
+        }
+    }
+};
 
 std::string tooLarge(const std::string& name, const LuaDataReader::Limits& limits) {
     return name + ": the data is longer than " + decimal(limits.maxTextSize) +
@@ -286,7 +357,29 @@ void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable&
         throw LuaException(lang::Format("{0}", tooLarge(name, limits)));
     Sandbox sandbox(name, memoryCap(size, limits), limits);
     lua_State* lua = sandbox.lua();
+    lua_State* game = target.getState()->luaState();
+    LuaStackRestore restore(game);
+    checkRoom(game, 4);
+
+    // The text sees the table's own data: a copy, made under the caps.
+    LuaState::pushTable(game, &target);
+    lua_pushvalue(lua, LUA_GLOBALSINDEX);
+    Tables seeded(game, lua);
+    lua_pushvalue(game, -2);
+    lua_pushvalue(lua, -2);
+    seeded.add();
+    try {
+        seeded.copy(false);
+    } catch (const LuaException&) {
+        if (sandbox.stop() != Sandbox::NONE)
+            throw LuaException(lang::Format("{0}", sandbox.refusal()));
+        throw;
+    }
+    // The copies stay listed at the bottom of the stack.
+    lua_remove(lua, 1);
+    const int copies = 1;
     lua_pushcfunction(lua, Sandbox::messageHandler);
+    const int handler = lua_gettop(lua);
 
     ChunkReader reader(in, limits.maxTextSize);
     const int loaded = lua_load(lua, ChunkReader::read, &reader, name.c_str());
@@ -301,19 +394,29 @@ void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable&
         throw LuaException(lang::Format("Error while compiling Lua: {0}", errorText(lua)));
     }
 
-    const int status = lua_pcall(lua, 0, 0, 1);
+    const int status = lua_pcall(lua, 0, 0, handler);
     if (sandbox.stop() != Sandbox::NONE) throw LuaException(lang::Format("{0}", sandbox.refusal()));
     std::string failure;
     if (status != 0) failure = errorText(lua);
-    lua_settop(lua, 0);
+    lua_settop(lua, copies);
     sandbox.lift();
 
-    lua_State* game = target.getState()->luaState();
-    LuaStackRestore restore(game);
-    checkRoom(game, 4);
-    LuaState::pushTable(game, &target);
-    lua_pushvalue(lua, LUA_GLOBALSINDEX);
-    const int skipped = copyData(lua, game);
+    // Data the writer cannot write would make every later save of it fail.
+    {
+        std::string text;
+        lua_pushvalue(lua, LUA_GLOBALSINDEX);
+        try {
+            writeTableText(lua, text, 0, false);
+        } catch (const LuaException& e) {
+            throw LuaException(lang::Format(
+                "{0}: the data cannot be written back ({1}) and was refused", name, e.what()));
+        }
+        lua_pop(lua, 1);
+    }
+
+    // Back the other way: a table that was copied in is brought up to date.
+    Tables back(seeded, lua, copies, game, lua_gettop(game));
+    const int skipped = back.copy(true);
     if (skipped > 0)
         lang::log::log("Lua", __FILE__, __func__, __LINE__, lang::log::WARNING,
                        "%s: %d values that are not data (functions, or tables as keys) were left "

@@ -8,7 +8,11 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include <lang/Termination.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lua {
@@ -31,42 +35,35 @@ bool hasCallStack(const std::string& message) {
            message.find(NO_CALL_STACK) != std::string::npos;
 }
 
-void stopEndlessRun(lua_State* lua, lua_Debug*) {
-    char message[96];
-    std::snprintf(message, sizeof(message),
-                  "the run did not end within %d instructions and was stopped",
-                  lua_gethookcount(lua));
+// The count hook looks at the instruction limit and at a termination request
+// this often.
+const int HOOK_PERIOD = 1000;
+// A run that was going when termination was asked may end by itself this
+// long; a longer one is stopped.
+const std::int64_t STOP_GRACE_MICROS = 250000;
+
+std::int64_t steadyMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void raiseAt(lua_State* lua, const char* message) {
     luaL_where(lua, 0);
     lua_pushstring(lua, message);
     lua_concat(lua, 2);
     lua_error(lua);
+    std::abort();
 }
 
-// Installs the instruction-count hook for one run and puts the previous hook
-// back afterwards.
-class InstructionLimit {
-public:
-    InstructionLimit(lua_State* lua, int limit)
-        : m_lua(lua),
-          m_hook(lua_gethook(lua)),
-          m_mask(lua_gethookmask(lua)),
-          m_count(lua_gethookcount(lua)),
-          m_active(limit > 0) {
-        if (m_active) lua_sethook(lua, stopEndlessRun, LUA_MASKCOUNT, limit);
+// The standard allocator, with the state as its user data so that the hook
+// finds it from any interpreter thread.
+void* allocate(void*, void* block, size_t, size_t size) {
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
     }
-    InstructionLimit(const InstructionLimit&) = delete;
-    InstructionLimit& operator=(const InstructionLimit&) = delete;
-    ~InstructionLimit() {
-        if (m_active) lua_sethook(m_lua, m_hook, m_mask, m_count);
-    }
-
-private:
-    lua_State* m_lua;
-    lua_Hook m_hook;
-    int m_mask;
-    int m_count;
-    bool m_active;
-};
+    return std::realloc(block, size);
+}
 
 }  // namespace
 
@@ -82,11 +79,13 @@ static const luaL_Reg libsToOpen[] = {
 };
 
 LuaState::LuaState() : m_luaState(nullptr), m_main(nullptr) {
-    lua_State* lua = luaL_newstate();
+    lua_State* lua = lua_newstate(allocate, this);
     if (!lua) throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
     m_luaState = m_main = lua;
     try {
         lua_atpanic(lua, handleError);
+        // Threads made later take the hook with them.
+        lua_sethook(lua, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
         for (const luaL_Reg& lib : libsToOpen) {
             lua_pushcfunction(lua, lib.func);
             lua_pushstring(lua, lib.name);
@@ -210,6 +209,22 @@ bool LuaState::next(int index) {
 
 void LuaState::call(int arguments, int results) {
     lua_State* lua = m_luaState;
+    if (m_depth == 0) {
+        // Each run from native code has its own grace once termination is
+        // asked: the calls of an orderly close still run.
+        m_stopAt = 0;
+        if (m_everyInstruction) {
+            lua_sethook(m_main, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
+            m_everyInstruction = false;
+        }
+    }
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        ~Depth() { --depth; }
+    } depth(m_depth);
     int base = lua_gettop(lua) - arguments;
     lua_pushcfunction(lua, messageHandler);
     lua_insert(lua, base);
@@ -243,7 +258,24 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
     if (reader.binary)
         throw LuaException(lang::Format(
             "Error while compiling Lua: {0}: precompiled chunks are not accepted", name));
-    InstructionLimit limit(m_luaState, instructionLimit);
+    // The limit belongs to this run; an enclosing limited run counts on
+    // through it.
+    struct Limit {
+        LuaState& state;
+        int limit;
+        long long counted;
+        Limit(LuaState& s, int l) : state(s), limit(s.m_instructionLimit), counted(s.m_counted) {
+            if (l <= 0) return;
+            state.m_instructionLimit = l;
+            state.m_counted = 0;
+        }
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+        ~Limit() {
+            state.m_instructionLimit = limit;
+            state.m_counted = counted;
+        }
+    } limit(*this, instructionLimit);
     handleLoadResult(status, name, environment);
 }
 
@@ -339,6 +371,34 @@ int LuaState::handleError(lua_State* lua) {
     // error goes too, so that native code finds an empty stack.
     lua_settop(lua, 0);
     throw LuaException(lang::Format("{0}{1}", message, trace));
+}
+
+void LuaState::countHook(lua_State* lua, lua_Debug*) {
+    void* self = nullptr;
+    lua_getallocf(lua, &self);
+    LuaState* state = static_cast<LuaState*>(self);
+    if (state->m_instructionLimit > 0) {
+        state->m_counted += lua_gethookcount(lua);
+        if (state->m_counted >= state->m_instructionLimit) {
+            char message[96];
+            std::snprintf(message, sizeof(message),
+                          "the run did not end within %d instructions and was stopped",
+                          state->m_instructionLimit);
+            raiseAt(lua, message);
+        }
+    }
+    if (!lang::Termination::requested()) return;
+    const std::int64_t now = steadyMicros();
+    if (state->m_stopAt == 0) {
+        state->m_stopAt = now + STOP_GRACE_MICROS;
+        return;
+    }
+    if (now < state->m_stopAt) return;
+    // From now on every instruction stops, so that a pcall in a loop cannot
+    // catch its way around it.
+    lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
+    if (lua == state->m_main) state->m_everyInstruction = true;
+    raiseAt(lua, "the script was stopped: the program is ending");
 }
 
 LuaState* LuaState::findState(lua_State* lua) {

@@ -9,6 +9,7 @@
 #include <io/OutputStream.h>
 
 #include "NumberText.h"
+#include "TableText.h"
 
 #include <lauxlib.h>
 
@@ -193,6 +194,14 @@ void writeString(std::string& out, const char* text, size_t length) {
     out += '"';
 }
 
+// Checked as the text grows: tables shared many times over would make it
+// grow without end.
+void checkLength(const std::string& out) {
+    if (out.size() > LuaTable::MAX_WRITE_SIZE)
+        throw LuaException(
+            lang::Format("Lua table text is longer than {0} bytes", int(LuaTable::MAX_WRITE_SIZE)));
+}
+
 void writeNumber(std::string& out, lua_Number value) {
     // Expressions the compiler reads back as the same values; the words that
     // printf writes would read as nil.
@@ -275,6 +284,7 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
             lastIndex += 1;
             nothingWritten = false;
             lua_pop(lua, 1);
+            checkLength(out);
             continue;
         }
         if (inArray && !nothingWritten) out += "\n";
@@ -293,12 +303,19 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
         out += "\n";
         nothingWritten = false;
         lua_pop(lua, 1);
+        checkLength(out);
     }
     if (inArray) out += "\n";
     path.pop_back();
 }
 
 }  // namespace
+
+void writeTableText(lua_State* lua, std::string& out, int indent, bool inConstructor) {
+    Path path;
+    writePairs(lua, out, indent, inConstructor, path);
+    checkLength(out);
+}
 
 LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
 
@@ -612,8 +629,7 @@ void LuaTable::write(io::OutputStream& out, int indent, bool inConstructor) cons
         lua_State* L = lua();
         LuaStackRestore restore(L);
         pushSelf(L);
-        Path path;
-        writePairs(L, text, indent, inConstructor, path);
+        writeTableText(L, text, indent, inConstructor);
     }
     // All or nothing: a table that cannot be written leaves the stream as it
     // was.

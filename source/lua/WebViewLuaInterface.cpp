@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -78,6 +79,13 @@ bool isSystemTable(lua_State* lua, int index) {
     return system;
 }
 
+// A view's address comes back with a later view; a count never does, so the
+// handle of a deleted view stays refused. Views are made on the main thread.
+void* newHandle() {
+    static uintptr_t s_last = 0;
+    return reinterpret_cast<void*>(++s_last);
+}
+
 // What a page's call needs inside the protected call.
 struct PageCall {
     const JavaScriptCall* call;
@@ -87,6 +95,8 @@ struct PageCall {
 
 // Walks the allowed path from the globals and calls the function; runs
 // protected, so a failing lookup or call is an error of this call alone.
+// Only the tables' own fields count: an __index would lead a page to
+// whatever it names (os, or the globals behind a module's package.seeall).
 int callFromPage(lua_State* lua) {
     PageCall* page = static_cast<PageCall*>(lua_touserdata(lua, 1));
     lua_settop(lua, 0);
@@ -95,7 +105,7 @@ int callFromPage(lua_State* lua) {
         if (part.empty()) continue;
         if (!lua_istable(lua, -1)) return 0;
         lua_pushlstring(lua, part.data(), part.size());
-        lua_gettable(lua, -2);
+        lua_rawget(lua, -2);
         lua_remove(lua, -2);
     }
     if (!lua_istable(lua, -1)) return 0;
@@ -105,7 +115,13 @@ int callFromPage(lua_State* lua) {
     }
     const JavaScriptCall& call = *page->call;
     lua_pushlstring(lua, call.functionName.data(), call.functionName.size());
-    lua_gettable(lua, -2);
+    lua_rawget(lua, -2);
+    // A callable table or userdata would run its __call: functions only.
+    if (!lua_isfunction(lua, -1))
+        return luaL_error(lua,
+                          "Refused the page's call of %s: the allowed table %s has no function "
+                          "of that name",
+                          call.functionName.c_str(), page->path->c_str());
     const int count = int(call.arguments.size());
     luaL_checkstack(lua, count + 1, "too many arguments");
     for (int i = 0; i < count; ++i) {
@@ -139,7 +155,7 @@ int newView(lua_State* lua) {
     const int x = integerOf(lua, 1), y = integerOf(lua, 2);
     const int width = integerOf(lua, 3), height = integerOf(lua, 4);
     WebViewLuaListener* listener = binding->add(new pf::WebView(x, y, width, height));
-    lua_pushlightuserdata(lua, listener->webView);
+    lua_pushlightuserdata(lua, listener->handle);
     luaL_getmetatable(lua, WebViewLuaInterface::s_metaTableName);
     lua_setmetatable(lua, -2);
     return 1;
@@ -147,7 +163,7 @@ int newView(lua_State* lua) {
 
 int deleteView(lua_State* lua) {
     WebViewLuaListener* listener = WebViewLuaInterface::checkHandle(lua, 1);
-    WebViewLuaInterface::of(lua)->remove(listener->webView);
+    WebViewLuaInterface::of(lua)->remove(listener->handle);
     listener->release();
     return 0;
 }
@@ -234,7 +250,7 @@ const luaL_Reg METHODS[] = {
 }  // namespace
 
 WebViewLuaListener::WebViewLuaListener(pf::WebView* view, LuaState* luaState)
-    : webView(view), state(luaState), m_view(view) {}
+    : webView(view), handle(newHandle()), state(luaState), m_view(view) {}
 
 WebViewLuaListener::~WebViewLuaListener() = default;
 
@@ -271,7 +287,7 @@ void WebViewLuaListener::onWebViewPageLoaded(bool ok, const std::string& title, 
     LuaStackRestore restore(lua);
     if (!lua_checkstack(lua, 5)) return logError(__func__, __LINE__, "Lua stack overflow");
     lua_rawgeti(lua, LUA_REGISTRYINDEX, webView->pageLoadedCallbackRef);
-    lua_pushlightuserdata(lua, webView);
+    lua_pushlightuserdata(lua, handle);
     lua_pushboolean(lua, ok);
     LuaState::pushString(lua, title);
     try {
@@ -291,7 +307,7 @@ int WebViewLuaListener::onWebViewLinkClicked(const std::string& url, pf::WebView
         return LOAD;
     }
     lua_rawgeti(lua, LUA_REGISTRYINDEX, webView->linkClickedCallbackRef);
-    lua_pushlightuserdata(lua, webView);
+    lua_pushlightuserdata(lua, handle);
     lua_pushlstring(lua, url.data(), std::min(url.size(), MAX_LINK_URL));
     int result = LOAD;
     try {
@@ -425,15 +441,19 @@ WebViewLuaInterface* WebViewLuaInterface::of(lua_State* lua) {
     return binding;
 }
 
+WebViewLuaListener* WebViewLuaInterface::find(lua_State* lua, int index) {
+    if (lua_type(lua, index) != LUA_TLIGHTUSERDATA) return nullptr;
+    WebViewLuaInterface* binding = of(lua);
+    if (!binding) return nullptr;
+    const auto found = binding->m_views.find(lua_touserdata(lua, index));
+    return found != binding->m_views.end() ? found->second : nullptr;
+}
+
 WebViewLuaListener* WebViewLuaInterface::checkHandle(lua_State* lua, int index) {
-    void* handle = luaL_checkudata(lua, index, s_metaTableName);
+    luaL_checkudata(lua, index, s_metaTableName);
     // Every light userdata passes the metatable check: only a living view
     // of this state is a handle.
-    WebViewLuaInterface* binding = of(lua);
-    if (binding) {
-        const auto found = binding->m_views.find(handle);
-        if (found != binding->m_views.end()) return found->second;
-    }
+    if (WebViewLuaListener* listener = find(lua, index)) return listener;
     luaL_argerror(lua, index, "wexholt.webview expected, got a deleted or unknown view");
     return nullptr;
 }
@@ -442,12 +462,12 @@ WebViewLuaListener* WebViewLuaInterface::add(pf::WebView* view) {
     lang::Ptr<pf::WebView> held(view);
     std::unique_ptr<WebViewLuaListener> listener(new WebViewLuaListener(view, m_state));
     view->setListener(listener.get());
-    m_views[view] = listener.get();
+    m_views[listener->handle] = listener.get();
     return listener.release();
 }
 
-void WebViewLuaInterface::remove(pf::WebView* view) {
-    m_views.erase(view);
+void WebViewLuaInterface::remove(const void* handle) {
+    m_views.erase(handle);
 }
 
 }  // namespace lua

@@ -12,7 +12,7 @@ const int STORE_CODE_CANCELLED = 2;
 
 Commerce::CommerceImpl::CommerceImpl(int count, const std::string* ids, CommerceListener* listener)
     // Kept, so that purchases the store delivers before any request (ones
-    // interrupted in an earlier run) are credited rather than finished unseen.
+    // interrupted in an earlier run) reach it when it receives them.
     : m_listener(listener), m_store(CommerceStore::instance()) {
     for (int i = 0; i < count; ++i) m_productIds.insert(ids[i]);
     m_store->addObserver(this);
@@ -28,7 +28,7 @@ bool Commerce::CommerceImpl::isEnabled() {
 }
 
 bool Commerce::CommerceImpl::buyItem(const std::string& itemId, CommerceListener* listener) {
-    m_listener = listener;
+    setListener(listener);
     if (itemId.empty()) {
         m_store->showAlert("Payment Error", "No items available.");
         report(std::string(), CommerceListener::STATUS_FAILED, ERROR_NO_ITEMS);
@@ -49,15 +49,20 @@ bool Commerce::CommerceImpl::buyItem(const std::string& itemId, CommerceListener
 }
 
 bool Commerce::CommerceImpl::listAvailableItems(CommerceListener* listener) {
-    m_listener = listener;
+    setListener(listener);
     m_store->requestProducts(m_productIds, this);
     return true;
 }
 
 bool Commerce::CommerceImpl::restoreItems(CommerceListener* listener) {
-    m_listener = listener;
+    setListener(listener);
     m_store->restoreCompletedTransactions();
     return true;
+}
+
+void Commerce::CommerceImpl::setListener(CommerceListener* listener) {
+    m_listener = listener;
+    reportWaiting();
 }
 
 void Commerce::CommerceImpl::report(const std::string& itemId,
@@ -91,10 +96,8 @@ void Commerce::CommerceImpl::updatedTransactions(
     for (const StoreTransaction& transaction : transactions) {
         switch (transaction.state) {
             case StoreTransaction::PURCHASED:
-                completed(transaction, transaction.payment, true);
-                break;
             case StoreTransaction::RESTORED:
-                completed(transaction, transaction.originalPayment, false);
+                completed(transaction);
                 break;
             case StoreTransaction::FAILED:
                 failed(transaction);
@@ -105,21 +108,32 @@ void Commerce::CommerceImpl::updatedTransactions(
     }
 }
 
-void Commerce::CommerceImpl::completed(const StoreTransaction& transaction,
-                                       const StorePayment& payment, bool purchase) {
-    if (!m_listener) {
-        // Finishing it now would lose what the player paid for: the store
-        // delivers it again on the next start.
-        lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "Transaction %s of %s left with the store: nobody receives it",
+void Commerce::CommerceImpl::completed(const StoreTransaction& transaction) {
+    const bool purchase = transaction.state == StoreTransaction::PURCHASED;
+    const StorePayment& payment = purchase ? transaction.payment : transaction.originalPayment;
+    if (!m_listener || !m_listener->receivesPayments()) {
+        // Finished now, it would be lost with the game if nobody took it
+        // before the game ends: the store keeps it meanwhile.
+        lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::INFO,
+                       "Transaction %s of %s held: nobody receives it yet",
                        transaction.identifier.c_str(), payment.productIdentifier.c_str());
+        for (const StoreTransaction& held : m_waiting)
+            if (held.identifier == transaction.identifier) return;
+        m_waiting.push_back(transaction);
         return;
     }
-    const std::vector<unsigned char> receipt =
-        purchase ? transaction.receipt : std::vector<unsigned char>();
-    m_store->finishTransaction(transaction);
     const unsigned quantity = payment.quantity > 0 ? static_cast<unsigned>(payment.quantity) : 0;
-    notifySuccess(payment.productIdentifier, quantity, purchase, receipt);
+    notifySuccess(payment.productIdentifier, quantity, purchase,
+                  purchase ? transaction.receipt : std::vector<unsigned char>());
+    // Handled: the store must not deliver it again.
+    m_store->finishTransaction(transaction);
+}
+
+void Commerce::CommerceImpl::reportWaiting() {
+    // A report may lead to another request, and so here again.
+    std::vector<StoreTransaction> waiting;
+    waiting.swap(m_waiting);
+    for (const StoreTransaction& transaction : waiting) completed(transaction);
 }
 
 void Commerce::CommerceImpl::failed(const StoreTransaction& transaction) {

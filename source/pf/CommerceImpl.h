@@ -36,9 +36,12 @@ public:
     void productRequestFailed(const StoreError& error) override;
 
 private:
+    void setListener(CommerceListener* listener);
     void report(const std::string& itemId, CommerceListener::PaymentStatus status,
                 Commerce::CommerceError error);
-    void completed(const StoreTransaction& transaction, const StorePayment& payment, bool purchase);
+    void completed(const StoreTransaction& transaction);
+    // Reports the held transactions that the listener now receives.
+    void reportWaiting();
     void failed(const StoreTransaction& transaction);
     CommerceItem* firstItem(const std::string& itemId);
 
@@ -46,6 +49,8 @@ private:
     CommerceListener* m_listener;
     lang::Ptr<CommerceStore> m_store;
     std::vector<lang::Ptr<CommerceItem>> m_items;
+    // Completed and restored transactions nobody received yet, unfinished.
+    std::vector<StoreTransaction> m_waiting;
 };
 
 // The display text of a decimal price in the locale's currency; the decimal

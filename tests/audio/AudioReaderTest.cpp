@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "LogRecorder.h"
 
 #include <audio/AudioClip.h>
 #include <audio/AudioReader.h>
@@ -6,6 +7,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <lang/Exception.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,15 @@ Bytes readAll(audio::AudioClip& clip, int step) {
     return out;
 }
 
+// Equal sounds, or where they part.
+::testing::AssertionResult sameSound(const Bytes& got, const Bytes& expected) {
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.size() << " bytes for " << expected.size()
+                                         << ", the first difference at byte " << at;
+}
+
 std::string errorOf(const std::string& path) {
     try {
         audio::AudioReader reader(openFile(path), io::guessFileFormat(path));
@@ -41,6 +52,34 @@ std::string errorOf(const std::string& path) {
     }
     return "no error";
 }
+
+// Some bytes, then zeros without end, as a device would give them.
+class EndlessStream : public io::InputStream {
+public:
+    explicit EndlessStream(Bytes head)
+        : io::InputStream(lang::Ptr<io::InputStream>()), m_head(std::move(head)) {}
+    int read(void* buffer, int n) override {
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        for (int i = 0; i < n; ++i, ++m_position)
+            out[i] = m_position < m_head.size() ? m_head[m_position] : 0;
+        return n;
+    }
+    int skip(int n) override {
+        m_position += n;
+        return n;
+    }
+    bool seek(int offset, SeekMode mode) override {
+        if (mode != SEEKMODE_BEGIN || offset < 0) return false;
+        m_position = offset;
+        return true;
+    }
+    int available() const override { return -1; }
+    std::string toString() const override { return "endless"; }
+
+private:
+    Bytes m_head;
+    size_t m_position = 0;
+};
 
 class AudioReaderTest : public ::testing::Test {
 protected:
@@ -94,36 +133,49 @@ TEST_F(AudioReaderTest, OnlyTheDataChunkIsSound) {
         {"chunk claims more than the file holds",
          wav({fmt, chunk("LIST", Bytes(4, 'L'), true, 0x7FFFFFF0), chunk("data", data)}), Bytes()},
         {"no data chunk", wav({fmt, chunk("LIST", Bytes(4, 'L'))}), Bytes()},
+        {"a part of a frame at the end",
+         wav({chunk("fmt ", fmtPayload(2, 16, 22050)),
+              chunk("data", Bytes(data.begin(), data.begin() + 7))}),
+         Bytes(data.begin(), data.begin() + 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.path("case.wav");
         writeFile(path, c.file);
+        LogRecorder log;
         audio::AudioClip clip(nullptr, openFile(path), io::FILEFORMAT_WAV);
         EXPECT_EQ(clip.dataSize(), static_cast<int>(c.sound.size()));
         EXPECT_EQ(readAll(clip, 4), c.sound);
         EXPECT_EQ(readAll(clip, 4096), c.sound);
+        // A file without sound says so.
+        const std::string warning = "WAV " + openFile(path)->toString() + " has no data chunk";
+        EXPECT_EQ(log.count(lang::log::WARNING, warning), c.sound.empty() ? 1 : 0);
     }
 }
 
+// Every refusal names the file ({} in the texts).
 TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
     const Bytes fmt = chunk("fmt ", fmtPayload(1, 16, 22050));
     const Bytes data = chunk("data", samples16({1, 2}));
     Bytes riff{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    // A file whose "fmt " holds these fields.
+    auto header = [&](int channels, uint32_t rate, uint32_t byteRate, int align, int bits) {
+        return wav({chunk("fmt ", fmtFields(1, channels, rate, byteRate, align, bits)), data});
+    };
     struct Case {
         const char* name;
         Bytes file;
-        std::string error;  // {} stands for the file's name
+        std::string error;
     } cases[] = {
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
-         "Only RIFF/WAVE sounds are currently supported"},
+         "Only RIFF/WAVE sounds are currently supported in file {}"},
         {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '},
-         "Only RIFF/WAVE sounds are currently supported"},
+         "Only RIFF/WAVE sounds are currently supported in file {}"},
         {"float samples", wav({chunk("fmt ", fmtPayload(1, 32, 22050, 3)), data}),
-         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3"},
+         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3 in file {}"},
         {"extensible", wav({chunk("fmt ", fmtPayload(2, 16, 44100, 0xFFFE)), data}),
-         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0xfffe"},
-        {"data before fmt", wav({data, fmt}), "Missing fmt chunk before data chunk in wav file"},
+         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0xfffe in file {}"},
+        {"data before fmt", wav({data, fmt}), "Missing fmt chunk before data chunk in wav file {}"},
         {"short fmt", wav({chunk("fmt ", Bytes(14, 1)), data}),
          "Invalid fmt chunk of 14 bytes in {}"},
         {"long fmt", wav({chunk("fmt ", Bytes(130, 1)), data}),
@@ -143,6 +195,36 @@ TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
              return b;
          }(),
          "Failed to read 16 bytes from {}"},
+        // Formats the mixer cannot play.
+        {"0 channels", header(0, 22050, 0, 0, 16),
+         "WAV {} has 0 channels: only 1 or 2 can be played"},
+        {"255 channels", header(255, 22050, 22050 * 510, 510, 16),
+         "WAV {} has 255 channels: only 1 or 2 can be played"},
+        {"65535 channels", header(65535, 22050, 22050 * 65535, 65535, 8),
+         "WAV {} has 65535 channels: only 1 or 2 can be played"},
+        {"0 bits", header(1, 22050, 0, 0, 0),
+         "WAV {} has 0 bits per sample: only 8 or 16 can be played"},
+        {"7 bits", header(1, 22050, 22050, 1, 7),
+         "WAV {} has 7 bits per sample: only 8 or 16 can be played"},
+        {"24 bits", header(2, 44100, 44100 * 6, 6, 24),
+         "WAV {} has 24 bits per sample: only 8 or 16 can be played"},
+        {"65535 bits", header(1, 22050, 22050 * 8191, 8191, 65535),
+         "WAV {} has 65535 bits per sample: only 8 or 16 can be played"},
+        {"rate 0", header(1, 0, 0, 2, 16),
+         "WAV {} has 0 samples a second: only 8000 to 96000 can be played"},
+        {"rate 1", header(1, 1, 2, 2, 16),
+         "WAV {} has 1 samples a second: only 8000 to 96000 can be played"},
+        {"rate 2^32-1", header(1, 0xFFFFFFFF, 0xFFFFFFFE, 2, 16),
+         "WAV {} has 4294967295 samples a second: only 8000 to 96000 can be played"},
+        // Fields that disagree.
+        {"block align 0", header(2, 44100, 176400, 0, 16),
+         "WAV {} has a block align of 0 where its sample frames take 4 bytes"},
+        {"block align of another format", header(2, 44100, 176400, 2, 16),
+         "WAV {} has a block align of 2 where its sample frames take 4 bytes"},
+        {"byte rate 0", header(2, 44100, 0, 4, 16),
+         "WAV {} has a byte rate of 0 where its second takes 176400 bytes"},
+        {"byte rate of another rate", header(1, 22050, 88200, 2, 16),
+         "WAV {} has a byte rate of 88200 where its second takes 44100 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +232,8 @@ TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
         writeFile(path, c.file);
         std::string expected = c.error;
         const size_t at = expected.find("{}");
-        if (at != std::string::npos) expected.replace(at, 2, openFile(path)->toString());
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, 2, openFile(path)->toString());
         EXPECT_EQ(errorOf(path), expected);
     }
 }
@@ -292,6 +375,59 @@ TEST_F(Mp3Test, TruncatedAndBrokenFilesEnd) {
                   expectedPrefix + openFile(s_dir->path("bad.mp3"))->toString());
     }
     EXPECT_EQ(audio::AudioReader::sm_refCount.load(), 0);
+}
+
+// Junk without end neither holds the header search nor a read for ever.
+TEST_F(Mp3Test, EndlessJunkEnds) {
+    try {
+        audio::AudioReader reader(new EndlessStream({}), io::FILEFORMAT_MP3);
+        ADD_FAILURE() << "a header in zeros";
+    } catch (const io::IOException& e) {
+        EXPECT_STREQ(e.what(), "Failed to read MP3 header while reading endless");
+    }
+    audio::AudioClip clip(nullptr, new EndlessStream(readFile(path())), io::FILEFORMAT_MP3);
+    const Bytes got = readAll(clip, 4096);
+    const Bytes reference = decodeMp3(path());
+    EXPECT_GE(got.size(), reference.size() - 4608);
+    EXPECT_LE(got.size(), reference.size() + 4608);
+}
+
+// Every form of file lame makes, read as the mixer reads a streamed clip and
+// compared with the library's own decode of the same file: straight through,
+// in blocks of another size, after a rewind (a loop, or a second instance)
+// and from the middle.
+TEST(Mp3Forms, DecodeLikeTheLibrary) {
+    TempDir dir;
+    writeFile(dir.path("tune.wav"), pcmWav(2, 16, 44100, samples16(tone(100000, 2))));
+    struct Form {
+        const char* name;
+        std::vector<std::string> options;
+    } forms[] = {
+        {"constant rate, gapless tag", {"-b", "128"}},
+        {"constant rate, no tag", {"-b", "128", "-t"}},
+        {"variable rate, gapless tag", {"-V", "5"}},
+        {"variable rate, no tag", {"-V", "5", "-t"}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string path = dir.path("tune.mp3");
+        ASSERT_TRUE(encodeMp3(dir.path("tune.wav"), path, form.options));
+        const Bytes reference = decodeMp3(path);
+        ASSERT_GT(reference.size(), 300000u);
+        audio::AudioClip clip(nullptr, openFile(path), io::FILEFORMAT_MP3);
+        EXPECT_TRUE(sameSound(readAll(clip, 4096), reference));
+        lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+        Bytes block(4096);
+        ASSERT_EQ(clip.getData(block.data(), 4096, cursor.ptr()), 4096);
+        EXPECT_TRUE(sameSound(block, Bytes(reference.begin(), reference.begin() + 4096)));
+        EXPECT_TRUE(sameSound(readAll(clip, 1000), reference));
+
+        const size_t middle = reference.size() / 8 * 4;
+        cursor->setPosition(static_cast<int>(middle));
+        ASSERT_EQ(clip.getData(block.data(), 4096, cursor.ptr()), 4096);
+        EXPECT_TRUE(
+            sameSound(block, Bytes(reference.begin() + middle, reference.begin() + middle + 4096)));
+    }
 }
 
 }  // namespace

@@ -38,13 +38,18 @@ Bytes chunk(const std::string& id, const Bytes& payload, bool pad, int64_t size)
 }
 
 Bytes fmtPayload(int channels, int bits, int rate, int format) {
-    Bytes out;
     const int align = channels * bits / 8;
+    return fmtFields(format, channels, rate, rate * align, align, bits);
+}
+
+Bytes fmtFields(int format, int channels, uint32_t rate, uint32_t byteRate, int blockAlign,
+                int bits) {
+    Bytes out;
     put16(out, static_cast<uint16_t>(format));
     put16(out, static_cast<uint16_t>(channels));
     put32(out, rate);
-    put32(out, rate * align);
-    put16(out, static_cast<uint16_t>(align));
+    put32(out, byteRate);
+    put16(out, static_cast<uint16_t>(blockAlign));
     put16(out, static_cast<uint16_t>(bits));
     return out;
 }
@@ -109,8 +114,12 @@ int run(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path) {
-    return run({"lame", "--quiet", "-b", "128", wavPath, mp3Path}) == 0;
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path,
+               const std::vector<std::string>& options) {
+    std::vector<std::string> argv{"lame", "--quiet"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {wavPath, mp3Path});
+    return run(argv) == 0;
 }
 
 Bytes decodeMp3(const std::string& path) {

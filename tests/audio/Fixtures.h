@@ -13,6 +13,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes chunk(const std::string& id, const Bytes& payload, bool pad = true, int64_t size = -1);
 // A 16-byte PCM "fmt " payload (format 1 unless given).
 Bytes fmtPayload(int channels, int bits, int rate, int format = 1);
+// The same with every field as given, agreeing or not.
+Bytes fmtFields(int format, int channels, uint32_t rate, uint32_t byteRate, int blockAlign,
+                int bits);
 // "RIFF", size, "WAVE", then the chunks as they are.
 Bytes wav(const std::vector<Bytes>& chunks);
 // A plain PCM WAV of the given samples.
@@ -42,8 +45,10 @@ Bytes readFile(const std::string& path);
 // not be started.
 int run(const std::vector<std::string>& argv);
 
-// Encodes a WAV file as MP3 with lame; false when lame is missing or fails.
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path);
+// Encodes a WAV file as MP3 with lame and its options (constant 128 kbps
+// unless given); false when lame is missing or fails.
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path,
+               const std::vector<std::string>& options = {"-b", "128"});
 
 // The whole file decoded with the library's own file reader: the reference.
 Bytes decodeMp3(const std::string& path);

@@ -3,6 +3,8 @@
 // the data folder and key file that the data build put beside the program,
 // by either renderer.
 
+#include "GameRuns.h"
+
 #include "CipherKeys.h"
 #include "encrypt.h"
 
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,11 +40,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-namespace {
+using namespace e2e;
 
-const std::string BUNDLE = KB_BUNDLE_DIR;
-const std::string DATA = BUNDLE + "/data_iphone";
-const std::string KEYS = BUNDLE + "/keys.txt";
+namespace {
 
 // Frames of the winning run: the shot flies at frame 32, the last block
 // breaks near frame 130 and the outcome is shown from a second later on.
@@ -56,87 +57,6 @@ const std::vector<int> COMPARED_FRAMES = {60, 120, REFERENCE_FRAME, FRAMES};
 // becomes tests/e2e/reference/level1-frame200.png.
 const int CHANNEL_TOLERANCE = 16;
 const double DIFFERING_SHARE = 0.001;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<unsigned char> readBytes(const std::string& path) {
-    const std::string text = readText(path);
-    return std::vector<unsigned char>(text.begin(), text.end());
-}
-
-// The test's own folder under the temporary directory, removed at the end
-// unless a test failed, so that its frames and logs can be looked at.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = ::testing::TempDir() + "kbe2e-XXXXXX";
-        if (mkdtemp(&pattern[0])) m_path = pattern;
-    }
-    ~Scratch() {
-        if (m_path.empty()) return;
-        if (::testing::UnitTest::GetInstance()->Failed())
-            std::cout << "The runs' files are kept in " << m_path << "\n";
-        else
-            fs::remove_all(m_path);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string newFolder(const std::string& name) {
-    static Scratch scratch;
-    const std::string folder = scratch.path() + "/" + name;
-    fs::create_directories(folder);
-    return folder;
-}
-
-struct GameRun {
-    int status = -1;
-    std::string log;
-
-    bool logs(const std::string& text) const { return log.find(text) != std::string::npos; }
-};
-
-// The program with the options, its standard output and error together.
-GameRun play(std::vector<std::string> options) {
-    options.insert(options.begin(), {KB_PROGRAM, "--headless"});
-    std::vector<char*> argv;
-    for (std::string& option : options) argv.push_back(&option[0]);
-    argv.push_back(nullptr);
-    GameRun run;
-    int ends[2];
-    if (pipe(ends) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    posix_spawn_file_actions_addclose(&actions, ends[1]);
-    // No sound card is assumed: OpenAL's null back end plays silently.
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
-    if (!std::getenv("ALSOFT_DRIVERS")) variables.push_back("ALSOFT_DRIVERS=null");
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;)
-        run.log.append(buffer, size_t(n));
-    close(ends[0]);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    return run;
-}
 
 struct Picture {
     int width = 0;
@@ -168,25 +88,6 @@ double differingShare(const Picture& a, const Picture& b, int tolerance) {
     return double(differing) / double(a.rgba.size() / 4);
 }
 
-// Deciphered with the save key and read as table text: the first attempt of
-// the game's fall-back order, which must be the one that succeeds.
-bool readSave(const std::string& path, lua::LuaTable& table, std::string* why) {
-    const CipherKeys keys = CipherKeys::readFile(KEYS);
-    std::vector<unsigned char> plain;
-    if (!decrypt(keys.save, readBytes(path), plain)) {
-        *why = "the save key does not decipher " + path;
-        return false;
-    }
-    try {
-        io::ByteArrayInputStream in(plain.data(), int(plain.size()));
-        lua::LuaDataReader::read(in, path, table);
-    } catch (const std::exception& e) {
-        *why = e.what();
-        return false;
-    }
-    return true;
-}
-
 std::string shot(const std::string& folder, int frame) {
     return folder + "/shot-" + std::to_string(frame) + ".png";
 }
@@ -200,10 +101,11 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int i = 0; i < 2; ++i) {
         folders[i] = newFolder("win-" + std::to_string(i + 1));
-        runs[i] = play({"--data", DATA, "--key-file", KEYS, "--save", folders[i] + "/saves",
-                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
-                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
-                        folders[i] + "/summary.txt"});
+        // The data folder, or the folder that holds it: the same game.
+        runs[i] = play({"--data", i == 0 ? DATA : BUNDLE, "--key-file", KEYS, "--save",
+                        folders[i] + "/saves", "--frames", std::to_string(FRAMES), "--replay",
+                        KB_REPLAY, "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
+                        frames, "--summary", folders[i] + "/summary.txt"});
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
     }
     const GameRun& run = runs[0];
@@ -323,6 +225,172 @@ TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
     }
 }
 
+// The game's mixed sound of a headless run, as the program records it in
+// step with the frames: 16-bit stereo at 44100 Hz.
+struct Recording {
+    std::vector<int16_t> samples;  // left and right in turn
+    std::string problem;           // empty when the file is such a WAV file
+
+    static const int RATE = 44100;
+    static const int FRAME = RATE / 60;  // samples of a channel per frame
+
+    // The root mean square of frames first to last (1 the first), full scale 1.
+    double rms(int first, int last) const {
+        const size_t begin = size_t(first - 1) * FRAME * 2;
+        const size_t end = std::min(samples.size(), size_t(last) * FRAME * 2);
+        double sum = 0;
+        for (size_t i = begin; i < end; ++i) sum += double(samples[i]) * samples[i];
+        return end > begin ? std::sqrt(sum / double(end - begin)) / 32768. : 0.;
+    }
+    bool silent(int first, int last) const { return rms(first, last) == 0.; }
+};
+
+Recording readRecording(const std::string& path) {
+    Recording recording;
+    const std::vector<unsigned char> wav = readBytes(path);
+    auto field = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | wav[at + size_t(i)];
+        return value;
+    };
+    if (wav.size() < 44 || std::string(wav.begin(), wav.begin() + 4) != "RIFF" ||
+        std::string(wav.begin() + 8, wav.begin() + 16) != "WAVEfmt " ||
+        std::string(wav.begin() + 36, wav.begin() + 40) != "data") {
+        recording.problem = path + " is not a plain WAV file";
+        return recording;
+    }
+    if (field(20, 2) != 1 || field(22, 2) != 2 || field(24, 4) != uint32_t(Recording::RATE) ||
+        field(34, 2) != 16 || field(40, 4) != wav.size() - 44) {
+        recording.problem = path + " is not 16-bit stereo PCM at 44100 Hz of its own length";
+        return recording;
+    }
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        recording.samples.push_back(int16_t(uint16_t(field(i, 2))));
+    return recording;
+}
+
+// A settings save as the game writes it, sealed with the save key.
+void writeSettings(const std::string& path, const std::string& text) {
+    const CipherKeys keys = CipherKeys::readFile(KEYS);
+    std::vector<unsigned char> sealed;
+    ASSERT_TRUE(encrypt(keys.save, std::vector<unsigned char>(text.begin(), text.end()), sealed));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
+}
+
+// Frames of the winning replay's sounds: the character is let go at frame 32
+// and its whoosh lasts 0.42 s; the blocks break from about frame 70 on and
+// the last crack has faded by frame 150. A sound is mixed when the output's
+// queue of about 0.28 s is next refilled, so it is heard up to 17 frames
+// after its frame; before the first touch (frame 20) nothing plays.
+const int LAUNCH_FROM = 32, LAUNCH_TO = 75, BREAKS_FROM = 75, BREAKS_TO = 150;
+// The levels the sounds keep, at full scale 1: the whoosh (60 % volume) with
+// the creak of the sling before it, and the cracks (80 %) with the knocks.
+const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
+
+// The sample game starts with sound on, and the winning shot is heard; a
+// player's saved choice of no sound wins, and that run is silent. The
+// recording follows the headless clock, so both runs sound the same each time.
+TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
+    struct {
+        const char* what;
+        const char* savedSettings;  // null: a first start
+        bool audible;
+    } cases[] = {{"a first start", nullptr, true},
+                 {"sound turned off", "audioEnabled = false\nplays = 3\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = newFolder(std::string("sound-") + c.what);
+        fs::create_directories(folder + "/saves");
+        if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
+        const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
+                                  "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY,
+                                  "--record-audio", folder + "/sound.wav"});
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+        const Recording sound = readRecording(folder + "/sound.wav");
+        ASSERT_EQ(sound.problem, "");
+        // The frames' time, 1/60 s each, to the microsecond.
+        EXPECT_GE(sound.samples.size() / 2, size_t(FRAMES * Recording::FRAME));
+        EXPECT_LT(sound.samples.size() / 2, size_t((FRAMES + 1) * Recording::FRAME));
+        EXPECT_TRUE(sound.silent(1, 20)) << sound.rms(1, 20);
+        if (c.audible) {
+            EXPECT_GE(sound.rms(LAUNCH_FROM, LAUNCH_TO), LAUNCH_LEVEL);
+            EXPECT_GE(sound.rms(BREAKS_FROM, BREAKS_TO), BREAKS_LEVEL);
+            EXPECT_TRUE(sound.silent(BREAKS_TO + 1, FRAMES)) << sound.rms(BREAKS_TO + 1, FRAMES);
+        } else {
+            EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
+        }
+        // The choice, made or not, is kept.
+        lua::LuaState state;
+        lua::LuaTable settings(&state);
+        std::string why;
+        ASSERT_TRUE(readSave(folder + "/saves/settings.lua", settings, &why)) << why;
+        ASSERT_TRUE(settings.isBoolean("audioEnabled"));
+        EXPECT_EQ(settings.getBoolean("audioEnabled"), c.audible);
+    }
+}
+
+// A second build tree of the game, as a new clone makes it, but for its data
+// key: that stays, so that the data need not be packed again, while the
+// other key of its keys.txt, the one a build tree once gave its saves, is new.
+std::string newBuildTree(const std::string& name) {
+    const std::string root = newFolder(name);
+    fs::copy(DATA, root + "/data_iphone", fs::copy_options::recursive);
+    CipherKeys keys = CipherKeys::readFile(KEYS);
+    keys.save.assign(CipherKeys::KEY_SIZE, 0xC5);
+    std::ofstream(root + "/keys.txt") << keys.toText();
+    fs::permissions(root + "/keys.txt", fs::perms::owner_read | fs::perms::owner_write);
+    return root + "/data_iphone";
+}
+
+// Without --key-file the saves are enciphered with the user's own key, made
+// once in the user's configuration folder: a new build tree, with keys of its
+// own for its data, still reads the best score and the settings.
+TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
+    const std::string config = newFolder("user") + "/config";
+    const std::string saves = newFolder("user-saves");
+    const std::string variable = "XDG_CONFIG_HOME=" + config;
+    const GameRun first = finish(start({"--headless", "--data", DATA, "--save", saves, "--frames",
+                                        std::to_string(FRAMES), "--replay", KB_REPLAY},
+                                       {variable}));
+    ASSERT_EQ(first.status, 0) << first.log;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(first.log, found, std::regex("outcome: won, score ([0-9]+)")));
+    const std::string best = found[1].str();
+
+    const std::string userKeys = config + "/dallowmere/keys.txt";
+    ASSERT_TRUE(fs::exists(userKeys)) << first.log;
+    EXPECT_EQ(fs::status(userKeys).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const CipherKeys user = CipherKeys::readFile(userKeys, true);
+    const GameRun second = finish(
+        start({"--headless", "--data", newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
+              {variable}));
+    ASSERT_EQ(second.status, 0) << second.log;
+    EXPECT_TRUE(second.logs("Summary level: level1")) << second.log;
+    EXPECT_FALSE(second.logs("unreadable")) << second.log;
+    EXPECT_TRUE(fs::exists(saves + "/highscores.lua"));
+    lua::LuaState state;
+    std::string why;
+    lua::LuaTable settings(&state);
+    ASSERT_TRUE(readSave(saves + "/settings.lua", settings, &why, &user.save)) << why;
+    EXPECT_EQ(settings.getNumber("plays"), 2.f);
+    lua::LuaTable highscores(&state);
+    ASSERT_TRUE(readSave(saves + "/highscores.lua", highscores, &why, &user.save)) << why;
+    EXPECT_EQ(highscores.getNumber("level1"), std::stof(best));
+    // The key is a setting: no log shows it.
+    std::string hex;
+    for (unsigned char byte : user.save) {
+        const char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    EXPECT_FALSE(first.logs(hex.substr(0, 16)));
+    EXPECT_FALSE(second.logs(hex.substr(0, 16)));
+}
+
 // A bundle of the built data with one change.
 std::string copyData(const std::string& name) {
     const std::string folder = newFolder(name);
@@ -332,18 +400,17 @@ std::string copyData(const std::string& name) {
 
 TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
     const std::string otherKeys = newFolder("other-keys") + "/keys.txt";
-    {
-        const std::vector<std::string> keygen = {KB_PACKER, "keygen", otherKeys};
-        std::vector<char*> argv;
-        for (const std::string& arg : keygen) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_EQ(runTool({KB_PACKER, "keygen", otherKeys}), 0);
+    // The padding check passes a wrong key about once in 256 (the keys are
+    // new on every run): then the bytes it gives are no archive.
+    const std::string script = DATA + "/scripts/gamelogic.lua";
+    std::vector<unsigned char> plain;
+    const std::string wrongKeyFailure =
+        decrypt(CipherKeys::readFile(otherKeys).bundle, readBytes(script), plain)
+            ? "Error opening 7zip file. Error 17: not a 7z archive in " + script
+            : "Cannot decipher " + script + ": it was not enciphered with the bundle key";
     const std::string missing = newFolder("missing") + "/data_iphone";
+    const std::string elsewhere = newFolder("elsewhere");
     const std::string empty = newFolder("empty") + "/data_iphone";
     fs::create_directories(empty);
     const std::string noMaterials = copyData("no-materials");
@@ -364,12 +431,16 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         {"a missing data folder", missing, KEYS,
          "Start-up failed: The data folder " + missing +
              " cannot be opened: No such file or directory"},
+        {"a folder that neither is nor holds the data folder", elsewhere, KEYS,
+         "Start-up failed: The data folder " + elsewhere +
+             " is neither the game's data folder nor holds it: expected a folder named "
+             "data_iphone, or one that holds data_iphone (" +
+             elsewhere + "/data_iphone is missing)"},
         {"an empty data folder", empty, KEYS,
          "Start-up failed: The game's data cannot be read: Failed to open " + empty +
              "/scripts/gamelogic.lua"},
         {"another key", DATA, otherKeys,
-         "Start-up failed: The game's data cannot be read: Cannot decipher " + DATA +
-             "/scripts/gamelogic.lua: it was not enciphered with the bundle key"},
+         "Start-up failed: The game's data cannot be read: " + wrongKeyFailure},
         {"no materials", noMaterials, KEYS,
          "Start-up failed: The sample game's data folder is incomplete: scripts/materials.lua is "
          "missing"},

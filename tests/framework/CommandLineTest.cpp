@@ -55,7 +55,9 @@ TEST(CommandLine, EveryOptionSetsItsField) {
                                        "keys/k.txt",
                                        "--replay=shot.txt",
                                        "--summary",
-                                       "run.txt"},
+                                       "run.txt",
+                                       "--record-audio",
+                                       "sound.wav"},
                                       options, error))
         << error;
     EXPECT_EQ("game/data_iphone", options.dataFolder);
@@ -71,6 +73,7 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ("keys/k.txt", options.keyFile);
     EXPECT_EQ("shot.txt", options.replayFile);
     EXPECT_EQ("run.txt", options.summaryFile);
+    EXPECT_EQ("sound.wav", options.audioFile);
 
     LinuxShell::Options windowed;
     ASSERT_EQ(CommandLine::RUN, parse({"--window"}, windowed, error)) << error;
@@ -124,6 +127,9 @@ TEST(CommandLine, HelpAndVersion) {
           "--open-url URL", "--check-display", "--key-file FILE", "--replay FILE", "--summary FILE",
           "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
         EXPECT_THAT(help, HasSubstr(option));
+    EXPECT_THAT(help, HasSubstr("--record-audio FILE"));
+    // Which folders --data takes.
+    EXPECT_THAT(help, HasSubstr("the game's data folder (data_iphone) or the folder\n"));
 }
 
 TEST(CommandLine, MistakesAreNamed) {
@@ -159,6 +165,9 @@ TEST(CommandLine, MistakesAreNamed) {
          "frame 11 of --screenshot-frames comes after the last frame (--frames 10)"},
         {{"--headless", "--window"}, "--headless and --window exclude each other"},
         {{"--headless=yes"}, "--headless takes no value"},
+        // Only the headless clock keeps the sound in step with the frames.
+        {{"--record-audio", "a.wav"}, "--record-audio needs --headless"},
+        {{"--window", "--record-audio", "a.wav"}, "--record-audio needs --headless"},
         {{"--fullscreen"}, "unknown option \"--fullscreen\""},
         {{"data"}, "unexpected argument \"data\""},
     };

@@ -6,11 +6,12 @@
 # is loaded when first wanted. The GL driver's own
 # dependencies do not count (ICU, which the program loads with the first
 # price, comes with its compiler). Sound goes to OpenAL's null device, as in
-# every headless run of the scripts.
+# every headless run of the scripts; the user's key file is the run's own.
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=files ALSOFT_DRIVERS=null
+          "XDG_CONFIG_HOME=${FOLDER}/config"
           "${PROGRAM}" --headless --frames 1 --save "${FOLDER}/save"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)

@@ -4,6 +4,7 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/SDLInput.h>
 #include <gr/gl/EAGLBackbufferFrameBuffer.h>
+#include <io/IOException.h>
 #include <io/detail.h>
 
 #include <GLES/gl.h>
@@ -452,6 +453,48 @@ TEST_F(LinuxShellTest, DataRootsFollowTheOptionsAndXDG) {
         setenv("HOME", homeSaved.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// --data takes the data folder itself or the folder that holds it; any other
+// folder is named as it was given, with what was looked for in it.
+TEST_F(LinuxShellTest, TheDataFolderOrTheFolderHoldingItGivesTheBundleRoot) {
+    ASSERT_EQ(0, mkdir((folder / "game").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((folder / "game/data_iphone").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((folder / "other").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((folder / "other/data").c_str(), 0755));
+    std::ofstream(folder / "file") << "x";
+    char* real = realpath((folder / "game").c_str(), nullptr);
+    const std::string game = real;
+    std::free(real);
+    const std::string data = LinuxShell::Options().dataName;
+    ASSERT_EQ("data_iphone", data);
+    EXPECT_EQ(game, LinuxShell::bundleRootOf(folder / "game/data_iphone", data));
+    EXPECT_EQ(game, LinuxShell::bundleRootOf(folder / "game/data_iphone/", data));
+    EXPECT_EQ(game, LinuxShell::bundleRootOf(folder / "game", data));
+    EXPECT_EQ(game, LinuxShell::bundleRootOf(folder / "other/../game", data));
+
+    const struct {
+        std::string given;
+        std::string message;
+    } mistakes[] = {
+        {folder / "other/data",
+         "The data folder " + folder / "other/data" +
+             " is neither the game's data folder nor holds it: expected a folder named "
+             "data_iphone, or one that holds data_iphone (" +
+             folder / "other/data" + "/data_iphone is missing)"},
+        {folder / "missing",
+         "The data folder " + folder / "missing" + " cannot be opened: No such file or directory"},
+        {folder / "file", "The data folder " + folder / "file" + " is not a folder"},
+    };
+    for (const auto& m : mistakes) {
+        SCOPED_TRACE(m.given);
+        try {
+            LinuxShell::bundleRootOf(m.given, data);
+            ADD_FAILURE() << "accepted";
+        } catch (const io::IOException& e) {
+            EXPECT_EQ(m.message, e.what());
+        }
+    }
 }
 
 TEST_F(LinuxShellTest, ScreenshotPaths) {

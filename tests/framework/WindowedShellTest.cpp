@@ -2,6 +2,7 @@
 // is mirrored into a file so the test can look at what the window shows.
 
 #include "ShellSupport.h"
+#include "Xvfb.h"
 
 #include <framework/linux/SDLInput.h>
 #include <framework/linux/SDLWindow.h>
@@ -30,64 +31,10 @@ using framework::App;
 using framework::LinuxShell;
 using framework::SDLInput;
 using shelltest::RGBA;
+using shelltest::Xvfb;
 using ::testing::ElementsAre;
 
 namespace {
-
-// An X server on the first free display, started without a shell.
-class Xvfb {
-public:
-    Xvfb() = default;
-    ~Xvfb() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    bool start(const std::string& fbdir, std::string* why) {
-        int fds[2];
-        if (pipe(fds) != 0) return fail(why, "pipe failed");
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten",   "tcp",  "-screen",
-                              "0",    "800x600x24", "-fbdir",   fbdir.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr,
-                                         const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            close(fds[0]);
-            return fail(why, std::string("Xvfb cannot be started: ") + std::strerror(spawned));
-        }
-        // The server writes its display number once it listens.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty() || c != '\n') return fail(why, "Xvfb reported no display");
-        m_display = ":" + number;
-        return true;
-    }
-
-    const std::string& display() const { return m_display; }
-
-private:
-    static bool fail(std::string* why, const std::string& text) {
-        *why = text;
-        return false;
-    }
-    pid_t m_pid = 0;
-    std::string m_display;
-};
 
 // One pixel of the screen from the server's XWD file.
 RGBA screenPixel(const std::string& file, int x, int y) {

@@ -1,4 +1,5 @@
 #include <game/BitmapFont.h>
+#include <io/BundleInputStream.h>
 #include <io/IOException.h>
 
 #include "ChunkWriter.h"
@@ -189,16 +190,40 @@ TEST_F(BitmapFontTest, ASecondFontChunkReplacesTheFirstWhole) {
     EXPECT_EQ(q[0].texture, two.getSheet()->getImage()->getTexture());
 }
 
-TEST_F(BitmapFontTest, AMissingImageOrFileFails) {
+// A font file of one "FONT" chunk: leading 20, no tracking, the glyphs as
+// code, x, y, width, height and baseline.
+std::vector<uint8_t> fontFile(const std::string& image,
+                              const std::vector<std::vector<int>>& glyphs) {
     reswriter::ChunkWriter out;
     out.beginChunk(reswriter::chunkId("FONT"));
     out.writeShort(1);
-    out.writeUTF("no_such_glyphs.png");
-    for (int v : {0, 0, 0}) out.writeShort(v);
+    out.writeUTF(image);
+    for (int v : {20, 0, static_cast<int>(glyphs.size())}) out.writeShort(v);
+    for (const std::vector<int>& glyph : glyphs)
+        for (int v : glyph) out.writeShort(v);
     out.endChunk();
-    EXPECT_THROW(
-        BitmapFont(context.ptr(), test::writeScratch("font_no_image.fnt", out.container())),
-        io::IOException);
+    return out.container();
+}
+
+TEST_F(BitmapFontTest, AGlyphOutsideItsImageIsRefused) {
+    // The sheet image is 64 x 32.
+    const std::string name = test::writeScratch(
+        "fonts/outside.fnt", fontFile("../../res/images/sheet.png",
+                                      {{'A', 0, 0, 10, 16, 12}, {'C', 60, 0, 10, 16, 12}}));
+    const std::string path = io::BundleInputStream(name).toString();
+    try {
+        BitmapFont(context.ptr(), name);
+        ADD_FAILURE() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Glyph 67 of " + path + " (60,0 10x16) lies outside its 64x32 image");
+    }
+}
+
+TEST_F(BitmapFontTest, AMissingImageOrFileFails) {
+    EXPECT_THROW(BitmapFont(context.ptr(), test::writeScratch("font_no_image.fnt",
+                                                              fontFile("no_such_glyphs.png", {}))),
+                 io::IOException);
     EXPECT_THROW(BitmapFont(context.ptr(), "res/fonts/no_such_font.fnt"), io::IOException);
 }
 

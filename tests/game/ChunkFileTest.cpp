@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 
 #include "ChunkWriter.h"
+#include "LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,32 @@ TEST(ChunkFileTest, ChunksOfOtherIdsAndVersionsArePassedOverBySize) {
     body.writeShort(1);
     body.writeShort(42);
     body.endChunk();
+    body.beginChunk(chunkId("SPRT"));
+    body.writeShort(2);
+    body.writeShort(0);
+    body.endChunk();
     const ChunkFile file("f.spr", body.container());
     std::vector<int> read;
-    file.forEachChunk(ChunkFile::SPRT, 1, 1, [&](ChunkReader& in, int version) {
-        EXPECT_EQ(version, 1);
-        read.push_back(in.readShort());
-        EXPECT_TRUE(in.atEnd());
-    });
-    EXPECT_EQ(read, std::vector<int>{42});
+    audiotest::LogRecorder log;
+    const int chunks =
+        file.forEachChunk(ChunkFile::SPRT, 1, 2, "sprites", [&](ChunkReader& in, int version) {
+            read.push_back(in.readShort());
+            EXPECT_TRUE(in.atEnd());
+            return version == 1 ? 1 : 0;
+        });
+    EXPECT_EQ(read, (std::vector<int>{42, 0}));
+    EXPECT_EQ(chunks, 2);
+    // What is skipped or holds nothing is named with its file, the known
+    // other ids are not.
+    EXPECT_EQ(
+        log.count(lang::log::WARNING,
+                  "Resource file f.spr: the SPRT chunk at byte offset 20 is skipped: it is of "
+                  "version 7, and only versions 1 to 2 are read"),
+        1);
+    EXPECT_EQ(log.count(lang::log::WARNING,
+                        "Resource file f.spr: the SPRT chunk at byte offset 46 holds no sprites"),
+              1);
+    EXPECT_EQ(log.count(lang::log::WARNING, "JUNK"), 0);
 }
 
 TEST(ChunkFileTest, FaultsNameTheFileTheChunkAndTheOffset) {
@@ -128,9 +147,9 @@ TEST(ChunkFileTest, FaultsNameTheFileTheChunkAndTheOffset) {
     for (const Case& c : cases) {
         const ChunkFile file("f", c.bytes);
         const std::string error = errorOf([&] {
-            file.forEachChunk(ChunkFile::SPRT, 1, 1, [](ChunkReader& in, int) {
+            file.forEachChunk(ChunkFile::SPRT, 1, 1, "sprites", [](ChunkReader& in, int) {
                 in.readUTF();
-                in.readCount(14, "sprites");
+                return in.readCount(14, "sprites");
             });
         });
         EXPECT_EQ(error, c.error) << c.what;

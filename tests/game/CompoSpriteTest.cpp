@@ -6,6 +6,8 @@
 #include <io/BundleInputStream.h>
 #include <io/IOException.h>
 
+#include "ChunkWriter.h"
+#include "LogRecorder.h"
 #include "RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,47 @@ TEST_F(CompoSpriteTest, BadFilesAreRefused) {
         ADD_FAILURE();
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()), "Malformed PZ7W file: " + headerless);
+    }
+}
+
+TEST_F(CompoSpriteTest, SetsThatYieldNothingAreNamedInTheLog) {
+    auto compFile = [](int version, int count) {
+        reswriter::ChunkWriter out;
+        out.beginChunk(reswriter::chunkId("COMP"));
+        out.writeShort(version);
+        out.writeShort(count);
+        for (int i = 0; i < count; ++i) {
+            out.writeUTF("c");
+            out.writeShort(1);
+            out.writeUTF("red");
+            out.writeShort(0);
+            out.writeShort(0);
+        }
+        out.endChunk();
+        return out.container();
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {compFile(3, 1),
+         {"the COMP chunk at byte offset 8 is skipped: it is of version 3, and only versions 1 to "
+          "2 "
+          "are read",
+          "no COMP chunk of version 1 or 2 is read: the set holds no composite sprites"}},
+        {compFile(1, 0), {"the COMP chunk at byte offset 8 holds no composite sprites"}},
+        {compFile(1, 1), {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = test::writeScratch("set.cmp", c.bytes);
+        const std::string path = io::BundleInputStream(name).toString();
+        audiotest::LogRecorder log;
+        lang::Ptr<CompoSpriteSet> set = load(name);
+        EXPECT_EQ(set->getCompoSprites().size(), c.warnings.empty() ? 1u : 0u);
+        for (const std::string& warning : c.warnings)
+            EXPECT_EQ(log.count(lang::log::WARNING, "Resource file " + path + ": " + warning), 1)
+                << warning;
+        EXPECT_EQ(log.count(lang::log::WARNING, "Resource file"), int(c.warnings.size()));
     }
 }
 

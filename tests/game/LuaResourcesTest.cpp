@@ -6,6 +6,7 @@
 #include <lua/LuaState.h>
 
 #include "RecordingContext.h"
+#include "SchemeHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@
 
 namespace game {
 namespace {
+
+// Before anything asks the desktop for a handler.
+const pftest::SchemeHandlers& s_handlers = pftest::SchemeHandlers::install({"kbres"});
 
 class LuaResourcesTest : public ::testing::Test {
 protected:
@@ -357,8 +361,18 @@ TEST_F(LuaResourcesTest, SoundWaitsForAnAudioOutput) {
     EXPECT_EQ(res->getMasterVolume(), 0.f);
 }
 
-TEST_F(LuaResourcesTest, OpenURLStartsNothing) {
-    EXPECT_EQ(text("res.openURL('http://127.0.0.1/; touch /tmp/never')"), "false");
+// The desktop's handlers are the test's own: no browser of the machine starts.
+TEST_F(LuaResourcesTest, OpenURLHandsTheURLToTheProgramOfItsScheme) {
+    s_handlers.reset("kbres");
+    EXPECT_EQ(text("res.openURL('kbres://level?id=3&name=caf\\195\\169')"), "true");
+    EXPECT_EQ(s_handlers.waitForArguments("kbres"), "kbres://level?id=3&name=caf\xC3\xA9\n");
+    s_handlers.reset("kbres");
+    // No program for the scheme, a blank, a local file: refused, nothing started.
+    for (const char* url :
+         {"http://127.0.0.1/", "kbres://a b; touch /tmp/never", "file:///bin/sh", "kbres"})
+        EXPECT_EQ(text(std::string("res.openURL('") + url + "')"), "false") << url;
+    EXPECT_EQ(text("res.openURL('kbres://last')"), "true");
+    EXPECT_EQ(s_handlers.waitForArguments("kbres"), "kbres://last\n");
     EXPECT_NE(error("res.openURL()").find("Excepted type STRING at stack position 1"),
               std::string::npos);
 }

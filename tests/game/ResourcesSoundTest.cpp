@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -166,6 +168,44 @@ TEST_F(ResourcesSoundTest, AClipHoldsWhatItsFileHolds) {
     EXPECT_NE(errorOf([&] { resources->createAudio(cut, "cut", false); }).find("cut.wav"),
               std::string::npos);
     EXPECT_EQ(resources->getAudioClip("cut"), nullptr);
+}
+
+// A sound decoded into memory holds at most 2^24 samples: a longer one is
+// refused as it passes the cap, or before reading when its size is told.
+TEST_F(ResourcesSoundTest, ALongSoundIsRefusedAtTheCap) {
+    startedOutput();
+    const std::string cap = " holds more than 16777216 samples, too many to be decoded into memory";
+    // Silent stereo frames of 32 kbps decode into 16 samples a byte: 16 MB
+    // of them would take 512 MB.
+    const std::string silence =
+        write("silence.wav", audiotest::pcmWav(2, 16, 32000, Bytes(32000 * 4, 0)));
+    const std::string frames = silence.substr(0, silence.size() - 4) + ".mp3";
+    ASSERT_TRUE(audiotest::encodeMp3(diskPath(silence), diskPath(frames),
+                                     {"-b", "32", "--resample", "32", "-m", "s", "-t"}));
+    const Bytes one = audiotest::readFile(diskPath(frames));
+    ASSERT_GT(one.size(), 1000u);
+    const std::string file = write("16MB.mp3", Bytes());
+    {
+        std::ofstream out(diskPath(file), std::ios::binary);
+        for (size_t size = 0; size + one.size() <= (16u << 20); size += one.size())
+            out.write(reinterpret_cast<const char*>(one.data()), one.size());
+    }
+    const std::string error = errorOf([&] { resources->createAudio(file, "long", false); });
+    EXPECT_NE(error.find(file + cap), std::string::npos) << error;
+    EXPECT_EQ(resources->getAudioClip("long"), nullptr);
+
+    // A WAV tells its size: one sample over the cap is refused before it is
+    // read (the file is sparse).
+    const std::string over = write(
+        "over.wav", audiotest::wav({audiotest::chunk("fmt ", audiotest::fmtPayload(1, 16, 22050)),
+                                    audiotest::chunk("data", Bytes(), true, 0x7FFFFFF0)}));
+    std::filesystem::resize_file(diskPath(over), 44 + ((int64_t(1) << 24) + 1) * 2);
+    EXPECT_NE(errorOf([&] { resources->createAudio(over, "over", false); }).find(over + cap),
+              std::string::npos);
+    EXPECT_EQ(resources->getAudioClip("over"), nullptr);
+    // Streamed, neither is held in memory.
+    EXPECT_EQ(resources->createAudio(over, "over", true)->dataSize(), ((1 << 24) + 1) * 2);
+    EXPECT_EQ(resources->createAudio(file, "long", true)->dataSize(), -1);
 }
 
 TEST_F(ResourcesSoundTest, TheKindComesFromTheFileName) {

@@ -195,7 +195,8 @@ TEST_F(ResourcesTest, TextsFollowTheCurrentLocale) {
     EXPECT_EQ(r.getString("texts", "MENU_PLAY"), "Pelaa");
     r.loadLocale("texts", "en_EN");
     EXPECT_EQ(errorOf([&] { r.getString("texts", "MENU_PLAY"); }),
-              "Trying to get TextGroup for language which is not loaded. Language: \"fi_FI\"");
+              "Trying to get TextGroup for language which is not loaded. Language: \"fi_FI\" in "
+              "file res/texts.txt");
     r.useLocale("en_EN");
     EXPECT_EQ(r.getString("texts", "MENU_PLAY"), "Play");
     r.loadLocale("no-such-set", "en_EN");  // nothing

@@ -1,9 +1,11 @@
 #include "GameTestSupport.h"
 
 #include <game/SpriteSheet.h>
+#include <io/BundleInputStream.h>
 #include <io/IOException.h>
 
 #include "ChunkWriter.h"
+#include "LogRecorder.h"
 #include "RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,84 @@ TEST_F(SpriteSheetTest, AnotherChunkBeforeTheSheetIsSkipped) {
     ASSERT_EQ(sheet.getSprites().size(), 1u);
     EXPECT_EQ(sheet.getSprite("only")->getPivotY(), 6);
     EXPECT_EQ(context->loadedFiles().back(), "res/images/other.png");
+}
+
+// A sheet chunk of the given version over other.png (16 x 16) with the given
+// sprite rectangles.
+std::vector<uint8_t> sheetFile(int version, const std::vector<std::vector<int>>& rects,
+                               bool headerless = false) {
+    reswriter::ChunkWriter out;
+    if (!headerless) {
+        out.beginChunk(reswriter::chunkId("SPRT"));
+        out.writeShort(version);
+    }
+    out.writeUTF("../res/images/other.png");
+    out.writeShort(static_cast<int>(rects.size()));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        out.writeUTF("s" + std::to_string(i));
+        for (int v : rects[i]) out.writeShort(v);
+        for (int pivot : {0, 0}) out.writeShort(pivot);
+    }
+    if (headerless) return out.bytes();
+    out.endChunk();
+    return out.container();
+}
+
+TEST_F(SpriteSheetTest, SheetsThatYieldNoSpritesAreNamedInTheLog) {
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        std::string warning;
+    } cases[] = {
+        {"v2.spr", sheetFile(2, {{0, 0, 4, 4}}),
+         "the SPRT chunk at byte offset 8 is skipped: it is of version 2, and only version 1 is "
+         "read"},
+        {"v2.spr", sheetFile(2, {{0, 0, 4, 4}}),
+         "no SPRT chunk of version 1 is read: the sheet holds no sprites"},
+        {"none.spr", sheetFile(1, {}), "the SPRT chunk at byte offset 8 holds no sprites"},
+        {"none_headerless.spr", sheetFile(1, {}, true), "the headerless sheet holds no sprites"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const std::string name = test::writeScratch(c.file, c.bytes);
+        const std::string path = io::BundleInputStream(name).toString();
+        audiotest::LogRecorder log;
+        SpriteSheet sheet(context.ptr(), name);
+        EXPECT_TRUE(sheet.getSprites().empty());
+        EXPECT_EQ(log.count(lang::log::WARNING, "Resource file " + path + ": " + c.warning), 1);
+    }
+    // A sheet with sprites says nothing.
+    audiotest::LogRecorder log;
+    SpriteSheet sheet(context.ptr(), test::writeScratch("one.spr", sheetFile(1, {{0, 0, 4, 4}})));
+    EXPECT_EQ(log.count(lang::log::WARNING, "Resource file"), 0);
+}
+
+TEST_F(SpriteSheetTest, SpritesOutsideTheirImageAreRefused) {
+    struct Case {
+        std::vector<int> rect;
+        bool inside;
+    } cases[] = {
+        {{0, 0, 16, 16}, true},  {{15, 15, 1, 1}, true},  {{16, 0, 0, 0}, true},
+        {{1, 0, 16, 16}, false}, {{0, 1, 16, 16}, false}, {{-1, 0, 4, 4}, false},
+        {{0, -1, 4, 4}, false},  {{0, 0, -4, 4}, false},  {{0, 0, 4, -4}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name =
+            test::writeScratch("rect.spr", sheetFile(1, {{0, 0, 2, 2}, c.rect}));
+        const std::string path = io::BundleInputStream(name).toString();
+        std::string message;
+        try {
+            SpriteSheet sheet(context.ptr(), name);
+        } catch (const io::IOException& e) {
+            message = e.what();
+        }
+        const std::string rect = std::to_string(c.rect[0]) + "," + std::to_string(c.rect[1]) + " " +
+                                 std::to_string(c.rect[2]) + "x" + std::to_string(c.rect[3]);
+        EXPECT_EQ(message, c.inside ? ""
+                                    : "Sprite \"s1\" of " + path + " (" + rect +
+                                          ") lies outside its 16x16 image")
+            << rect;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <io/IOException.h>
 
 #include "ChunkWriter.h"
+#include "LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ TEST_F(TextGroupSetTest, AllLoadsAndReleasesEveryLocale) {
     EXPECT_EQ(set.getTextGroup("fi_FI")->get("MENU_PLAY"), "Pelaa");
     set.releaseTextGroup("ALL");
     EXPECT_EQ(errorOf([&] { set.getTextGroup("en_EN"); }),
-              "Trying to get TextGroup for language which is not loaded. Language: \"en_EN\"");
+              "Trying to get TextGroup for language which is not loaded. Language: \"en_EN\" in "
+              "file res/texts.txt");
     // Releasing a listed locale that is not loaded does nothing.
     EXPECT_EQ(errorOf([&] { set.releaseTextGroup("fi_FI"); }), "");
 }
@@ -85,13 +87,13 @@ TEST_F(TextGroupSetTest, LocalesNotInTheFileAreRefused) {
     set.loadLocaleCodes();
     EXPECT_EQ(errorOf([&] { set.loadTextGroup("sv_SE"); }),
               "Trying to load TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
     EXPECT_EQ(errorOf([&] { set.releaseTextGroup("sv_SE"); }),
               "Trying to release TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
     EXPECT_EQ(errorOf([&] { set.getTextGroup("sv_SE"); }),
               "Trying to get TextGroup for language not present in data file. Language: "
-              "\"sv_SE\"");
+              "\"sv_SE\" in file res/texts.txt");
 }
 
 TEST_F(TextGroupSetTest, MissingIdsShowThemselves) {
@@ -158,6 +160,51 @@ TEST_F(TextGroupSetTest, AHeaderlessOffsetMayNotPointBackwards) {
     EXPECT_EQ(errorOf([&] { set.loadTextGroup("en_EN"); }),
               "Malformed resource file " + io::BundleInputStream(name).toString() +
                   ": negative text offset -6 (chunk headerless TEXT, byte offset 19)");
+}
+
+TEST_F(TextGroupSetTest, FilesThatYieldNoTextsAreNamedInTheLog) {
+    auto textFile = [](int version, const std::vector<std::string>& locales) {
+        ChunkWriter out;
+        out.beginChunk(chunkId("TEXT"));
+        out.writeShort(version);
+        writeList(out, chunkId("LDAT"), locales);
+        writeList(out, chunkId("LIDS"), {"A"});
+        out.endChunk();
+        return out.container();
+    };
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* locale;  // loaded when the codes are read
+        std::string warning;
+    } cases[] = {
+        {"v2.txt", textFile(2, {"en_EN"}), nullptr,
+         "the TEXT chunk at byte offset 8 is skipped: it is of version 2, and only version 1 is "
+         "read"},
+        {"v2.txt", textFile(2, {"en_EN"}), nullptr,
+         "no TEXT chunk of version 1 is read: the file holds no texts"},
+        {"nolocales.txt", textFile(1, {}), nullptr, "the TEXT chunk lists no locales"},
+        {"nogroup.txt", textFile(1, {"en_EN"}), "en_EN",
+         "the TEXT chunk holds no texts of the language \"en_EN\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const std::string name = test::writeScratch(c.file, c.bytes);
+        const std::string path = io::BundleInputStream(name).toString();
+        audiotest::LogRecorder log;
+        TextGroupSet set(name);
+        set.loadLocaleCodes();
+        if (c.locale) {
+            EXPECT_EQ(set.loadTextGroup(c.locale), nullptr);
+        }
+        EXPECT_EQ(log.count(lang::log::WARNING, "Resource file " + path + ": " + c.warning), 1);
+    }
+    // A file with texts says nothing.
+    audiotest::LogRecorder log;
+    TextGroupSet set("res/texts.txt");
+    set.loadLocaleCodes();
+    set.loadTextGroup("ALL");
+    EXPECT_EQ(log.count(lang::log::WARNING, "Resource file"), 0);
 }
 
 TEST_F(TextGroupSetTest, AFailedLoadKeepsTheLoadedGroups) {

@@ -1,5 +1,7 @@
 #include "ChainSupport.h"
 
+#include "encrypt.h"
+
 #include <io/FileInputStream.h>
 
 #include <spawn.h>
@@ -70,6 +72,11 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
 CipherKeys testKeys() {
     io::FileInputStream in(KB_GAMELAYER_KEYS);
     return CipherKeys::read(in);
+}
+
+bool deciphers(const std::vector<unsigned char>& key, const std::string& path) {
+    std::vector<unsigned char> plain;
+    return decrypt(key, readBytes(path), plain);
 }
 
 std::string hex(const std::vector<unsigned char>& bytes) {

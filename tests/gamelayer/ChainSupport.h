@@ -22,4 +22,9 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 // The keys of the test bundle (made by the packer at build time).
 CipherKeys testKeys();
+// Whether the key passes the padding check on the file's cipher text. A wrong
+// key passes it about once in 256, and the test keys are new in every build
+// tree: a test that gives a file the wrong key asks this which failure to
+// expect.
+bool deciphers(const std::vector<unsigned char>& key, const std::string& path);
 std::string hex(const std::vector<unsigned char>& bytes);

@@ -242,4 +242,40 @@ TEST_F(ContactsTest, TheWorldCannotBeChangedInsideACallback) {
     }
 }
 
+TEST_F(ContactsTest, ARenewedWorldPlaysAsANewOne) {
+    // Which body of a pair the callbacks name first follows the physics
+    // world's proxy numbers, which a world that had bodies gives out in
+    // another order: the same play must give the same collisions again.
+    const auto play = [this] {
+        run("collisions = {}");
+        createGround();
+        for (int i = 0; i < 6; ++i) {
+            const std::string x = std::to_string(0.7 * (i % 3) - 0.7);
+            const std::string y = std::to_string(8.5 - 1.2 * i);
+            run("createBox('b" + std::to_string(i) + "', '', " + x + ", " + y +
+                ", 1, 1, 1, 0.5, 0, true, false, 0)");
+        }
+        for (int i = 0; i < 40; ++i) frame();
+        std::string played;
+        for (int i = 1; i <= number("#collisions"); ++i)
+            played += text("collisions[" + std::to_string(i) + "].a") + "-" +
+                      text("collisions[" + std::to_string(i) + "].b") + " ";
+        for (int i = 0; i < 6; ++i) {
+            const b2Vec2 at = body("b" + std::to_string(i))->GetPosition();
+            played += std::to_string(at.x) + "," + std::to_string(at.y) + " ";
+        }
+        return played;
+    };
+    const std::string first = play();
+    ASSERT_NE(first.find('-'), std::string::npos);
+    for (const char* name : {"b4", "ground", "b1", "b5", "b0", "b2", "b3"})
+        run(std::string("removeObject('") + name + "')");
+    game->renewWorld();
+    EXPECT_EQ(game->world()->GetBodyCount(), 0);
+    EXPECT_EQ(game->world()->GetProxyCount(), 0);
+    EXPECT_TRUE(game->renderObjects().empty());
+    EXPECT_TRUE(boolean("objects.world == nil"));
+    EXPECT_EQ(play(), first);
+}
+
 }  // namespace

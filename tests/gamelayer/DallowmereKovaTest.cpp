@@ -401,12 +401,24 @@ TEST_F(KeyFileTest, AKeyFileThatIsAFifoStopsTheStartAtOnce) {
         << message;
 }
 
-TEST_F(KeyFileTest, TheConfiguredKeyFileLiesInTheBundle) {
+// Without --key-file the data's key comes from the bundle and the saves' key
+// from the user's key file, made on the first start and kept after.
+TEST_F(KeyFileTest, TheDataKeyLiesInTheBundleAndTheSaveKeyIsTheUsers) {
     DallowmereKova::setKeyFile("");
     const std::string root = ownBundle();
     EXPECT_NE(startError().find("keys.txt"), std::string::npos);
     std::filesystem::copy_file(KB_GAMELAYER_KEYS, root + "/keys.txt");
-    EXPECT_EQ(startError(), "");
+    const std::string user = config() + "/dallowmere/keys.txt";
+    EXPECT_FALSE(std::filesystem::exists(user));
+    start();
+    const CipherKeys bundleKeys = CipherKeys::readFile(KB_GAMELAYER_KEYS);
+    const std::vector<unsigned char> save = app->cipherKeys().save;
+    EXPECT_EQ(app->cipherKeys().bundle, bundleKeys.bundle);
+    EXPECT_NE(save, bundleKeys.save);
+    EXPECT_EQ(save, CipherKeys::readFile(user, true).save);
+    app.reset();
+    start();
+    EXPECT_EQ(app->cipherKeys().save, save);
 }
 
 TEST_F(KeyFileTest, TheAnalyticsKeyIsUsedButNeverShown) {

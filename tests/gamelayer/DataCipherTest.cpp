@@ -222,6 +222,94 @@ TEST(KeyFile, OnlyARegularFileIsReadAndOneOthersCanReadIsNamed) {
     std::filesystem::remove_all(folder);
 }
 
+// The environment variable's value for the test's scope, then as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        const char* before = std::getenv(name);
+        m_had = before != nullptr;
+        if (before) m_before = before;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (m_had)
+            setenv(m_name, m_before.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_before;
+    bool m_had = false;
+};
+
+TEST(UserKeyFile, LiesInTheConfigurationFolderOfXDGOrHome) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* expected;  // null: neither is known
+    } cases[] = {
+        {"/x/config", "/h", "/x/config/dallowmere/keys.txt"},
+        {"relative", "/h", "/h/.config/dallowmere/keys.txt"},
+        {nullptr, "/h", "/h/.config/dallowmere/keys.txt"},
+        {"", "relative", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        ScopedVariable xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedVariable home("HOME", c.home);
+        try {
+            EXPECT_EQ(CipherKeys::userKeyFile("dallowmere"), c.expected);
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(c.expected, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find("--key-file"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(UserKeyFile, IsMadeOncePrivateAndThenKept) {
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("kbuserkeys-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const std::string path = folder + "/config/dallowmere/keys.txt";
+    const std::vector<unsigned char> key = CipherKeys::userSaveKey(path);
+    EXPECT_EQ(key.size(), size_t(CipherKeys::KEY_SIZE));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder + "/config/dallowmere").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(CipherKeys::userSaveKey(path), key);
+    // The save key alone: nothing else is read from, or written to, it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/config/dallowmere"),
+                            std::filesystem::directory_iterator()),
+              1);
+    writeText(path, "bundle=" + BUNDLE_HEX + "\nsave=" + SAVE_HEX + "\n");
+    try {
+        CipherKeys::userSaveKey(path);
+        ADD_FAILURE() << "a bundle key was read";
+    } catch (const lang::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Key file " + path + ", line 1: expected save="),
+                  std::string::npos)
+            << e.what();
+    }
+    // A folder that cannot be made is named.
+    writeText(folder + "/file", "x");
+    try {
+        CipherKeys::userSaveKey(folder + "/file/dallowmere/keys.txt");
+        ADD_FAILURE() << "made under a file";
+    } catch (const lang::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot make the key file " + folder + "/file/"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(UniqueID, IsFortyHexDigitsDerivedFromTheMachine) {
     const std::string id = getUniqueID();
     EXPECT_EQ(id, getUniqueID());

@@ -5,8 +5,12 @@
 #include "GameTest.h"
 
 #include "encrypt.h"
+#include "uniqueid.h"
 
 #include <lang/Exception.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -86,10 +90,24 @@ TEST_F(DataFilesTest, ASaveTooLongToReadIsSetAside) {
     // Longer than any save the game writes: not read into memory, and kept.
     writeText(save("bi_data.lua"), std::string((16u << 20) + 1, ' '));
     start();
-    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") +
-                        " cannot be read: " + save("bi_data.lua") +
-                        " is longer than 16777216 bytes: it is not a data file of the game"));
+    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") + " cannot be read: Data file " +
+                        save("bi_data.lua") +
+                        " is 16777217 bytes long, over the cap of 16777216 bytes for its kind: it "
+                        "is not read"));
     EXPECT_EQ(keptAside("bi_data.lua"), 1u);
+}
+
+TEST_F(DataFilesTest, ASaveThatIsNoRegularFileIsSetAsideAtOnce) {
+    // Neither may hold the start or be read; the next save may not replace it.
+    ASSERT_EQ(::mkfifo(save("bi_data.lua").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", save("settings.lua").c_str()), 0);
+    start();
+    EXPECT_TRUE(log.has("The save file " + save("bi_data.lua") + " cannot be read: Data file " +
+                        save("bi_data.lua") + " is not a regular file: it is a FIFO"));
+    EXPECT_TRUE(log.has("The save file " + save("settings.lua") + " cannot be read: Data file " +
+                        save("settings.lua") + " is not a regular file: it is a character device"));
+    EXPECT_EQ(keptAside("bi_data.lua"), 1u);
+    EXPECT_EQ(keptAside("settings.lua"), 1u);
 }
 
 TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
@@ -102,7 +120,15 @@ TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
                         "concatenate a nil value"),
               std::string::npos)
         << line;
-    EXPECT_NE(line.find("\n- the device key does not decipher it"), std::string::npos) << line;
+    // Unless the padding check passes the device key, as it does about once
+    // in 256: then its text does not read.
+    const std::vector<unsigned char> deviceKey =
+        CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
+    EXPECT_NE(line.find(deciphers(deviceKey, save("bi_data.lua"))
+                            ? "\n- with the device key: "
+                            : "\n- the device key does not decipher it"),
+              std::string::npos)
+        << line;
     EXPECT_NE(line.find("\n- as text: "), std::string::npos) << line;
     EXPECT_EQ(keptAside("bi_data.lua"), 1u);
 }
@@ -134,13 +160,16 @@ TEST_F(DataFilesTest, AWrongBundleKeyNamesTheScriptAndWhy) {
         FAIL() << "the game started";
     } catch (const lang::Exception& e) {
         const std::string message = e.what();
-        const std::string script = "data_iphone/scripts/gamelogic.lua";
-        EXPECT_EQ(message.rfind("The game's data cannot be read: Cannot decipher " +
-                                    std::string(KB_GAMELAYER_BUNDLE) + "/" + script +
-                                    ": it was not enciphered with the bundle key",
-                                0),
-                  0u)
-            << message;
+        const std::string script =
+            std::string(KB_GAMELAYER_BUNDLE) + "/data_iphone/scripts/gamelogic.lua";
+        // Where the padding check passes the other key (about once in 256),
+        // the bytes it gives are no archive.
+        const CipherKeys other = CipherKeys::readFile(KB_GAMELAYER_OTHER_KEYS);
+        const std::string why =
+            deciphers(other.bundle, script)
+                ? "Error opening 7zip file. Error 17: not a 7z archive in " + script
+                : "Cannot decipher " + script + ": it was not enciphered with the bundle key";
+        EXPECT_EQ(message.rfind("The game's data cannot be read: " + why, 0), 0u) << message;
     }
 }
 

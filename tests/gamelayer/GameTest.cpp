@@ -43,6 +43,11 @@ void GameTest::SetUp() {
     io::detail::setBundlePath(KB_GAMELAYER_BUNDLE);
     io::detail::setAppdataPath(appData());
     DallowmereKova::setKeyFile(KB_GAMELAYER_KEYS);
+    // A start without a key file makes the user's: never the real user's.
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    m_hadConfig = before != nullptr;
+    if (before) m_configBefore = before;
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
 }
 
 void GameTest::TearDown() {
@@ -50,6 +55,10 @@ void GameTest::TearDown() {
     b2_maxTranslation = 2.f;
     b2_maxTranslationSquared = 4.f;
     DallowmereKova::setKeyFile("");
+    if (m_hadConfig)
+        setenv("XDG_CONFIG_HOME", m_configBefore.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     io::detail::setBundlePath(".");
     io::detail::setAppdataPath(".");
     std::error_code ignored;

@@ -107,8 +107,12 @@ protected:
     std::string ownBundle();
     // The app-data folder, fresh for each test.
     std::string appData() const { return folder + "/appdata"; }
+    // The user's configuration folder ($XDG_CONFIG_HOME), the test's own.
+    std::string config() const { return folder + "/config"; }
 
     std::string folder;
+    std::string m_configBefore;
+    bool m_hadConfig = false;
     LogLines log;
     FakeOS os;
     lang::Ptr<gr::RecordingContext> context;

@@ -31,12 +31,15 @@ protected:
 };
 
 TEST_F(LevelFilesTest, EachOutcomeOfTheReadChain) {
+    // Where the padding check passes the wrong key, the bytes are no archive.
+    const bool padded = deciphers(
+        testKeys().bundle, std::string(KB_GAMELAYER_BUNDLE) + "/data_iphone/chain/wrong_key.lua");
     const struct {
         const char* file;
         const char* error;
     } cases[] = {
         {"good", nullptr},
-        {"wrong_key", "Cannot decipher"},
+        {"wrong_key", padded ? "Error opening 7zip file" : "Cannot decipher"},
         {"not_7z", "Error opening 7zip file"},
         {"empty", "holds no Lua text: its archive is empty"},
         {"syntax_error", "Error while compiling Lua"},
@@ -292,8 +295,8 @@ TEST_F(LevelFilesTest, SaveLevelFaultsLeaveTheFileAlone) {
 TEST_F(LevelFilesTest, FileAndFolderChecks) {
     EXPECT_TRUE(boolean("checkForLuaFile('chain/good.lua')"));
     EXPECT_FALSE(boolean("checkForLuaFile('chain/none.lua')"));
-    // A folder opens for reading too: the answer is the open's.
-    EXPECT_TRUE(boolean("checkForLuaFile('chain')"));
+    // A folder is no file: the streams open regular files only.
+    EXPECT_FALSE(boolean("checkForLuaFile('chain')"));
     EXPECT_FALSE(boolean("checkForLuaFile('../../../etc/passwd')"));
     EXPECT_FALSE(boolean("checkDirectory('chain')"));
     run("createDirectory('made')");

@@ -151,6 +151,10 @@ TEST_F(OnlineQueriesTest, TheLatestVersion) {
         {"status=1&latest=2.1.0&url=http://127.0.0.1/get?a=b", false},
         {"status=1&latest=2.1.0&url=javascript:alert(1)&", false},
         {"<html>Not found</html>", false},
+        // Four parts, but no version in them.
+        {"&&&", false},
+        {"status=1&latest=&url=http://127.0.0.1/get&", false},
+        {"status=1&url=http://127.0.0.1/get&&", false},
     };
     for (const auto& c : cases) {
         reply("/drm/checklatest.php", c.reply);

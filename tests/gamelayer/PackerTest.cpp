@@ -53,8 +53,17 @@ TEST_F(PackerTest, SealedFilesAreThePlainCipher) {
     std::string opened;
     ASSERT_EQ(runPacker({"open", "--key-file", KB_GAMELAYER_KEYS, sealed}, &opened), 0);
     EXPECT_EQ(opened, plain);
-    // Sealed with the save key, the bundle key does not open it.
-    EXPECT_EQ(runPacker({"open", "--key", "bundle", "--key-file", KB_GAMELAYER_KEYS, sealed}), 1);
+    // Sealed with the save key, the bundle key does not give its text back.
+    // It fails to open it, unless the padding check passes, as it does for
+    // about one wrong key in 256: openssl says which to expect.
+    const bool padded =
+        runProgram({"openssl", "enc", "-d", "-aes-256-cbc", "-K", hex(testKeys().bundle), "-iv",
+                    "00000000000000000000000000000000", "-in", sealed, "-out", "/dev/null"}) == 0;
+    std::string wrong;
+    EXPECT_EQ(
+        runPacker({"open", "--key", "bundle", "--key-file", KB_GAMELAYER_KEYS, sealed}, &wrong),
+        padded ? 0 : 1);
+    EXPECT_NE(wrong, plain);
 }
 
 TEST_F(PackerTest, KeygenMakesAPrivateFileAndNeverReplacesOne) {

@@ -57,18 +57,45 @@ TEST_F(PurchasesTest, TheServiceGetsTheItemIdsInOrder) {
     EXPECT_EQ(std::count(store->journal[0].begin(), store->journal[0].end(), ' '), 21);
 }
 
-TEST_F(PurchasesTest, APurchaseWaitingAtStartIsCreditedToTheGame) {
+// A purchase is finished with the store only once a script's callback has
+// it: a game that ends before its script asks (the player never opened the
+// shop) leaves it with the store, which hands it to the next game.
+TEST_F(PurchasesTest, APurchaseNoScriptReceivedWaitsWithTheStoreForTheNextGame) {
     store->leaveUnfinishedPurchase(item(5), {'r'});
+    for (int game = 0; game < 2; ++game) {
+        start();
+        run(CALLBACK);
+        store->run();
+        EXPECT_TRUE(store->journal.empty()) << "finished before a script had it, game " << game;
+        EXPECT_EQ(number("#purchases"), 0);
+        if (game == 0) app.reset();
+    }
+    EXPECT_TRUE(boolean("iapInitItemPurchase('onPurchase')"));
+    // Its callback has it first, then it is finished, then the request goes.
+    EXPECT_EQ(purchases(), std::vector<std::string>{item(5) + ",1,0"});
+    ASSERT_FALSE(store->journal.empty());
+    EXPECT_EQ(store->journal[0], "finish t1");
+    app.reset();
     start();
     run(CALLBACK);
     store->run();
-    // Finished once the game had it; the script gets it with its first callback.
-    EXPECT_EQ(store->journal, std::vector<std::string>{"finish t1"});
-    EXPECT_EQ(number("#purchases"), 0);
-    game->setPurchaseCallback("onPurchase");
-    EXPECT_EQ(purchases(), std::vector<std::string>{item(5) + ",1,0"});
-    game->setPurchaseCallback("onPurchase");
-    EXPECT_EQ(purchases().size(), 1u);
+    run("iapRestoreItems('onPurchase')");
+    EXPECT_TRUE(purchases().empty()) << "handed over twice";
+}
+
+// A purchase that completes while the stored callback names no function
+// waits for one that does.
+TEST_F(PurchasesTest, APurchaseWaitsForACallbackThatIsAFunction) {
+    start();
+    run(CALLBACK);
+    EXPECT_TRUE(boolean("iapBuyItem('" + item(0) + "', 'notYetDefined')"));
+    store->run();
+    EXPECT_EQ(store->journal, std::vector<std::string>{"payment " + item(0) + " x1"});
+    run("function notYetDefined(...) onPurchase(...) end");
+    run("iapRestoreItems('notYetDefined')");
+    EXPECT_EQ(purchases(), std::vector<std::string>{item(0) + ",1,0"});
+    EXPECT_EQ(store->journal,
+              (std::vector<std::string>{"payment " + item(0) + " x1", "finish t1", "restore"}));
 }
 
 TEST_F(PurchasesTest, OutcomesGoToTheStoredCallback) {

@@ -152,6 +152,10 @@ TEST_F(SavesTest, SavesAreDataOnly) {
         {"globals", "os.remove('x')"},
         {"a precompiled chunk", std::string("\x1bLua\x51\x00\x01\x04", 8)},
         {"an endless run", "while true do end"},
+        // What could not be saved again would fail every later save.
+        {"nesting the writer cannot write",
+         "t = {} local c = t for i = 1, 190 do c.x = {} c = c.x end"},
+        {"a table that contains itself", "t = {} t.again = t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +165,9 @@ TEST_F(SavesTest, SavesAreDataOnly) {
         start();
         EXPECT_EQ(game->getTable("bi_data").size(), 0);
         EXPECT_EQ(keptAside("bi_data.lua").size(), 1u);
+        const unsigned failed = io::detail::failedSaves();
         app.reset();
+        EXPECT_EQ(io::detail::failedSaves(), failed);
     }
     // What a save can see: only its own table.
     writeBytes(save("bi_data.lua"), sealed("seen = (print == nil and _G == nil)", keys.save));
@@ -353,6 +359,36 @@ TEST_F(SavesTest, AFailedSaveIsReportedAndLeavesThePreviousFileWhole) {
     run("progress.self = progress");
     EXPECT_FALSE(error("saveLuaFile('progress.lua', 'progress', true)").empty());
     EXPECT_EQ(readBytes(save("progress.lua")), before);
+}
+
+// The script learns of the failure as a Lua error, which it may catch, and
+// the game goes on.
+TEST_F(SavesTest, ASaveThatFailsDuringPlayIsAnErrorTheScriptCatches) {
+    const std::string root = ownBundle();
+    start();
+    const std::string level = readText(root + "/data_iphone/levels/level1.lua");
+    run("deep = {} local c = deep for i = 1, 150 do c.x = {} c = c.x end\n"
+        "saved, why = _G.pcall(saveLuaFile, 'deep.lua', 'deep', true)\n"
+        "objects.counts = deep\n"
+        "levelSaved, levelWhy = _G.pcall(saveLevel, 'levels/level1')\n"
+        "objects.counts = nil");
+    EXPECT_FALSE(boolean("saved"));
+    EXPECT_EQ(text("why"),
+              "Saving deep as deep.lua failed: Lua table is nested deeper than 100 levels");
+    EXPECT_FALSE(std::filesystem::exists(save("deep.lua")));
+    EXPECT_FALSE(boolean("levelSaved"));
+    EXPECT_EQ(text("levelWhy"),
+              "Saving the level levels/level1.lua failed: Lua table is nested deeper than 100 "
+              "levels");
+    EXPECT_EQ(readText(root + "/data_iphone/levels/level1.lua"), level);
+    frame();
+    frame();
+    run("settings.after = true");
+    const unsigned failed = io::detail::failedSaves();
+    app.reset();
+    EXPECT_EQ(io::detail::failedSaves(), failed);
+    start();
+    EXPECT_TRUE(boolean("settings.after"));
 }
 
 TEST_F(SavesTest, AFailedSaveAtTheEndIsNotedForTheExitStatus) {

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace fixtures {
 
@@ -129,9 +130,19 @@ bool encodePng(png_structp png, png_infop info, const Png& desc, Bytes* out) {
         text[1].compression = PNG_TEXT_COMPRESSION_zTXt;
         png_set_text(png, info, text, 2);
     }
+    if (desc.zeroRows) {
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_filter(png, 0, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
     if (desc.bitDepth == 16) png_set_swap(png);  // rows hold little-endian samples
     const size_t rowBytes = png_get_rowbytes(png, info);
+    if (desc.zeroRows) {
+        const Bytes zeros(rowBytes, 0);
+        for (int y = 0; y < desc.height; ++y) png_write_row(png, zeros.data());
+        png_write_end(png, info);
+        return true;
+    }
     std::vector<png_bytep> rows(desc.height);
     for (int y = 0; y < desc.height; ++y)
         rows[y] = const_cast<png_bytep>(desc.pixels.data()) + rowBytes * y;
@@ -167,7 +178,7 @@ void jpegFixtureExit(j_common_ptr cinfo) {
 
 bool encodeJpeg(jpeg_compress_struct* cinfo, JpegFixtureErrors* errors, int width, int height,
                 int components, const Bytes& pixels, int quality, bool progressive, int restartRows,
-                unsigned char** buffer, unsigned long* size) {
+                bool arithmetic, unsigned char** buffer, unsigned long* size) {
     cinfo->err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = jpegFixtureExit;
     if (setjmp(errors->jump)) return false;
@@ -181,6 +192,7 @@ bool encodeJpeg(jpeg_compress_struct* cinfo, JpegFixtureErrors* errors, int widt
     jpeg_set_quality(cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(cinfo);
     cinfo->restart_in_rows = restartRows;
+    cinfo->arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row =
@@ -213,13 +225,13 @@ bool decodeJpegRows(jpeg_decompress_struct* cinfo, JpegFixtureErrors* errors, co
 }  // namespace
 
 Bytes makeJpeg(int width, int height, int components, const Bytes& pixels, int quality,
-               bool progressive, int restartRows) {
+               bool progressive, int restartRows, bool arithmetic) {
     jpeg_compress_struct cinfo{};
     JpegFixtureErrors errors;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool ok = encodeJpeg(&cinfo, &errors, width, height, components, pixels, quality,
-                               progressive, restartRows, &buffer, &size);
+                               progressive, restartRows, arithmetic, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     Bytes out(buffer, buffer + (ok ? size : 0));
     free(buffer);

@@ -25,6 +25,8 @@ public:
     std::string toString() const override { return m_name; }
     // The most bytes asked for by one read.
     int largestRead() const { return m_largestRead; }
+    // The bytes read or skipped so far.
+    size_t position() const { return m_position; }
 
 private:
     Bytes m_bytes;
@@ -94,15 +96,19 @@ struct Png {
     int trnsGray = -1;              // a transparent grey level, or
     int trnsRgb[3] = {-1, -1, -1};  // a transparent colour
     std::string text;               // a tEXt and a zTXt chunk of this text
+    // Every pixel 0, written a row at a time: pixels stays empty, so a huge
+    // image costs no huge buffer.
+    bool zeroRows = false;
 };
 Bytes makePng(const Png& png);
 
 // --- JPEG ---
 // Pixels are RGB (components 3), grey (components 1) or CMYK (components 4),
 // rows top first.
-// restartRows puts a restart marker after every that many rows of blocks.
+// restartRows puts a restart marker after every that many rows of blocks;
+// arithmetic codes the data with libjpeg's arithmetic coder, not Huffman's.
 Bytes makeJpeg(int width, int height, int components, const Bytes& pixels, int quality = 90,
-               bool progressive = false, int restartRows = 0);
+               bool progressive = false, int restartRows = 0, bool arithmetic = false);
 // The decode of a plain libjpeg read: RGB rows, top first.
 Bytes decodeJpeg(const Bytes& file, int* width = nullptr, int* height = nullptr);
 

@@ -421,16 +421,33 @@ TEST(JpegReaderTest, OversizedHeaderIsRefused) {
     EXPECT_EQ(messageOf([&] { open(withSize(small, 8, 20488), io::FILEFORMAT_JPG, "big.jpg"); }),
               "Invalid image size 8x20488 in big.jpg");
     // A progressive image buffers all its coefficients: 16384 by 16384 would
-    // take 768 MB, more than the decoder is allowed.
+    // take 768 MB, more than the decoder is allowed even where the caller
+    // allows the pixels.
     const Bytes progressive = makeJpeg(8, 8, 3, gradient(8, 8, 3), 90, true);
+    img::ImageReader::Limits limits;
+    limits.maxBytes = size_t(1) << 30;
     EXPECT_EQ(messageOf([&] {
-                  open(withSize(progressive, 16384, 16384), io::FILEFORMAT_JPG, "big.jpg");
+                  img::ImageReader reader(
+                      new NamedStream(withSize(progressive, 16384, 16384), "big.jpg"),
+                      io::FILEFORMAT_JPG, limits);
               }),
               "JPEG big.jpg reading failed: it needs more than 512 MB of decoder memory");
 }
 
+// Pixels with detail everywhere, so that every block takes data of its own.
+Bytes texture(int w, int h) {
+    Bytes b(size_t(w) * h * 3);
+    uint32_t state = 12345;
+    for (uint8_t& v : b) {
+        state = state * 1103515245u + 12345u;
+        v = uint8_t(state >> 24);
+    }
+    return b;
+}
+
 TEST(JpegReaderTest, WholeScanWithoutEndMarkerIsReadWithAWarning) {
     const Bytes pixels = gradient(37, 21, 3);
+    const Bytes detailed = texture(37, 21);
     struct Case {
         const char* name;
         Bytes file;
@@ -438,6 +455,9 @@ TEST(JpegReaderTest, WholeScanWithoutEndMarkerIsReadWithAWarning) {
         {"baseline", makeJpeg(37, 21, 3, pixels)},
         {"progressive", makeJpeg(37, 21, 3, pixels, 90, true)},
         {"restarts", makeJpeg(37, 21, 3, pixels, 90, false, 1)},
+        {"arithmetic", makeJpeg(37, 21, 3, detailed, 90, false, 0, true)},
+        {"arithmeticProgressive", makeJpeg(37, 21, 3, detailed, 90, true, 0, true)},
+        {"arithmeticRestarts", makeJpeg(37, 21, 3, detailed, 90, false, 1, true)},
     };
     ImgLog log;
     for (const Case& c : cases) {
@@ -448,6 +468,32 @@ TEST(JpegReaderTest, WholeScanWithoutEndMarkerIsReadWithAWarning) {
         EXPECT_EQ(readNext(*open(cut, io::FILEFORMAT_JPG, "c.jpg"), SF::SURFACE_B8G8R8),
                   decodeJpeg(c.file));
         EXPECT_EQ(log.lines, std::vector<std::string>{"JPEG c.jpg: Premature end of JPEG file"});
+    }
+}
+
+// The arithmetic decoder takes the end of the data for zero bits without a
+// warning: a cut file must not decode to made-up blocks.
+TEST(JpegReaderTest, CutArithmeticFilesAreTruncated) {
+    const Bytes pixels = texture(96, 64);
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"baseline", makeJpeg(96, 64, 3, pixels, 90, false, 0, true)},
+        {"progressive", makeJpeg(96, 64, 3, pixels, 90, true, 0, true)},
+        {"restarts", makeJpeg(96, 64, 3, pixels, 90, false, 1, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whole, it reads as the library decodes it.
+        EXPECT_EQ(readNext(*open(c.file, io::FILEFORMAT_JPG, "a.jpg"), SF::SURFACE_B8G8R8),
+                  decodeJpeg(c.file));
+        for (int percent : {10, 50, 90}) {
+            SCOPED_TRACE(percent);
+            const Bytes cut(c.file.begin(), c.file.begin() + c.file.size() * percent / 100);
+            EXPECT_EQ(messageOf([&] { readRgba(*open(cut, io::FILEFORMAT_JPG, "a.jpg")); }),
+                      "JPEG a.jpg is truncated");
+        }
     }
 }
 

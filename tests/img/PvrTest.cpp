@@ -199,7 +199,7 @@ TEST(PvrReaderTest, Version2OlderHeaderAndUnknownLengthStreams) {
 
 TEST(PvrReaderTest, BadFilesFailWithTheirMessage) {
     Pvr3 huge = layout("rgba", channelBits(8, 8, 8, 8), {1, 2, 3, 4});
-    huge.width = huge.height = 16384;
+    huge.width = huge.height = 4096;
     Pvr3 noMips = layout("l", channelBits(8), {1});
     noMips.mips = 0;
     Pvr3 faces = noMips;
@@ -234,8 +234,8 @@ TEST(PvrReaderTest, BadFilesFailWithTheirMessage) {
         {"short", Bytes(good.begin(), good.end() - 1), "Failed to read 4 bytes from v.pvr"},
         {"shortHeader", Bytes(good.begin(), good.begin() + 30),
          "Failed to read 48 bytes from v.pvr"},
-        // A gigabyte surface claimed by a 56-byte file is refused before it is allocated.
-        {"huge", makePvr3(huge), "Failed to read 1073741824 bytes from v.pvr"},
+        // A 64 MB surface claimed by a 56-byte file is refused before it is allocated.
+        {"huge", makePvr3(huge), "Failed to read 67108864 bytes from v.pvr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -340,6 +340,34 @@ TEST(ArchiveTest, Zip64ArchivesRead) {
               "ByteArrayInputStream");
 }
 
+Bytes fromHex(const std::string& text) {
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Info-ZIP's Unicode Path fields (0x7075) among its other extra fields, which
+// differ between the local and central headers: every entry reads, under the
+// name its headers store.
+TEST(ArchiveTest, ZipEntriesWithUnicodePathFieldsRead) {
+    std::ifstream manifest(s_dir + "/unicode-path.txt");
+    std::vector<std::pair<std::string, Bytes>> expected;
+    for (std::string name, content; manifest >> name >> content;) {
+        const Bytes raw = fromHex(name);
+        expected.emplace_back(std::string(raw.begin(), raw.end()), fromHex(content));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    io::FileInputStream source(s_dir + "/unicode-path.zip");
+    io::ZipFileInputStream in(source, io::ZipFileInputStream::FORMAT_ZIP);
+    ASSERT_EQ(in.getEntryCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(in.getEntryName(i), expected[size_t(i)].first) << i;
+        lang::Ptr<io::ZipEntryInputStream> entry(in.getEntryStream(i));
+        EXPECT_EQ(bytesOf(*entry), expected[size_t(i)].second) << i;
+    }
+}
+
 // Fails every read once it is told to, as a disk can.
 class FailingStream : public io::InputStream {
 public:

@@ -38,4 +38,5 @@ done
 i=0; while [ $i -lt 100 ]; do echo "words that pack well, line $i"; i=$((i+1)); done > words.txt
 7zz a -bd -tzip -mm=BZip2 bzip2.zip words.txt > /dev/null
 python3 "$here/make_zip64.py" "$(pwd)"
+python3 "$here/make_zip7075.py" "$(pwd)"
 touch stamp

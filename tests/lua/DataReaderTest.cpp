@@ -105,7 +105,11 @@ TEST(DataReader, TheMemoryCapFollowsTheFileSize) {
     text += "}";
     lua::LuaState state;
     lua::LuaTable table(&state);
-    EXPECT_EQ(readFailure(table, text, "level.lua"), "");
+    // The memory cap alone: a slow machine (a sanitizer build) may take more
+    // than the second of processor time the limits give.
+    lua::LuaDataReader::Limits slow = limits;
+    slow.milliseconds = 60000;
+    EXPECT_EQ(readFailure(table, text, "level.lua", slow), "");
     EXPECT_TRUE(table.getTable("t").isTable(1));
 }
 
@@ -115,23 +119,98 @@ TEST(DataReader, WhatTheTextMadeReachesTheGame) {
     table.setNumber("kept", 7);
     EXPECT_EQ(readFailure(table,
                           "n = 1.5 s = 'a\\0b' yes = true list = {10, 20, x = {y = 'z'}}\n"
-                          "shared = {} pair = {shared, shared} cycle = {} cycle.self = cycle\n"
+                          "shared = {} pair = {shared, shared}\n"
                           "keys = {[true] = 1, [2.5] = 2, [-3] = 3}\n"
                           "function f() end skipped = {f, [{}] = 1, g = f, kept = 1}\n"
-                          "deep = {} local c = deep for i = 1, 20000 do c.x = {} c = c.x end",
+                          "deep = {} local c = deep for i = 1, 98 do c.x = {} c = c.x end",
                           "data.lua"),
               "");
     state.globals().setTable("t", table);
     run(state,
         "ok = t.kept == 7 and t.n == 1.5 and t.s == 'a\\0b' and t.yes == true\n"
         "ok = ok and t.list[2] == 20 and t.list.x.y == 'z'\n"
-        "ok = ok and t.pair[1] == t.shared and t.pair[2] == t.shared and t.cycle.self == t.cycle\n"
+        "ok = ok and t.pair[1] == t.shared and t.pair[2] == t.shared\n"
         "ok = ok and t.keys[true] == 1 and t.keys[2.5] == 2 and t.keys[-3] == 3\n"
         "ok = ok and t.f == nil and t.skipped.g == nil and t.skipped[1] == nil\n"
         "ok = ok and t.skipped.kept == 1\n"
         "local depth, c = 0, t.deep while c.x do depth = depth + 1 c = c.x end\n"
-        "ok = ok and depth == 20000");
+        "ok = ok and depth == 98");
     EXPECT_TRUE(state.globals().getBoolean("ok"));
+    EXPECT_EQ(state.top(), 0);
+}
+
+// What the writer cannot write back would make every later save of it fail.
+TEST(DataReader, DataThatCannotBeWrittenBackIsRefused) {
+    lua::LuaState state;
+    const struct {
+        const char* what;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"nesting past the writer's depth",
+         "a = 1 deep = {} local c = deep for i = 1, 99 do c.x = {} c = c.x end",
+         "Lua table is nested deeper than 100 levels"},
+        {"nesting of 190 levels", "t = {} local c = t for i = 1, 189 do c[1] = {} c = c[1] end",
+         "Lua table is nested deeper than 100 levels"},
+        {"a cycle", "a = {} a.b = {} a.b.back = a", "Lua table contains itself under the key back"},
+        // Each level holds the one below twice: its text doubles at each.
+        {"shared tables of a text too long",
+         "t = {1, 2, 3, 4, 5, 6, 7, 8} for i = 1, 40 do t = {t, t} end",
+         "Lua table text is longer than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lua::LuaTable table(&state);
+        table.setNumber("kept", 1);
+        EXPECT_EQ(readFailure(table, c.text, "settings.lua"),
+                  std::string("settings.lua: the data cannot be written back (") + c.reason +
+                      ") and was refused");
+        EXPECT_EQ(table.size(), 1);
+        EXPECT_EQ(state.top(), 0);
+    }
+    // The deepest data the writer writes reads, and writes back.
+    lua::LuaTable table(&state);
+    ASSERT_EQ(readFailure(table, "deep = {} local c = deep for i = 1, 98 do c.x = {} c = c.x end",
+                          "settings.lua"),
+              "");
+    EXPECT_NO_THROW(luatest::written(table));
+}
+
+// The text runs with the table as its environment, which it sees as data.
+TEST(DataReader, TheTextSeesTheTablesOwnFields) {
+    lua::LuaState state;
+    run(state,
+        "t = {x = 41, gone = true, sub = {n = 1, drop = 2}, list = {1, 2}, f = print,\n"
+        "     [{}] = 'a table key'}\n"
+        "t.this = t t._G = _G t.sub.f = print sub = t.sub");
+    lua::LuaTable table = state.globals().getTable("t");
+    EXPECT_EQ(readFailure(table,
+                          "y = x + 1 gone = nil sub.n = sub.n + 1 sub.drop = nil\n"
+                          "list[3] = #list + 1 moved = sub\n"
+                          "hidden = (f == nil and this == nil and _G == nil and print == nil)",
+                          "data.lua"),
+              "");
+    run(state,
+        "ok = t.y == 42 and t.x == 41 and t.gone == nil and t.hidden == true\n"
+        // The table's own tables are the same tables, brought up to date.
+        "ok = ok and t.sub == sub and sub.n == 2 and sub.drop == nil and t.moved == sub\n"
+        "ok = ok and t.list[3] == 3\n"
+        // What is not data stays as it was.
+        "ok = ok and t.f == print and sub.f == print and t.this == t and t._G == _G\n"
+        "for k, v in pairs(t) do if type(k) == 'table' then ok = ok and v == 'a table key' end "
+        "end");
+    EXPECT_TRUE(state.globals().getBoolean("ok"));
+    EXPECT_EQ(state.top(), 0);
+
+    // The copy counts against the memory cap of the text.
+    lua::LuaDataReader::Limits small = lua::LuaDataReader::DEFAULT_LIMITS;
+    small.memoryFloor = 1 << 20;
+    run(state, "big = {} for i = 1, 100000 do big[i] = 'entry ' .. i end");
+    lua::LuaTable big = state.globals().getTable("big");
+    EXPECT_EQ(readFailure(big, "y = 1", "big.lua", small),
+              "big.lua: the data needs more than 1048576 bytes of memory and was refused");
+    EXPECT_TRUE(big.isNil("y"));
+    EXPECT_EQ(big.size(), 100000);
     EXPECT_EQ(state.top(), 0);
 }
 

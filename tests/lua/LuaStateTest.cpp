@@ -3,6 +3,7 @@
 #include <lua/LuaObject.h>
 
 #include <io/IOException.h>
+#include <lang/Termination.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,90 @@ TEST(LuaState, UnprotectedErrorReachesThePanicFunction) {
     EXPECT_EQ(state.top(), 0);
     run(state, "ok = 1");
     EXPECT_EQ(state.globals().getNumber("ok"), 1);
+}
+
+TEST(LuaState, AnInstructionLimitStopsThatRunOnly) {
+    lua::LuaState state;
+    io::ByteArrayInputStream endless("n = 0 while true do n = n + 1 end", 33);
+    try {
+        state.compile(endless, "loop.lua", nullptr, 200000);
+        FAIL() << "no exception";
+    } catch (const lua::LuaException& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.substr(0, message.find("\nCall stack:")),
+                  "[string \"loop.lua\"]:1: the run did not end within 200000 instructions and was "
+                  "stopped");
+    }
+    EXPECT_EQ(state.top(), 0);
+    run(state, "m = 0 for i = 1, 1000000 do m = m + 1 end");
+    EXPECT_EQ(state.globals().getNumber("m"), 1000000);
+}
+
+// Termination asked while a script runs, as a signal handler asks for it.
+class Termination : public ::testing::Test {
+protected:
+    Termination() {
+        lang::Termination::clear();
+        lua_State* lua = state.luaState();
+        lua_register(lua, "askToEnd", [](lua_State*) {
+            lang::Termination::request();
+            return 0;
+        });
+        lua_pushlightuserdata(lua, &state);
+        lua_pushcclosure(
+            lua,
+            [](lua_State* L) {
+                auto* self = static_cast<lua::LuaState*>(lua_touserdata(L, lua_upvalueindex(1)));
+                const std::string code = lua_tostring(L, 1);
+                try {
+                    run(*self, code, "file.lua");
+                } catch (const lua::LuaException&) {
+                }
+                return 0;
+            },
+            1);
+        lua_setglobal(lua, "runFile");
+    }
+    ~Termination() override { lang::Termination::clear(); }
+
+    lua::LuaState state;
+};
+
+TEST_F(Termination, StopsARunThatDoesNotEnd) {
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {
+        {"a loop", "askToEnd() while true do end"},
+        {"a loop that grows a table",
+         "askToEnd() local t, i = {}, 0 while true do i = i + 1 t[i] = {i} end"},
+        {"a loop that catches what stops it",
+         "askToEnd() while true do pcall(function() while true do end end) end"},
+        {"a coroutine", "askToEnd() coroutine.wrap(function() while true do end end)()"},
+        // As the game's file loaders do, the native drops the error it gets.
+        {"a file run by a native that drops its errors",
+         "askToEnd() while true do runFile('while true do end') end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.globals().setNumber("after", 0);
+        const std::string message = failure(state, std::string(c.code) + " after = 1", "end.lua");
+        EXPECT_NE(message.find("the script was stopped: the program is ending"), std::string::npos)
+            << message;
+        EXPECT_EQ(state.globals().getNumber("after"), 0);
+        EXPECT_EQ(state.top(), 0);
+    }
+}
+
+TEST_F(Termination, RunsThatEndByThemselvesAreNotStopped) {
+    // One that was going when termination was asked, then calls after it:
+    // the close of the program runs scripts too.
+    run(state, "askToEnd() n = 0 for i = 1, 100000 do n = n + 1 end");
+    EXPECT_EQ(state.globals().getNumber("n"), 100000);
+    for (int i = 0; i < 3; ++i) {
+        run(state, "m = 0 for i = 1, 100000 do m = m + 1 end");
+        EXPECT_EQ(state.globals().getNumber("m"), 100000);
+    }
 }
 
 }  // namespace

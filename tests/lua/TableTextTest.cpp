@@ -225,16 +225,32 @@ TEST(TableText, ReadRefusesBadText) {
     EXPECT_EQ(state.globals().getNumber("n"), 3000000);
 }
 
-TEST(TableText, CyclesAndDeepNestingWriteNothing) {
+TEST(TableText, CyclesDeepNestingAndEndlessTextWriteNothing) {
     lua::LuaState state;
     run(state,
         "cyclic = {a = {}} cyclic.a.back = cyclic\n"
         "deep = {} local c = deep for i = 1, 300 do c.x = {} c = c.x end\n"
-        "limit = {} c = limit for i = 1, 99 do c.x = {} c = c.x end");
-    for (const char* name : {"cyclic", "deep"}) {
+        "limit = {} c = limit for i = 1, 99 do c.x = {} c = c.x end\n"
+        // Shared at every level: the text doubles with each.
+        "shared = {'some text'} for i = 1, 60 do shared = {a = shared, b = shared} end");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"cyclic", "Lua table contains itself under the key back"},
+        {"deep", "Lua table is nested deeper than 100 levels"},
+        {"shared", "Lua table text is longer than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         io::ByteArrayOutputStream out;
-        EXPECT_THROW(state.globals().getTable(name).write(out), lua::LuaException) << name;
-        EXPECT_TRUE(out.data().empty()) << name;
+        try {
+            state.globals().getTable(c.name).write(out);
+            ADD_FAILURE() << "written";
+        } catch (const lua::LuaException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(out.data().empty());
         EXPECT_EQ(state.top(), 0);
     }
     // The deepest table that is written reads back.

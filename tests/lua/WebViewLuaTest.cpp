@@ -18,7 +18,10 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +55,13 @@ protected:
     pf::WebView* view(const char* global) {
         lua::LuaStackRestore restore(lua());
         lua_getglobal(lua(), global);
-        return static_cast<pf::WebView*>(lua_touserdata(lua(), -1));
+        lua::WebViewLuaListener* listener = lua::WebViewLuaInterface::find(lua(), -1);
+        return listener ? listener->webView : nullptr;
+    }
+    void* handle(lua_State* state, const char* global) {
+        lua::LuaStackRestore restore(state);
+        lua_getglobal(state, global);
+        return lua_touserdata(state, -1);
     }
     pf::WebViewListener& listener(const char* global) { return *view(global)->getListener(); }
     int linkClicked(const std::string& url) {
@@ -117,11 +126,9 @@ TEST_F(WebViewLuaTest, OnlyLivingViewsOfTheStateAreHandles) {
     lua::WebViewLuaInterface otherBinding(nullptr, &other);
     luatest::run(other, "assert(type(WebView.new) == 'function') h = WebView.new(0, 0, 1, 1)");
     // Each state's handle, given to the other.
-    lua_getglobal(other.luaState(), "h");
-    lua_pushlightuserdata(lua(), lua_touserdata(other.luaState(), -1));
-    lua_pop(other.luaState(), 1);
+    lua_pushlightuserdata(lua(), handle(other.luaState(), "h"));
     lua_setglobal(lua(), "foreign");
-    lua_pushlightuserdata(other.luaState(), view("h"));
+    lua_pushlightuserdata(other.luaState(), handle(lua(), "h"));
     lua_setglobal(other.luaState(), "foreign");
 
     for (const char* code : {"h.show(fake)", "h.show(gone)", "gone:delete()", "h.hide(foreign)",
@@ -139,6 +146,22 @@ TEST_F(WebViewLuaTest, OnlyLivingViewsOfTheStateAreHandles) {
     run("ok = pcall(h.show, fake)");
     EXPECT_EQ(global("ok"), "boolean ");
     EXPECT_EQ(lua_gettop(lua()), 0);
+}
+
+TEST_F(WebViewLuaTest, ADeletedHandleStaysRefusedWhenANewViewTakesItsPlace) {
+    // Deleted and made again, a view would most often get its old address.
+    run(R"(
+        for round = 1, 20 do
+            local old = WebView.new(0, 0, 1, 1)
+            old:delete()
+            local new = WebView.new(0, 0, 1, 1)
+            assert(old ~= new, 'the new view has the old handle')
+            local ok, message = pcall(old.show, old)
+            assert(not ok and message:find('deleted or unknown view'), 'the old handle works')
+            new:show()
+            new:delete()
+        end
+    )");
 }
 
 TEST_F(WebViewLuaTest, PageCallsAreParsed) {
@@ -326,6 +349,65 @@ TEST_F(WebViewLuaTest, TheInterpretersOwnTablesAreRefused) {
     run("h:allowCallsFromJavaScript('debug')");
     page("mark()");
     EXPECT_EQ(global("called"), "number 0");
+}
+
+// What a table's metatable leads to is not the table's: a page calls only
+// functions that are the allowed table's own fields.
+TEST_F(WebViewLuaTest, PagesReachOnlyTheAllowedTablesOwnFunctions) {
+    const std::string marker = std::string(::testing::TempDir()) + "webview-page-marker";
+    std::remove(marker.c_str());
+    const std::string script = marker + ".lua";
+    {
+        std::FILE* file = std::fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("ranFile = true", file);
+        std::fclose(file);
+    }
+    run(R"(
+        probe = setmetatable({}, {__index = os})
+        api = setmetatable({ping = function(...) got = {...} end, x = 5,
+                            callable = setmetatable({}, {__call = function() called = true end})},
+                           {__index = _G})
+        function secret() called = true end
+        h = WebView.new(0, 0, 1, 1)
+    )");
+    // The module idiom of Lua 5.1: the module's table sees the globals.
+    run("module('mymod', package.seeall)");
+    ASSERT_EQ(global("mymod"), "table ");
+    struct Case {
+        const char* path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"probe", "execute('touch " + marker + "')"},
+        {"mymod", "dofile('" + script + "')"},
+        {"mymod", "secret()"},
+        {"mymod", "collectgarbage('stop')"},
+        {"api", "execute('touch " + marker + "')"},
+        {"api", "secret()"},
+        {"api", "x()"},
+        {"api", "callable()"},
+    };
+    for (const Case& c : cases) {
+        m_log.lines.clear();
+        run(std::string("h:allowCallsFromJavaScript('") + c.path + "')");
+        page(c.text);
+        ASSERT_EQ(m_log.lines.size(), 1u) << c.path << " " << c.text;
+        EXPECT_THAT(m_log.lines[0],
+                    HasSubstr(std::string("Refused the page's call of ") +
+                              c.text.substr(0, c.text.find('(')) + ": the allowed table " + c.path +
+                              " has no function of that name"));
+    }
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a page ran os.execute";
+    EXPECT_EQ(global("ranFile"), "nil");
+    EXPECT_EQ(global("called"), "nil");
+    // The table's own function works as before.
+    m_log.lines.clear();
+    run("h:allowCallsFromJavaScript('api')");
+    page("ping(7, 'x')");
+    EXPECT_TRUE(m_log.lines.empty());
+    run("assert(got[1] == 7 and got[2] == 'x')");
+    std::remove(script.c_str());
 }
 
 TEST_F(WebViewLuaTest, AViewDeletedInItsOwnCallbackGoesAfterIt) {

@@ -25,6 +25,9 @@ public:
     }
     void initFinished(PaymentProviderStatus) override {}
     void getPurchaseHistoryFinished(const std::string&) override {}
+    bool receivesPayments() override { return receiving; }
+
+    bool receiving = true;
 
 private:
     std::vector<std::string>* m_journal;
@@ -120,10 +123,10 @@ TEST_F(CommerceTest, PurchaseThenRestoreOfTheSameProduct) {
 
     EXPECT_TRUE(commerce->buyItemId("app.b", recorder.get()));
     store->run();
-    // The purchasing notice reports nothing; the purchase is finished, then
-    // reported.
+    // The purchasing notice reports nothing; the purchase is reported, then
+    // finished.
     EXPECT_EQ(take(),
-              (std::vector<std::string>{"payment app.b x1", "finish t1", "report app.b,1,0"}));
+              (std::vector<std::string>{"payment app.b x1", "report app.b,1,0", "finish t1"}));
     const lang::Ptr<pf::CommerceItem> item = commerce->getItems()[0];
     EXPECT_EQ(item->quantity, 1);
     EXPECT_EQ(std::string(item->receipt.begin(), item->receipt.end()), "receipt-app.b");
@@ -131,7 +134,7 @@ TEST_F(CommerceTest, PurchaseThenRestoreOfTheSameProduct) {
     EXPECT_TRUE(commerce->restoreItems(recorder.get()));
     store->run();
     // "Restore finished" comes after the restored transactions.
-    EXPECT_EQ(take(), (std::vector<std::string>{"restore", "finish t2", "report app.b,3,0",
+    EXPECT_EQ(take(), (std::vector<std::string>{"restore", "report app.b,3,0", "finish t2",
                                                 "report ,1,0"}));
     EXPECT_TRUE(item->receipt.empty());
     EXPECT_EQ(item->quantity, 1);
@@ -145,7 +148,8 @@ TEST_F(CommerceTest, PurchaseOfAnUnlistedProductTouchesNoItem) {
     take();
     commerce->buyItemId("app.zzz", recorder.get());
     store->run();
-    EXPECT_EQ(take().back(), "report app.zzz,1,0");
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"payment app.zzz x1", "report app.zzz,1,0", "finish t1"}));
     EXPECT_EQ(commerce->getItems()[0]->quantity, 0);
     EXPECT_TRUE(commerce->getItems()[0]->receipt.empty());
 }
@@ -182,7 +186,7 @@ TEST_F(CommerceTest, PurchasesWaitingAtStartReachTheConstructorsListener) {
     store->leaveUnfinishedPurchase("app.d", {'r'});
     make(recorder.get());
     store->run();
-    EXPECT_EQ(take(), (std::vector<std::string>{"finish t1", "report app.d,1,0"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"report app.d,1,0", "finish t1"}));
 }
 
 TEST_F(CommerceTest, PurchasesNobodyReceivesStayWithTheStore) {
@@ -194,7 +198,40 @@ TEST_F(CommerceTest, PurchasesNobodyReceivesStayWithTheStore) {
     // The next start receives it.
     make(recorder.get());
     store->run();
-    EXPECT_EQ(take(), (std::vector<std::string>{"finish t1", "report app.d,1,0"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"report app.d,1,0", "finish t1"}));
+}
+
+// A listener that does not receive them yet (a game whose script has no
+// callback) leaves purchases and restores with the store until a request of
+// one that does; failures are finished at once, since nothing is lost.
+TEST_F(CommerceTest, PurchasesAreFinishedOnlyOnceReceived) {
+    store->leaveUnfinishedPurchase("app.d", {'r'});
+    recorder->receiving = false;
+    make(recorder.get());
+    store->run();
+    EXPECT_TRUE(take().empty());
+    commerce->buyItemId("app.a", recorder.get());
+    store->failNextPayment("app.b", 2, "Cancelled");
+    commerce->buyItemId("app.b", recorder.get());
+    commerce->restoreItems(recorder.get());
+    store->run();
+    EXPECT_EQ(take(), (std::vector<std::string>{"payment app.a x1", "payment app.b x1", "restore",
+                                                "report ,2,2", "finish t3", "report ,1,0"}));
+
+    recorder->receiving = true;
+    commerce->listAvailableItems(recorder.get());
+    // Each held one once, in the order the store delivered them, reported
+    // before it is finished; then the request.
+    EXPECT_EQ(take(), (std::vector<std::string>{"report app.d,1,0", "finish t1", "report app.a,1,0",
+                                                "finish t2", "report app.d,3,0", "finish t4",
+                                                "report app.a,3,0", "finish t5",
+                                                "request app.a app.b app.c app.d"}));
+    store->run();
+    take();
+    commerce.reset();
+    make(recorder.get());
+    store->run();
+    EXPECT_TRUE(take().empty()) << "nothing left with the store";
 }
 
 TEST_F(CommerceTest, TheLatestRequestsListenerReceives) {
@@ -207,7 +244,7 @@ TEST_F(CommerceTest, TheLatestRequestsListenerReceives) {
     EXPECT_TRUE(otherJournal.empty());
     EXPECT_EQ(take(),
               (std::vector<std::string>{"payment app.a x1", "request app.a app.b app.c app.d",
-                                        "finish t1", "report app.a,1,0", "report ,2,5"}));
+                                        "report app.a,1,0", "finish t1", "report ,2,5"}));
 }
 
 TEST_F(CommerceTest, NothingReachesADestroyedService) {

@@ -14,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,6 +93,68 @@ TEST(AppSettingsTest, AFileThatDoesNotReadIsNamedAndNeverWrittenOver) {
     EXPECT_TRUE(settings.isBoolean("notifications"));
     EXPECT_FALSE(settings.getBoolean("notifications"));
     EXPECT_EQ(pf::UserDefaults::standard().getNumber("counter"), 2.);
+}
+
+TEST(AppSettingsTest, TheFileIsReadOnceAndAgainOnlyWhenItChanges) {
+    pftest::TempAppData appData;
+    const std::string path = appData.path(pf::UserDefaults::FILE_NAME);
+    // Each read of this file logs its ERROR: one line, one read.
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"notifications": fals})");
+    ErrorLog log;
+    pf::AppSettings settings;
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(settings.getBoolean("notifications"));
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    // Another file put in its place, of the same size and times, is read.
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    appData.write("new.json", R"({"notifications": true})");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, appData.path("new.json").c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(appData.path("new.json").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(settings.getBoolean("notifications"));
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(AppSettingsTest, AFileThatIsNoRegularFileOrOverItsCapIsRefusedAtOnce) {
+    pftest::TempAppData appData;
+    const std::string path = appData.path(pf::UserDefaults::FILE_NAME);
+    const struct {
+        std::function<void()> make;
+        std::string error;
+    } cases[] = {
+        {[&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Settings file " + path + " is not a regular file: it is a FIFO"},
+        {[&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "Settings file " + path + " is not a regular file: it is a character device"},
+        {[&] {
+             appData.write(pf::UserDefaults::FILE_NAME, "{}");
+             ASSERT_EQ(::truncate(path.c_str(), 50 << 20), 0);
+         },
+         "Settings file " + path +
+             " is 52428800 bytes long, over the cap of 1048576 bytes for its kind"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        c.make();
+        ErrorLog log;
+        auto read = std::async(std::launch::async, [] {
+            pf::UserDefaults::standard().synchronize();
+            return pf::AppSettings().isBoolean("notifications");
+        });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waited";
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_FALSE(read.get());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.error), std::string::npos) << log.lines[0];
+    }
+    // Still there, never written over.
+    pf::UserDefaults::standard().setNumber("counter", 1);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 50 << 20);
 }
 
 NetworkInterface interface(const std::string& name, std::vector<uint8_t> address,

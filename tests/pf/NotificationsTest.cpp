@@ -8,10 +8,17 @@
 #include <pf/linux/NotificationCenter.h>
 #include <pf/linux/UserDefaults.h>
 
+#include <lang/log.h>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +49,23 @@ public:
 private:
     std::vector<std::string>* m_log;
     std::string m_name;
+};
+
+// The log's lines of one priority.
+class Log : public lang::log::Listener {
+public:
+    Log() { lang::log::addListener(this); }
+    ~Log() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        lines.emplace_back(event.priority, event.message);
+    }
+    int count(int priority, const std::string& part) const {
+        int n = 0;
+        for (const auto& line : lines)
+            if (line.first == priority && line.second.find(part) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::pair<int, std::string>> lines;
 };
 
 class NotificationsTest : public ::testing::Test {
@@ -242,15 +266,115 @@ TEST_F(NotificationsTest, PendingNotificationsOutlastTheProcess) {
     EXPECT_TRUE(pending().empty());
 }
 
+// The files kept aside for the schedule, by their contents.
+std::vector<std::string> keptAside(const pftest::TempAppData& appData) {
+    std::vector<std::string> kept;
+    const std::string prefix = std::string(pf::NotificationCenter::FILE_NAME) + ".unreadable-";
+    for (const auto& entry : std::filesystem::directory_iterator(appData.folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            kept.push_back(entry.is_regular_file() ? appData.read(name) : "(not a file)");
+    }
+    return kept;
+}
+
 TEST_F(NotificationsTest, AScheduleFileThatDoesNotReadIsKeptAside) {
-    appData.write(pf::NotificationCenter::FILE_NAME, "{\"notifications\": [");
-    center = makeCenter();
-    EXPECT_TRUE(pending().empty());
-    EXPECT_EQ(appData.read(std::string(pf::NotificationCenter::FILE_NAME) + ".unreadable"),
-              "{\"notifications\": [");
-    ASSERT_TRUE(notifications.addNotificationAfter("a", 1, "x"));
-    center = makeCenter();
-    EXPECT_EQ(pending(), std::vector<std::string>{"a:x"});
+    const std::string path = appData.path(pf::NotificationCenter::FILE_NAME);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* problem;
+    } cases[] = {
+        {"cut short",
+         [&] { appData.write(pf::NotificationCenter::FILE_NAME, "{\"notifications\": ["); },
+         "it is not a JSON object with a \"notifications\" list"},
+        {"a list", [&] { appData.write(pf::NotificationCenter::FILE_NAME, "[]"); },
+         "it is not a JSON object with a \"notifications\" list"},
+        // Neither may hold the start, nor be read.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "is not a regular file: it is a FIFO"},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "is not a regular file: it is a character device"},
+        {"over its cap",
+         [&] {
+             appData.write(pf::NotificationCenter::FILE_NAME, "{}");
+             ASSERT_EQ(::truncate(path.c_str(), (1 << 20) + 1), 0);
+         },
+         "is 1048577 bytes long, over the cap of 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        c.make();
+        Log log;
+        center = makeCenter();
+        EXPECT_TRUE(pending().empty());
+        EXPECT_EQ(log.count(lang::log::ERROR, path), 1);
+        EXPECT_EQ(log.count(lang::log::ERROR, c.problem), 1);
+        EXPECT_EQ(log.count(lang::log::WARNING, "The unreadable notifications file " + path +
+                                                    " is kept as " + path + ".unreadable-"),
+                  1);
+        // A new schedule takes its place.
+        ASSERT_TRUE(notifications.addNotificationAfter("a", 1, "x"));
+        center = makeCenter();
+        EXPECT_EQ(pending(), std::vector<std::string>{"a:x"});
+        notifications.removeAllNotifications();
+    }
+    EXPECT_EQ(keptAside(appData).size(), 5u);
+}
+
+TEST_F(NotificationsTest, AnEntryThatDoesNotReadIsDroppedAndTheRestKept) {
+    const std::string good =
+        R"({"fireDate": 1000500, "alertBody": "ok", "soundName": "", )"
+        R"("applicationIconBadgeNumber": 1, "userInfo": {"eventName": "good"}})";
+    const struct {
+        const char* entry;
+        const char* problem;
+    } cases[] = {
+        {R"({"fireDate": 1000500, "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": ["e"]})",
+         "its userInfo is missing or not an object"},
+        {R"({"fireDate": 1000500, "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": {"eventName": 7}})",
+         "its userInfo holds a value that is not a text"},
+        {R"({"fireDate": 1e300, "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": {}})",
+         "its fireDate is missing or not a number of milliseconds from 0 to 2^53"},
+        {R"({"fireDate": -1, "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": {}})",
+         "its fireDate is missing or not a number"},
+        {R"({"fireDate": "soon", "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": {}})",
+         "its fireDate is missing or not a number"},
+        {R"({"fireDate": 1000500, "soundName": "", "applicationIconBadgeNumber": 1, )"
+         R"("userInfo": {}})",
+         "its alertBody is missing or not a text"},
+        {R"({"fireDate": 1000500, "alertBody": "b", "soundName": null, )"
+         R"("applicationIconBadgeNumber": 1, "userInfo": {}})",
+         "its soundName is missing or not a text"},
+        {R"({"fireDate": 1000500, "alertBody": "b", "soundName": "", )"
+         R"("applicationIconBadgeNumber": 1e20, "userInfo": {}})",
+         "its applicationIconBadgeNumber is missing or not a number of the int range"},
+        {R"("just a text")", "it is not an object"},
+    };
+    const std::string path = appData.path(pf::NotificationCenter::FILE_NAME);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        appData.write(pf::NotificationCenter::FILE_NAME,
+                      "{\"notifications\": [" + good + ", " + c.entry + ", " + good + "]}");
+        Log log;
+        center = makeCenter();
+        EXPECT_EQ(pending(), (std::vector<std::string>{"good:ok", "good:ok"}));
+        EXPECT_EQ(log.count(lang::log::WARNING,
+                            "The notification 1 of " + path + " is dropped: " + c.problem),
+                  1);
+        EXPECT_EQ(log.count(lang::log::ERROR, ""), 0);
+        // Only the good ones come due.
+        now += 1000;
+        EXPECT_EQ(deliver(), (std::vector<std::string>{"good", "good"}));
+        now -= 1000;
+    }
+    EXPECT_TRUE(keptAside(appData).empty());
 }
 
 class RecordingRemoteListener : public pf::RemoteNotificationsListener {

@@ -154,9 +154,10 @@ TEST_F(WebViewWindowTest, AScriptOpensAPageOverTheGameAndThePageCallsItBack) {
     state.compile(in, "window.lua", nullptr);
     lua_State* lua = state.luaState();
     lua_getglobal(lua, "view");
-    pf::WebView* view = static_cast<pf::WebView*>(lua_touserdata(lua, -1));
+    lua::WebViewLuaListener* listener = lua::WebViewLuaInterface::find(lua, -1);
     lua_pop(lua, 1);
-    ASSERT_NE(view, nullptr);
+    ASSERT_NE(listener, nullptr);
+    pf::WebView* view = listener->webView;
     EXPECT_TRUE(view->impl().overGameWindow());
     std::string answer;
     ASSERT_TRUE(settles([&] {

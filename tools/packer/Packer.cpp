@@ -116,13 +116,28 @@ CipherKeys Packer::newKeys() {
 
 std::vector<unsigned char> Packer::readFile(const std::string& path) {
     // Read to the end without asking for the length first: a pipe or a
-    // process substitution has none.
-    io::FileInputStream in(path);
+    // process substitution has none. The runtime's streams take regular
+    // files only, so the tool reads through the system itself.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw io::IOException(lang::Format("Failed to open {0} with errno {1}", path, error));
+    }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
-    for (int count; (count = in.read(buffer, sizeof(buffer))) > 0;)
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            const int error = errno;
+            ::close(fd);
+            if (count < 0)
+                throw io::IOException(
+                    lang::Format("Failed to read {0} with errno {1}", path, error));
+            return bytes;
+        }
         bytes.insert(bytes.end(), buffer, buffer + count);
-    return bytes;
+    }
 }
 
 void Packer::writeFile(const std::string& path, const std::vector<unsigned char>& bytes,

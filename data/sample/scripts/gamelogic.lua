@@ -91,6 +91,8 @@ end
 
 function updateValues()
     settings.plays = (settings.plays or 0) + 1
+    -- Sound is on until the player turns it off; that choice is saved.
+    if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
 end
 
 function updateDailyActiveEvent()

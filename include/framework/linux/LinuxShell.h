@@ -14,6 +14,7 @@
 
 namespace framework {
 
+class AudioRecorder;
 class Replay;
 class SDLInput;
 class SDLWebViewHost;
@@ -32,9 +33,12 @@ public:
     struct Options {
         // Names the app-data folder.
         std::string game = "dallowmere";
-        // The game's data folder; the folder that holds it becomes the bundle
-        // root. Empty: the bundle root is the executable's folder.
+        // The game's data folder (named dataName), or the folder that holds
+        // it, which becomes the bundle root. Empty: the bundle root is the
+        // executable's folder.
         std::string dataFolder;
+        // The name of the game's data folder under the bundle root.
+        std::string dataName = "data_iphone";
         // The app-data root, made when missing. Empty: $XDG_DATA_HOME/<game>,
         // else ~/.local/share/<game>.
         std::string saveFolder;
@@ -67,6 +71,10 @@ public:
         // Where the run's summary (RunSummary) is written at its end, when
         // not empty.
         std::string summaryFile;
+        // Headless only: the game's mixed sound output, recorded in step with
+        // the frames (AudioRecorder) and written as WAV at the end, when not
+        // empty.
+        std::string audioFile;
     };
 
     explicit LinuxShell(const Options& options);
@@ -77,9 +85,10 @@ public:
     // Launches, runs the frame loop and terminates in order, so the
     // application object is deleted (and saves) however the run ends.
     // Returns the exit status: the application's exit code when it quit,
-    // else 0; 1 when start-up or a frame failed, a screenshot or the summary
-    // was not written or a save made while terminating failed. Failures are
-    // logged, those before the first frame is through as of start-up.
+    // else 0; 1 when start-up or a frame failed, a screenshot, the summary or
+    // the sound recording was not written or a save made while terminating
+    // failed. Failures are logged, those before the first frame is through as
+    // of start-up.
     int run();
 
     FrameDriver& driver() { return m_driver; }
@@ -107,6 +116,10 @@ public:
     // A surface of width x height in an orientation, as the context and the
     // window have it: swapped for the landscape orientations 1 and 3.
     static void orientedSize(int width, int height, int orientation, int* outWidth, int* outHeight);
+    // The bundle root for a --data folder: the folder itself when it holds
+    // the data folder dataName, else its parent when it is named dataName.
+    // Throws io::IOException naming the folder as given and what it lacks.
+    static std::string bundleRootOf(const std::string& folder, const std::string& dataName);
     // The file of one screenshot of a run.
     static std::string screenshotPath(const std::string& file, long long frame, bool numbered);
     // Writes the view's frame as an opaque PNG, replacing the file only once
@@ -131,11 +144,14 @@ private:
     void chooseMode();
     void loop();
     void waitForEvents();
+    // Logs how, once the window or its display was lost.
+    bool windowLost();
     // Local notifications whose time has come reach the application, as the
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
     void runFrame();
     void finishSummary(int status);
+    void writeAudio();
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
@@ -145,6 +161,7 @@ private:
     RunSummary m_summary;
     FrameDriver m_driver;
     std::unique_ptr<Replay> m_replay;
+    std::unique_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<SDLWindow> m_window;
     std::unique_ptr<SDLInput> m_input;
     // Web views stand over the window while it is open.

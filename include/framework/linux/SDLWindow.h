@@ -27,6 +27,9 @@ public:
     void open(const std::string& title, int width, int height);
     void close();
     bool isOpen() const { return m_window != nullptr; }
+    // True, with what happened, once the window or its display was lost:
+    // destroyed from outside, or the X server gone. The run should end.
+    bool lost(std::string* what) const;
     unsigned id() const;
 
     // Shows rgba (width x height pixels, bytes red, green, blue, alpha, top row
@@ -52,6 +55,8 @@ private:
     };
     // Where a frame of width x height goes in a window of the given size.
     static Box fit(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+    // Starts the driver of each display named, Wayland's first.
+    bool startNamed(const char* wayland, const char* x11, std::string* why);
 
     bool m_started = false;
     SDL_Window* m_window = nullptr;

@@ -35,7 +35,8 @@ public:
     // Works with the process's store (CommerceStore::instance()). The listener
     // receives every report until a buy, list or restore names another one:
     // transactions the store delivers at start-up, before any request, reach
-    // it too.
+    // it too. A completed purchase or restore is finished with the store only
+    // once reported to a listener that receives it (receivesPayments).
     Commerce(int count, const std::string* productIds, CommerceListener* listener);
     ~Commerce() override;
 

@@ -21,6 +21,11 @@ public:
                                  Commerce::CommerceError error) = 0;
     virtual void initFinished(PaymentProviderStatus status) = 0;
     virtual void getPurchaseHistoryFinished(const std::string& text) = 0;
+    // Whether a completed purchase or restore reported now is received (a
+    // game: whether a script takes it). Until one is, its transaction is not
+    // reported but left with the store, which hands it back at the next start;
+    // the next buy, list or restore call reports it.
+    virtual bool receivesPayments() { return true; }
 };
 
 }  // namespace pf

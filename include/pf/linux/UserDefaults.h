@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <string>
 
@@ -9,7 +11,8 @@ namespace pf {
 
 // The user-defaults store of this platform: one JSON object in the file
 // "appsettings.json" of the app-data folder. synchronize() reads the file
-// again; every change writes it whole and atomically. Values of any JSON type
+// again when it changed (its inode, size or times) since it was read last;
+// every change writes it whole and atomically. Values of any JSON type
 // are kept as they are. A file that does not read is reported, naming it,
 // counts as empty and is never written over. Any thread may use it.
 class UserDefaults {
@@ -44,8 +47,25 @@ private:
     void set(const std::string& key, cJSON* value);
     const cJSON* find(const std::string& key) const;
 
+    // What identifies the file as it was read.
+    struct Stamp {
+        std::string path;
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modified = 0;
+        long long changed = 0;
+
+        bool operator==(const Stamp& other) const;
+        // Of info when given, else of what stat says of the path now.
+        static Stamp of(const std::string& path, const struct stat* info);
+    };
+
     mutable std::mutex m_mutex;
     cJSON* m_values;
+    bool m_read = false;
+    Stamp m_stamp;
     // The file did not read: it stays as it is.
     bool m_unreadable;
 };

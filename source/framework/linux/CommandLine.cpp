@@ -114,6 +114,9 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         } else if (name == "--summary") {
             if (!take("a file")) return INVALID;
             options.summaryFile = value;
+        } else if (name == "--record-audio") {
+            if (!take("a file")) return INVALID;
+            options.audioFile = value;
         } else if (name == "--save") {
             if (!take("a folder")) return INVALID;
             options.saveFolder = value;
@@ -184,6 +187,12 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
     options.mode = headless ? LinuxShell::HEADLESS
                    : window ? LinuxShell::WINDOWED
                             : LinuxShell::AUTO;
+    if (!options.audioFile.empty() && !headless) {
+        error =
+            "--record-audio needs --headless: only headless runs keep the time in step "
+            "with the sound";
+        return INVALID;
+    }
     if (!options.screenshotFrames.empty() && options.screenshotFile.empty()) {
         error = "--screenshot-frames needs --screenshot FILE";
         return INVALID;
@@ -212,15 +221,26 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
 
 std::string CommandLine::help(const std::string& program) {
     const std::string game = LinuxShell::Options().game;
+    const std::string data = LinuxShell::Options().dataName;
     return "Usage: " + program +
            " [options]\n"
            "\n"
            "Runs the game in a window when there is a display, otherwise headless.\n"
            "\n"
-           "  --data DIR             the game's data folder; the folder that holds it is\n"
-           "                         the bundle root (default: the executable's folder)\n"
-           "  --key-file FILE        the key file of the game's data (default: keys.txt\n"
-           "                         in the bundle root)\n"
+           "  --data DIR             the game's data folder (" +
+           data +
+           ") or the folder\n"
+           "                         that holds it, the bundle root (default: the\n"
+           "                         executable's folder)\n"
+           "  --key-file FILE        a key file with both keys of the game's cipher\n"
+           "                         (default: the data's key from keys.txt in the\n"
+           "                         bundle root, and the saves' key of this user from\n"
+           "                         $XDG_CONFIG_HOME/" +
+           game +
+           "/keys.txt, else\n"
+           "                         ~/.config/" +
+           game +
+           "/keys.txt, made on the first start)\n"
            "  --save DIR             the folder for saves and settings, made when missing\n"
            "                         (default: $XDG_DATA_HOME/" +
            game +
@@ -251,6 +271,8 @@ std::string CommandLine::help(const std::string& program) {
            "  --summary FILE         write a summary of the run to FILE at its end: frames,\n"
            "                         time to the first drawn frame, CPU time per frame,\n"
            "                         and each \"Summary KEY: VALUE\" line the game logs\n"
+           "  --record-audio FILE    with --headless: record the game's mixed sound, in\n"
+           "                         step with the frames, as a 16-bit stereo WAV file\n"
            "  --check-display        exit 0 when a window can be opened here, else 1\n"
            "  -h, --help             show this help and exit\n"
            "  --version              show the version and exit\n"

@@ -1,6 +1,7 @@
 #include <framework/linux/LinuxShell.h>
 
 #include <framework/App.h>
+#include <framework/linux/AudioRecorder.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/Overlay.h>
 #include <framework/linux/Replay.h>
@@ -16,6 +17,7 @@
 #include <io/IOException.h>
 #include <io/detail.h>
 #include <lang/Format.h>
+#include <lang/Termination.h>
 #include <lang/log.h>
 #include <pf/linux/LocalNotificationsImpl.h>
 #include <pf/linux/NotificationCenter.h>
@@ -48,6 +50,8 @@ volatile sig_atomic_t s_signal = 0;
 
 void onSignal(int signal) {
     s_signal = signal;
+    // A script that does not end by itself is stopped at its next check.
+    lang::Termination::request();
 }
 
 // SIGINT and SIGTERM end the loop, which then terminates in order; the
@@ -56,6 +60,7 @@ class SignalGuard {
 public:
     SignalGuard() {
         s_signal = 0;
+        lang::Termination::clear();
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
@@ -66,6 +71,7 @@ public:
     ~SignalGuard() {
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        lang::Termination::clear();
     }
     SignalGuard(const SignalGuard&) = delete;
     SignalGuard& operator=(const SignalGuard&) = delete;
@@ -124,7 +130,29 @@ void makeFolders(const std::string& path) {
         throw io::IOException(lang::Format("The save folder {0} is not a folder", path));
 }
 
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+std::string LinuxShell::bundleRootOf(const std::string& folder, const std::string& dataName) {
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real)
+        throw io::IOException(
+            lang::Format("The data folder {0} cannot be opened: {1}", folder, errorText()));
+    const std::string path = real;
+    std::free(real);
+    if (!isFolder(path))
+        throw io::IOException(lang::Format("The data folder {0} is not a folder", folder));
+    if (isFolder(path + "/" + dataName)) return path;
+    if (baseName(path) == dataName) return parentFolder(path);
+    throw io::IOException(
+        lang::Format("The data folder {0} is neither the game's data folder nor holds it: expected "
+                     "a folder named {1}, or one that holds {1} ({0}/{1} is missing)",
+                     folder, dataName));
+}
 
 LinuxShell::LinuxShell(const Options& options) : m_options(options), m_driver(*this) {
     if (sm_current) throw lang::Exception(lang::Format("Only one shell can run at a time"));
@@ -146,18 +174,29 @@ int LinuxShell::run() {
         if (!m_options.replayFile.empty())
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         chooseMode();
+        // Outputs open their device as the game makes them: the recorder's
+        // must be in place before.
+        if (!m_options.audioFile.empty() && !m_window) m_recorder.reset(new AudioRecorder());
         m_driver.launch();
         started = true;
         setActive(true);
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
         loop();
     } catch (const std::exception& e) {
-        // Applications build themselves in their first frame: a failure
-        // before it is through is one of start-up.
-        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
-                       e.what());
-        m_failed = true;
+        if (s_signal) {
+            // The signal stopped a script that did not end: the run ends in
+            // order, as for any signal.
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                           "Signal %d (%s): ending the run, the frame stopped: %s", int(s_signal),
+                           strsignal(s_signal), e.what());
+        } else {
+            // Applications build themselves in their first frame: a failure
+            // before it is through is one of start-up.
+            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                           started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
+                           e.what());
+            m_failed = true;
+        }
     }
 
     const App* app = m_driver.app();
@@ -173,6 +212,7 @@ int LinuxShell::run() {
         m_failed = true;
     }
 
+    if (m_recorder) writeAudio();
     if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
@@ -201,13 +241,26 @@ void LinuxShell::finishSummary(int status) {
     }
 }
 
+void LinuxShell::writeAudio() {
+    try {
+        const std::vector<unsigned char> wav = m_recorder->wavFile();
+        io::detail::replaceFile(m_options.audioFile, wav.data(), wav.size());
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Sound of %lld frames written to %s", m_frame, m_options.audioFile.c_str());
+    } catch (const std::exception& e) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The sound recording was not written: %s", e.what());
+        m_failed = true;
+    }
+}
+
 void LinuxShell::chooseMode() {
     if (m_options.mode == HEADLESS) return;
     std::unique_ptr<SDLWindow> window(new SDLWindow());
     std::string why;
     if (!window->start(&why)) {
         if (m_options.mode == WINDOWED)
-            throw gr::GraphicsException(lang::Format("No display to open a window on: {0}", why));
+            throw gr::GraphicsException(lang::Format("No window can be opened: {0}", why));
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                        "No display to open a window on (%s): running headless", why.c_str());
         return;
@@ -232,6 +285,7 @@ void LinuxShell::loop() {
 
         if (m_window) {
             waitForEvents();
+            if (windowLost()) break;
             if (m_endRequested || s_signal || !(m_driver.ticking() || overlayBusy())) continue;
             const std::int64_t now = currentTimeMicros();
             if (now < m_nextTick) continue;
@@ -254,6 +308,15 @@ void LinuxShell::loop() {
             refresh();
         }
     }
+}
+
+bool LinuxShell::windowLost() {
+    std::string what;
+    if (!m_window->lost(&what)) return false;
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                   "The window is lost: %s. The run ends as when the window is closed",
+                   what.c_str());
+    return true;
 }
 
 bool LinuxShell::overlayBusy() const {
@@ -304,6 +367,7 @@ void LinuxShell::runFrame() {
     m_driver.tick();
     m_summary.frameEnded(m_presented);
     ++m_frame;
+    if (m_recorder) m_recorder->advanceTo(currentTimeMicros());
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
         screenshotPath(m_options.screenshotFile, m_frame, m_options.screenshotFrames.size() > 1);
@@ -421,20 +485,10 @@ OSInterface* LinuxShell::createOSInterface(FrameDriver&) {
 }
 
 void LinuxShell::setDataRoots() {
-    if (m_options.dataFolder.empty()) {
+    if (m_options.dataFolder.empty())
         m_bundleRoot = executableFolder();
-    } else {
-        char* real = realpath(m_options.dataFolder.c_str(), nullptr);
-        if (!real)
-            throw io::IOException(lang::Format("The data folder {0} cannot be opened: {1}",
-                                               m_options.dataFolder, errorText()));
-        const std::string data = real;
-        std::free(real);
-        if (!isFolder(data))
-            throw io::IOException(
-                lang::Format("The data folder {0} is not a folder", m_options.dataFolder));
-        m_bundleRoot = parentFolder(data);
-    }
+    else
+        m_bundleRoot = bundleRootOf(m_options.dataFolder, m_options.dataName);
     m_appdataRoot =
         m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
     makeFolders(m_appdataRoot);

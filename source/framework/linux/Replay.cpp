@@ -112,7 +112,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
 }
 
 Replay Replay::readFile(const std::string& path) {
-    io::FileInputStream in(path);
+    io::FileInputStream in(path, io::REPLAY_FILE);
     std::string text;
     char buffer[4096];
     for (int n; (n = in.read(buffer, int(sizeof(buffer)))) > 0;) {

@@ -1,6 +1,7 @@
 #include <framework/linux/SDLWindow.h>
 
 #include "SDLLibrary.h"
+#include "X11Display.h"
 
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
@@ -23,7 +24,9 @@ const SDLLibrary& sdl() {
 
 SDLWindow::~SDLWindow() {
     close();
-    if (!m_started) return;
+    // After a loss SDL would take its error handler away before the server
+    // answered the teardown, and Xlib's own would exit on the first error.
+    if (!m_started || x11::lost(nullptr)) return;
     sdl().QuitSubSystem(SDL_INIT_VIDEO);
     // The last user also lets SDL free what video brought up (its D-Bus link).
     if (sdl().WasInit(SDL_INIT_EVERYTHING) == 0) sdl().Quit();
@@ -51,8 +54,12 @@ bool SDLWindow::start(std::string* why) {
     sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The display may sleep until the application asks otherwise.
     sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = sdl().GetError();
+    if (forced && *forced) {
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (why) *why = sdl().GetError();
+            return false;
+        }
+    } else if (!startNamed(wayland, x11, why)) {
         return false;
     }
     const char* driver = sdl().GetCurrentVideoDriver();
@@ -68,6 +75,26 @@ bool SDLWindow::start(std::string* why) {
     return true;
 }
 
+bool SDLWindow::startNamed(const char* wayland, const char* x11, std::string* why) {
+    // Only the displays the environment names: the other drivers would
+    // each probe, and fail, in their own words.
+    std::string reasons;
+    if (wayland && *wayland) {
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        reasons = std::string("the Wayland display ") + wayland +
+                  " cannot be opened: " + sdl().GetError();
+    }
+    if (x11 && *x11) {
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        reasons += (reasons.empty() ? "" : "; ") + std::string("the X display ") + x11 +
+                   " cannot be opened: " + x11::whyNoServer(x11, sdl().GetError());
+    }
+    if (why) *why = reasons;
+    return false;
+}
+
 const char* SDLWindow::driverName() const {
     return m_started ? sdl().GetCurrentVideoDriver() : nullptr;
 }
@@ -79,13 +106,18 @@ void SDLWindow::open(const std::string& title, int width, int height) {
     if (!m_window)
         throw gr::GraphicsException(
             lang::Format("Cannot open a window of {0}x{1}: {2}", width, height, sdl().GetError()));
+    x11::watch(m_window);
+}
+
+bool SDLWindow::lost(std::string* what) const {
+    return m_window && x11::lost(what);
 }
 
 void SDLWindow::close() {
     if (m_frame) sdl().FreeSurface(m_frame);
     m_frame = nullptr;
     m_pixels = nullptr;
-    if (m_window) sdl().DestroyWindow(m_window);
+    if (m_window && !x11::lost(nullptr)) sdl().DestroyWindow(m_window);
     m_window = nullptr;
 }
 

@@ -48,6 +48,12 @@ struct JpegDecoder {
     // this many corrupt-data warnings.
     bool truncated = false;
     int corruptWarningsAtEnd = 0;
+    // A block was decoded after the data ended. The arithmetic decoder reads
+    // the end as zero bits without a warning, so its blocks are watched.
+    bool decodedPastEnd = false;
+    jpeg_progress_mgr progress;
+    void (*startPass)(j_decompress_ptr) = nullptr;
+    boolean (*decodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
     bool multiScan = false;
     bool created = false;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -144,9 +145,9 @@ int ZipFileInfoZip::readHeader(std::vector<std::string>& names) {
         result = unzGetCurrentFileInfo64(m_zip, &entry, name, sizeof name, nullptr, 0, nullptr, 0);
         m_state.recording = false;
         if (result != UNZ_OK) break;
-        if (entry.compressed_size == 0xFFFFFFFF || entry.uncompressed_size == 0xFFFFFFFF ||
-            entry.size_file_extra != 0)
-            patchZip64(m_state.firstSeek);
+        // Where the archive starts inside the source (after a prefix such as
+        // a program's), which the central directory's offsets do not count.
+        patchHeaders(m_state.firstSeek, m_state.firstSeek - int64_t(unzGetOffset64(m_zip)));
         name[255] = 0;  // longer names are cut
         try {
             names.emplace_back(name);
@@ -174,26 +175,45 @@ bool ZipFileInfoZip::readAt(int64_t offset, uint8_t* buffer, int n) {
     }
 }
 
-// This minizip never applies a central header's zip64 extra field on 64-bit
-// systems: an entry whose sizes or local header offset stand there would be
-// read with 0xFFFFFFFF for them. Where the true value fits the 32-bit field,
-// reads of the header give it there instead; larger ones lie beyond what the
-// streams can seek anyway.
-void ZipFileInfoZip::patchZip64(int64_t header) {
+namespace {
+
+unsigned u16(const uint8_t* p) {
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+uint32_t u32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+// This minizip fails on two kinds of valid entries; reads of their headers
+// give it bytes it takes instead (the patches).
+void ZipFileInfoZip::patchHeaders(int64_t header, int64_t archiveStart) {
     uint8_t fixed[46];
-    if (header < 0 || !readAt(header, fixed, sizeof fixed)) return;
-    const auto u16 = [](const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; };
-    const auto u32 = [](const uint8_t* p) {
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    };
-    if (u32(fixed) != 0x02014b50) return;
+    if (header < 0 || !readAt(header, fixed, sizeof fixed) || u32(fixed) != 0x02014b50) return;
+    uint64_t local = u32(fixed + 42);
+    patchZip64(header, fixed, local);
+    if (local < 0xFFFFFFFF) patchLocalName(archiveStart + int64_t(local), u16(fixed + 28));
+}
+
+// It never applies a central header's zip64 extra field on 64-bit systems: an
+// entry whose sizes or local header offset stand there would be read with
+// 0xFFFFFFFF for them. Where the true value fits the 32-bit field, reads of
+// the header give it there instead; larger ones lie beyond what the streams
+// can seek anyway.
+void ZipFileInfoZip::patchZip64(int64_t header, const uint8_t* fixed, uint64_t& local) {
+    // The fields that hold 0xFFFFFFFF, in the order their values follow.
+    const int fields[] = {24, 20, 42};
+    if (std::none_of(std::begin(fields), std::end(fields),
+                     [&](int field) { return u32(fixed + field) == 0xFFFFFFFF; }))
+        return;
     const unsigned nameLength = u16(fixed + 28);
     const unsigned extraLength = u16(fixed + 30);
     std::vector<uint8_t> extra(extraLength);
     if (extraLength == 0 || !readAt(header + 46 + nameLength, extra.data(), int(extraLength)))
         return;
-    // The fields that hold 0xFFFFFFFF, in the order their values follow.
-    const int fields[] = {24, 20, 42};
+    // Every other field (a Unicode path, times, owners) is stepped over whole.
     for (size_t at = 0; at + 4 <= extra.size();) {
         const unsigned id = u16(&extra[at]);
         const size_t length = u16(&extra[at + 2]);
@@ -207,6 +227,7 @@ void ZipFileInfoZip::patchZip64(int64_t header) {
                 uint64_t value = 0;
                 for (int i = 7; i >= 0; --i) value = value << 8 | extra[next + i];
                 next += 8;
+                if (field == 42) local = value;
                 if (value < 0xFFFFFFFF)
                     m_state.patches.push_back({header + field, uint32_t(value)});
             }
@@ -214,6 +235,21 @@ void ZipFileInfoZip::patchZip64(int64_t header) {
         }
         at += length;
     }
+}
+
+// It refuses an entry whose local header holds a name of another length than
+// its central header: writers that add a Unicode Path field (0x7075) may keep
+// another legacy form of the name there. The central name counts, as for other
+// readers. The local header is read as holding a name of the central length
+// and an extra field longer by the difference, so the data is found where it
+// is; minizip reads nothing else of the two.
+void ZipFileInfoZip::patchLocalName(int64_t local, unsigned centralNameLength) {
+    uint8_t fixed[30];
+    if (!readAt(local, fixed, sizeof fixed) || u32(fixed) != 0x04034b50) return;
+    const unsigned nameLength = u16(fixed + 26);
+    const int64_t extraLength = int64_t(nameLength) + u16(fixed + 28) - centralNameLength;
+    if (nameLength == centralNameLength || extraLength < 0 || extraLength > 0xFFFF) return;
+    m_state.patches.push_back({local + 26, centralNameLength | uint32_t(extraLength) << 16});
 }
 
 int ZipFileInfoZip::extract(int index, ByteBuffer& bytes) {

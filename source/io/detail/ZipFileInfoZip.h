@@ -46,10 +46,16 @@ public:
     enum { ENCRYPTED = -200, UNSUPPORTED_METHOD = -201 };
 
 private:
-    // Gives minizip the zip64 values of the current entry's central header
-    // in its 32-bit fields (see the source); the header was read from
-    // the offset given.
-    void patchZip64(int64_t header);
+    // Mends for minizip the current entry's headers (see the source): the
+    // central one at the offset given, in an archive that starts at
+    // archiveStart of the source.
+    void patchHeaders(int64_t header, int64_t archiveStart);
+    // Its zip64 values into the 32-bit fields of the central header, whose
+    // fixed part is given; local becomes the local header's offset.
+    void patchZip64(int64_t header, const uint8_t* fixed, uint64_t& local);
+    // The local header's name and extra lengths, for a local name of another
+    // length than the central one.
+    void patchLocalName(int64_t local, unsigned centralNameLength);
     bool readAt(int64_t offset, uint8_t* buffer, int n);
 
     State m_state;

@@ -34,12 +34,16 @@ void logError(const char* function, int line, const std::string& message) {
 
 }  // namespace
 
-FileInputStream::Impl::Impl(const std::string& path) : m_path(PathName(path).path()) {
-    m_file = std::fopen(m_path.c_str(), "rb");
+FileInputStream::Impl::Impl(const std::string& path, const FileKind& kind)
+    : m_path(PathName(path).path()) {
+    const int fd = openRegularFile(m_path, kind, nullptr);
+    m_file = ::fdopen(fd, "rb");
     const int error = errno;
-    if (!m_file)
+    if (!m_file) {
+        ::close(fd);
         throw IOException(
             lang::Format("Failed to open {0} with errno {1}", detail::messagePath(m_path), error));
+    }
 }
 
 FileInputStream::Impl::~Impl() {

@@ -4,6 +4,7 @@
 
 #include <io/AppDataOutputStream.h>
 #include <io/FileInputStream.h>
+#include <io/FileKind.h>
 #include <io/FileOutputStream.h>
 
 #include <lang/Object.h>
@@ -21,7 +22,7 @@ std::string messagePath(const std::string& path);
 
 class FileInputStream::Impl : public lang::Object {
 public:
-    explicit Impl(const std::string& path);
+    Impl(const std::string& path, const FileKind& kind);
     ~Impl() override;
 
     int read(void* buffer, int n);

@@ -1,6 +1,5 @@
 #include "AppDataFile_linux.h"
 
-#include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/PathName.h>
 #include <io/detail.h>
@@ -8,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <exception>
 
 namespace pf {
@@ -16,13 +16,12 @@ std::string appDataFilePath(const std::string& name) {
     return io::PathName(io::detail::appdataPath(), name).path();
 }
 
-bool readAppDataFile(const std::string& name, std::string* text) {
+bool readAppDataFile(const std::string& name, const io::FileKind& kind, std::string* text,
+                     struct stat* info) {
+    const std::string path = io::detail::rootPath(io::detail::appdataPath(), name);
     struct stat st;
-    if (stat(appDataFilePath(name).c_str(), &st) != 0) return false;
-    io::AppDataInputStream in(name);
-    text->clear();
-    char buffer[4096];
-    for (int n; (n = in.read(buffer, sizeof(buffer))) > 0;) text->append(buffer, n);
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return false;
+    *text = io::readRegularFile(path, kind, info);
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <exception>
 #include <limits>
 
@@ -34,26 +34,39 @@ cJSON* toJSON(const ScheduledNotification& notification) {
     return json;
 }
 
-std::string text(const cJSON* json, const char* name) {
-    const cJSON* value = cJSON_GetObjectItemCaseSensitive(json, name);
-    return cJSON_IsString(value) ? std::string(value->valuestring) : std::string();
-}
+// Fire dates are milliseconds since the epoch; past 2^53 a double no longer
+// holds every millisecond, and the cast to int64_t would be undefined long
+// before the range of a double ends.
+const double MAX_FIRE_DATE = 9007199254740992.;
 
-// False for an entry that is not a notification.
-bool fromJSON(const cJSON* json, ScheduledNotification* notification) {
+// The entry as a notification; else what is wrong with it.
+const char* fromJSON(const cJSON* json, ScheduledNotification* notification) {
+    if (!cJSON_IsObject(json)) return "it is not an object";
     const cJSON* fireDate = cJSON_GetObjectItemCaseSensitive(json, "fireDate");
-    if (!cJSON_IsNumber(fireDate)) return false;
+    if (!cJSON_IsNumber(fireDate) || !(fireDate->valuedouble >= 0.) ||
+        !(fireDate->valuedouble <= MAX_FIRE_DATE))
+        return "its fireDate is missing or not a number of milliseconds from 0 to 2^53";
     notification->fireDate = static_cast<int64_t>(fireDate->valuedouble);
-    notification->alertBody = text(json, "alertBody");
-    notification->soundName = text(json, "soundName");
+    const cJSON* alertBody = cJSON_GetObjectItemCaseSensitive(json, "alertBody");
+    if (!cJSON_IsString(alertBody)) return "its alertBody is missing or not a text";
+    notification->alertBody = alertBody->valuestring;
+    const cJSON* soundName = cJSON_GetObjectItemCaseSensitive(json, "soundName");
+    if (!cJSON_IsString(soundName)) return "its soundName is missing or not a text";
+    notification->soundName = soundName->valuestring;
     const cJSON* badge = cJSON_GetObjectItemCaseSensitive(json, "applicationIconBadgeNumber");
-    notification->applicationIconBadgeNumber = cJSON_IsNumber(badge) ? badge->valueint : 0;
+    if (!cJSON_IsNumber(badge) || !(badge->valuedouble >= INT_MIN) ||
+        !(badge->valuedouble <= INT_MAX))
+        return "its applicationIconBadgeNumber is missing or not a number of the int range";
+    notification->applicationIconBadgeNumber = static_cast<int>(badge->valuedouble);
     const cJSON* userInfo = cJSON_GetObjectItemCaseSensitive(json, "userInfo");
+    if (!cJSON_IsObject(userInfo)) return "its userInfo is missing or not an object";
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, userInfo) {
-        if (cJSON_IsString(entry)) notification->userInfo[entry->string] = entry->valuestring;
+        if (!entry->string || !cJSON_IsString(entry))
+            return "its userInfo holds a value that is not a text";
+        notification->userInfo[entry->string] = entry->valuestring;
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -139,29 +152,43 @@ void NotificationCenter::load() {
     m_loaded = true;
     m_loadedFrom = folder;
     m_scheduled.clear();
-    std::string content;
+    // Nothing in this file may stop the game: whatever does not read is
+    // dropped with a word, and a file that does not read at all is kept
+    // aside for whoever wants to look, while a new schedule takes its place.
+    const std::string path = appDataFilePath(FILE_NAME);
     cJSON* json = nullptr;
     try {
-        if (readAppDataFile(FILE_NAME, &content)) {
+        std::string content;
+        if (readAppDataFile(FILE_NAME, io::NOTIFICATIONS_FILE, &content)) {
             json = cJSON_ParseWithLength(content.data(), content.size());
-            if (!cJSON_IsArray(cJSON_GetObjectItemCaseSensitive(json, "notifications"))) {
-                // Kept for whoever wants to look: a new schedule takes its place.
-                const std::string path = appDataFilePath(FILE_NAME);
-                const std::string aside = path + ".unreadable";
-                std::rename(path.c_str(), aside.c_str());
+            const cJSON* list = cJSON_GetObjectItemCaseSensitive(json, "notifications");
+            if (!cJSON_IsArray(list)) {
                 lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
-                               "The pending notifications in %s do not read and are dropped; "
-                               "the file was moved to %s",
-                               path.c_str(), aside.c_str());
+                               "The pending notifications in %s do not read and are dropped: "
+                               "it is not a JSON object with a \"notifications\" list",
+                               path.c_str());
+                io::detail::keepAside(path, "notifications file");
+                list = nullptr;
+            }
+            int index = 0;
+            const cJSON* entry = nullptr;
+            cJSON_ArrayForEach(entry, list) {
+                ScheduledNotification notification;
+                if (const char* problem = fromJSON(entry, &notification))
+                    lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
+                                   "The notification %d of %s is dropped: %s", index, path.c_str(),
+                                   problem);
+                else
+                    m_scheduled.push_back(notification);
+                ++index;
             }
         }
     } catch (const std::exception& e) {
-        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR, "%s", e.what());
-    }
-    const cJSON* entry = nullptr;
-    cJSON_ArrayForEach(entry, cJSON_GetObjectItemCaseSensitive(json, "notifications")) {
-        ScheduledNotification notification;
-        if (fromJSON(entry, &notification)) m_scheduled.push_back(notification);
+        m_scheduled.clear();
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The pending notifications in %s do not read and are dropped: %s",
+                       path.c_str(), e.what());
+        io::detail::keepAside(path, "notifications file");
     }
     cJSON_Delete(json);
     findNextFireDate();

@@ -46,25 +46,58 @@ void UserDefaults::synchronize() {
     readLocked();
 }
 
+bool UserDefaults::Stamp::operator==(const Stamp& other) const {
+    return path == other.path && exists == other.exists && device == other.device &&
+           inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed;
+}
+
+UserDefaults::Stamp UserDefaults::Stamp::of(const std::string& path, const struct stat* info) {
+    Stamp stamp;
+    stamp.path = path;
+    struct stat st;
+    if (!info) {
+        if (::stat(path.c_str(), &st) != 0) return stamp;
+        info = &st;
+    }
+    stamp.exists = true;
+    stamp.device = info->st_dev;
+    stamp.inode = info->st_ino;
+    stamp.size = info->st_size;
+    stamp.modified = info->st_mtim.tv_sec * 1000000000LL + info->st_mtim.tv_nsec;
+    stamp.changed = info->st_ctim.tv_sec * 1000000000LL + info->st_ctim.tv_nsec;
+    return stamp;
+}
+
 void UserDefaults::readLocked() {
+    // Read again only when the file is not the one read last, so that the
+    // many reads of a run cost a stat each.
+    const std::string path = appDataFilePath(FILE_NAME);
+    const Stamp now = Stamp::of(path, nullptr);
+    if (m_read && now == m_stamp) return;
+    m_read = true;
+    m_stamp = now;
     cJSON_Delete(m_values);
     m_values = cJSON_CreateObject();
     m_unreadable = false;
     std::string text;
+    struct stat info;
     try {
-        if (!readAppDataFile(FILE_NAME, &text)) return;
+        if (!readAppDataFile(FILE_NAME, io::SETTINGS_FILE, &text, &info)) return;
     } catch (const std::exception& e) {
-        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR, "%s", e.what());
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The settings are not read, and the file is kept as it is: %s", e.what());
         m_unreadable = true;
         return;
     }
+    m_stamp = Stamp::of(path, &info);
     cJSON* json = cJSON_ParseWithLength(text.data(), text.size());
     if (!cJSON_IsObject(json)) {
         cJSON_Delete(json);
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "The settings file %s is not a JSON object: the settings are not read, "
                        "and the file is kept as it is",
-                       appDataFilePath(FILE_NAME).c_str());
+                       path.c_str());
         m_unreadable = true;
         return;
     }
@@ -129,6 +162,8 @@ void UserDefaults::set(const std::string& key, cJSON* value) {
     char* text = cJSON_Print(m_values);
     if (text) writeAppDataFile(FILE_NAME, std::string(text) + "\n");
     cJSON_free(text);
+    // The next read takes what the file holds, also when the write failed.
+    m_read = false;
 }
 
 }  // namespace pf

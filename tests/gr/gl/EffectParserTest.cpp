@@ -94,6 +94,14 @@ TEST_F(EffectParserTest, FailuresNameTheFileAndTheLine) {
         // An ifdef without its endif skips to the end of the tokens.
         {"technique T {\n#ifdef NOPE\npass P { }", "Unexpected EOF while parsing file"},
         {"#define A\ntechnique T {\n#ifdef A\n#else\n}", "Unexpected EOF while parsing file"},
+        // What such an effect draws would vanish without a word.
+        {"", "The effect file is empty"},
+        {" \r\n\t\n", "The effect file is empty"},
+        {"priority = 1;", "The effect has no technique"},
+        {"#ifdef NOPE\n" + technique(pass) + "\n#endif", "The effect has no technique"},
+        {"technique T {\n}", "Line 2: Technique 'T' has no pass"},
+        {technique(pass) + "\ntechnique U {\n#ifdef NOPE\npass P { " + pass + " }\n#endif\n}",
+         "Line 6: Technique 'U' has no pass"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -197,9 +205,11 @@ TEST_F(EffectParserTest, FileKeysPassKeysAndTechniques) {
         int value;
     };
     for (const Case& c : {Case{"-3", -3}, Case{"300", 44}, Case{"  +12abc", 12}, Case{"x", 0}})
-        EXPECT_EQ(c.value, read(std::string("priority = ") + c.priority + ";")->priority())
+        EXPECT_EQ(
+            c.value,
+            read(std::string("priority = ") + c.priority + ";" + technique(kPass))->priority())
             << c.priority;
-    EXPECT_EQ(Shader::SORT_FRONTTOBACK, read("SORT = FrontToBack;")->sort());
+    EXPECT_EQ(Shader::SORT_FRONTTOBACK, read("SORT = FrontToBack;" + technique(kPass))->sort());
 
     lang::Ptr<GL_Shader> shader = read(
         "technique Other { pass P { " + std::string(kPass) +

@@ -192,6 +192,24 @@ TEST_F(GLES2ShaderTest, DefinesGoInFrontOfAVersionedSourceAndTakeEffect) {
     EXPECT_GE(tinted->technique(0)->pass(0)->platform()->uniformLocation("PROJTM"), 0);
 }
 
+// The version line moves to the top without moving the lines after it, so
+// the GL's log names the line an error is on.
+TEST_F(GLES2ShaderTest, CompileErrorsNameTheirLineAfterAVersionLineThatIsNotFirst) {
+    // Line 1 is the effect's define, line 3 the version line, line 6 the error.
+    const std::string vertex =
+        "// comes first\n"
+        "#version 100\n"
+        "attribute vec3 DT_POSITION;\n"
+        "void main() {\n"
+        "    gl_Position = missing;\n"
+        "}\n";
+    const std::string message =
+        failure([&] { effect(std::string("#define FOO\n") + kPasses, vertex, kPixel); });
+    EXPECT_EQ(0u, message.find("Error in effect: fx/e.fx\n\nFailed to compile vertex shader"))
+        << message;
+    EXPECT_NE(std::string::npos, message.find("0:6(")) << message;
+}
+
 TEST_F(GLES2ShaderTest, ProgramsGoWithTheLastPassThatSharesThem) {
     lang::Ptr<GL_Shader> shader = effect(kPasses, kVertex, kPixel);
     lang::Ptr<Shader> clone = shader->clone();

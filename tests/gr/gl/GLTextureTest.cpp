@@ -3,6 +3,7 @@
 
 #include <img/ImageWriter.h>
 #include <io/FileOutputStream.h>
+#include <io/IOException.h>
 #include <io/detail.h>
 #include <lang/log.h>
 
@@ -297,6 +298,36 @@ public:
         if (event.tag == "GL") messages.push_back(event.message);
     }
 };
+
+// Decided from the header: no texture and no pixel buffer is made for it.
+TEST_F(GLTextureTest, AnImageOverTheBudgetIsRefusedBeforeItsTextureIsMade) {
+    // An 18-byte TGA header of 8192 x 8192 32-bit pixels.
+    const uint8_t tga[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 32, 0x20};
+    char folder[] = "/tmp/kb_gl_bundleXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string previous = io::detail::bundlePath();
+    io::detail::setBundlePath(folder);
+    const std::string path = std::string(folder) + "/big.tga";
+    {
+        lang::Ptr<io::FileOutputStream> out = new io::FileOutputStream(path);
+        out->write(tga, sizeof tga);
+    }
+    m_context->statistics().reset();
+    std::string message;
+    try {
+        lang::Ptr<Image> image = m_context->createImagefromBundle("big.tga");
+    } catch (const io::IOException& e) {
+        message = what(e);
+    }
+    io::detail::setBundlePath(previous);
+    std::remove(path.c_str());
+    rmdir(folder);
+    EXPECT_EQ(message, "Image " + path +
+                           " of 8192x8192 pixels takes 268435456 bytes decoded, more than the "
+                           "budget of 134217728 bytes");
+    EXPECT_EQ(0, m_context->statistics().textures);
+    EXPECT_EQ(0, m_context->statistics().images);
+}
 
 TEST_F(GLTextureTest, FilesLoadThroughTheImageReaders) {
     char folder[] = "/tmp/kb_gl_bundleXXXXXX";

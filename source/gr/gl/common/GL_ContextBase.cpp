@@ -137,6 +137,15 @@ Image* GL_ContextBase<B>::createImage(int width, int height, int mipLevels,
 
 namespace {
 
+// An image the GL cannot hold as one texture is refused from its header.
+template <class B>
+img::ImageReader::Limits readerLimits() {
+    img::ImageReader::Limits limits;
+    const int maxSize = B::GL_Context::maxTextureSize();
+    if (maxSize > 0) limits.maxSize = std::min(limits.maxSize, maxSize);
+    return limits;
+}
+
 // Reads every surface of reader into level after level through upload,
 // converted to format; returns the bytes of the levels above the first.
 template <class Upload>
@@ -160,7 +169,8 @@ int64_t loadLevels(img::ImageReader& reader, const SurfaceFormat& format, Upload
 template <class B>
 Texture* GL_ContextBase<B>::createTexture(const std::string& file) {
     lang::Ptr<io::InputStream> in = new io::BundleInputStream(file);
-    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(file));
+    lang::Ptr<img::ImageReader> reader =
+        new img::ImageReader(in, io::guessFileFormat(file), readerLimits<B>());
     const int width = reader->surfaceWidth(), height = reader->surfaceHeight();
     const int mips = reader->mipLevels() - 1;
     // Returned with no reference taken, as every factory does; freed here
@@ -186,7 +196,8 @@ Texture* GL_ContextBase<B>::createTexture(const std::string& file) {
 template <class B>
 Image* GL_ContextBase<B>::createImage(io::InputStream& stream, const std::string& name) {
     lang::Ptr<io::InputStream> in = new io::InputStream(stream);
-    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
+    lang::Ptr<img::ImageReader> reader =
+        new img::ImageReader(in, io::guessFileFormat(name), readerLimits<B>());
     const int width = reader->surfaceWidth(), height = reader->surfaceHeight();
     const int mips = reader->mipLevels() - 1;
     Image* image = createImage(width, height, mips, reader->format(), 2);

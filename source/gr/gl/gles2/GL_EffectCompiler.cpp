@@ -10,7 +10,8 @@ namespace gles2 {
 GL_EffectCompiler::~GL_EffectCompiler() = default;
 
 void GL_EffectCompiler::loadFileContent(const std::string& path, std::vector<char>& text) {
-    io::BundleInputStream in(path);
+    // Effect files and the files they include are text of one kind.
+    io::BundleInputStream in(path, io::EFFECT_FILE);
     text.clear();
     char buffer[4096];
     for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)

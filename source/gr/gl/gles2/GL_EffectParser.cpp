@@ -98,6 +98,10 @@ public:
                     m_state = PASS_LEVEL;
                     i += 3;
                 } else if (token == "}") {
+                    // A technique without a pass would draw nothing, silently.
+                    if (m_technique->passCount() == 0)
+                        throw GraphicsException(lang::Format(
+                            "Line {0}: Technique '{1}' has no pass", line(i), m_technique->name()));
                     m_scopes.pop_back();
                     m_technique.reset();
                     m_state = FILE_LEVEL;
@@ -117,6 +121,10 @@ public:
         }
         if (m_state != FILE_LEVEL)
             throw GraphicsException(lang::Format("Unexpected EOF while parsing file"));
+        // Whatever an effect without a technique draws disappears.
+        if (n == 0) throw GraphicsException(lang::Format("The effect file is empty"));
+        if (m_shader->techniqueCount() == 0)
+            throw GraphicsException(lang::Format("The effect has no technique"));
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <gr/GraphicsException.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace gr {
@@ -14,8 +15,8 @@ namespace {
 
 // Mesa's GLSL compiler takes "#version" only as the first directive, while
 // an effect puts its define lines in front of the file, where its own version
-// line may sit too. The first version line moves to the top; an empty line
-// keeps its place, so the lines after it keep their numbers.
+// line may sit too. The first version line moves to the top, line feed and
+// all, so the lines after it keep their numbers in the compiler's log.
 std::string versionFirst(const std::vector<char>& text) {
     const size_t length = text.empty() ? 0 : text.size() - 1;  // without the zero byte
     std::string source(text.data(), length);
@@ -28,7 +29,7 @@ std::string versionFirst(const std::vector<char>& text) {
         if (source.compare(start, 8, "#version") == 0) {
             if (line == 0) break;
             std::string directive = source.substr(line, end - line);
-            source.erase(line, end - line);
+            source.erase(line, std::min(end + 1, source.size()) - line);
             return directive + "\n" + source;
         }
         line = end + 1;

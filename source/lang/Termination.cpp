@@ -1,0 +1,26 @@
+#include <lang/Termination.h>
+
+#include <atomic>
+
+namespace lang {
+
+namespace {
+
+std::atomic<bool> s_requested(false);
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores the flag");
+
+}  // namespace
+
+void Termination::request() {
+    s_requested.store(true, std::memory_order_relaxed);
+}
+
+bool Termination::requested() {
+    return s_requested.load(std::memory_order_relaxed);
+}
+
+void Termination::clear() {
+    s_requested.store(false, std::memory_order_relaxed);
+}
+
+}  // namespace lang

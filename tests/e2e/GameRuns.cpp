@@ -1,0 +1,196 @@
+#include "GameRuns.h"
+
+#include "CipherKeys.h"
+#include "encrypt.h"
+
+#include <io/ByteArrayInputStream.h>
+#include <lua/LuaDataReader.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+const std::string BUNDLE = KB_BUNDLE_DIR;
+const std::string DATA = BUNDLE + "/data_iphone";
+const std::string KEYS = BUNDLE + "/keys.txt";
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    const std::string text = readText(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+namespace {
+
+// The tests' own folder under the temporary directory.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = ::testing::TempDir() + "kbe2e-XXXXXX";
+        if (mkdtemp(&pattern[0])) m_path = pattern;
+    }
+    ~Scratch() {
+        if (m_path.empty()) return;
+        if (::testing::UnitTest::GetInstance()->Failed())
+            std::cout << "The runs' files are kept in " << m_path << "\n";
+        else
+            fs::remove_all(m_path);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+std::string newFolder(const std::string& name) {
+    static Scratch scratch;
+    const std::string folder = scratch.path() + "/" + name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+Started start(const std::vector<std::string>& options, const std::vector<std::string>& variables) {
+    std::vector<std::string> args = options;
+    args.insert(args.begin(), KB_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& given : variables)
+            replaced = replaced || given.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    bool configGiven = false;
+    for (const std::string& given : variables)
+        configGiven = configGiven || given.compare(0, 16, "XDG_CONFIG_HOME=") == 0;
+    if (!configGiven) environment.push_back("XDG_CONFIG_HOME=" + newFolder("config"));
+    // No sound card is assumed: OpenAL's null back end plays silently.
+    if (!std::getenv("ALSOFT_DRIVERS")) environment.push_back("ALSOFT_DRIVERS=null");
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+
+    Started started;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return started;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    const int spawned =
+        posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
+        close(ends[0]);
+        started.pid = 0;
+        return started;
+    }
+    started.output = ends[0];
+    return started;
+}
+
+bool waitForLog(Started& started, const std::string& text, int guardSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
+    char buffer[4096];
+    while (started.log.find(text) == std::string::npos) {
+        if (started.output < 0 || std::chrono::steady_clock::now() > deadline) return false;
+        pollfd p{started.output, POLLIN, 0};
+        if (poll(&p, 1, 200) != 1) continue;
+        const ssize_t n = read(started.output, buffer, sizeof(buffer));
+        if (n <= 0) return false;
+        started.log.append(buffer, size_t(n));
+    }
+    return true;
+}
+
+GameRun finish(Started started, int guardSeconds) {
+    GameRun run;
+    run.log = started.log;
+    if (started.pid <= 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
+    bool killed = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{started.output, POLLIN, 0};
+        if (poll(&p, 1, 200) == 1) {
+            const ssize_t n = read(started.output, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            run.log.append(buffer, size_t(n));
+        }
+        if (!killed && std::chrono::steady_clock::now() > deadline) {
+            kill(started.pid, SIGKILL);
+            killed = true;
+        }
+    }
+    close(started.output);
+    int status = 0;
+    if (waitpid(started.pid, &status, 0) == started.pid && WIFEXITED(status) && !killed)
+        run.status = WEXITSTATUS(status);
+    return run;
+}
+
+int runTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+GameRun play(std::vector<std::string> options) {
+    options.insert(options.begin(), "--headless");
+    return finish(start(options));
+}
+
+bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
+              const std::vector<unsigned char>* saveKey) {
+    const std::vector<unsigned char> key = saveKey ? *saveKey : CipherKeys::readFile(KEYS).save;
+    std::vector<unsigned char> plain;
+    if (!decrypt(key, readBytes(path), plain)) {
+        *why = "the save key does not decipher " + path;
+        return false;
+    }
+    try {
+        io::ByteArrayInputStream in(plain.data(), int(plain.size()));
+        lua::LuaDataReader::read(in, path, table);
+    } catch (const std::exception& e) {
+        *why = e.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace e2e

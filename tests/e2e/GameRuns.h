@@ -1,0 +1,65 @@
+#pragma once
+
+// Runs of the program on the data folder and key file that the data build put
+// beside it, and what they leave: logs, files and saves.
+
+#include <lua/LuaTable.h>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+extern const std::string BUNDLE;
+extern const std::string DATA;
+extern const std::string KEYS;
+
+std::string readText(const std::string& path);
+std::vector<unsigned char> readBytes(const std::string& path);
+
+// A new folder of that name in the tests' scratch folder, which is removed at
+// the end unless a test failed, so that its frames and logs can be looked at.
+std::string newFolder(const std::string& name);
+
+struct GameRun {
+    int status = -1;
+    std::string log;
+
+    bool logs(const std::string& text) const { return log.find(text) != std::string::npos; }
+};
+
+// The program started with the options and the environment with the given
+// variables (NAME=VALUE) added or replaced; its standard output and error go
+// together to output. Sound goes to OpenAL's null back end unless
+// ALSOFT_DRIVERS says otherwise, and the user's configuration folder
+// ($XDG_CONFIG_HOME) is one in the scratch folder unless the variables name
+// another: no run reaches the real user's.
+struct Started {
+    pid_t pid = 0;
+    int output = -1;
+    std::string log;  // read so far
+};
+Started start(const std::vector<std::string>& options,
+              const std::vector<std::string>& variables = {});
+// Reads the started program's output until it holds text; false when the
+// output ends or the guard's seconds pass first.
+bool waitForLog(Started& started, const std::string& text, int guardSeconds = 60);
+// Reads the started program's output to its end and waits for it; a program
+// still running after the guard's seconds is killed, and its status is -1.
+GameRun finish(Started started, int guardSeconds = 120);
+// A headless run to its end.
+GameRun play(std::vector<std::string> options);
+
+// A tool with its arguments (the first is the program), to its end: its
+// exit status, -1 when it did not run or end normally.
+int runTool(const std::vector<std::string>& argv);
+
+// Deciphered with the save key (of KEYS unless given) and read as table
+// text: the first attempt of the game's fall-back order, which must be the
+// one that succeeds.
+bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
+              const std::vector<unsigned char>* saveKey = nullptr);
+
+}  // namespace e2e

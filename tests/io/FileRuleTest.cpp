@@ -1,0 +1,177 @@
+// The one rule of every file the runtime reads: a regular file, of at most
+// its kind's cap, refused at once otherwise, naming the file.
+
+#include <io/AppDataInputStream.h>
+#include <io/BundleInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/FileKind.h>
+#include <io/IOException.h>
+#include <io/detail.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileRuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/io_rule_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_bundle = m_dir + "/bundle";
+        m_appdata = m_dir + "/appdata";
+        for (const std::string& folder :
+             {m_bundle, m_appdata, m_bundle + "/data", m_bundle + "/images"})
+            mkdir(folder.c_str(), 0700);
+        io::detail::setBundlePath(m_bundle);
+        io::detail::setAppdataPath(m_appdata);
+    }
+    void TearDown() override {
+        io::detail::setBundlePath(".");
+        io::detail::setAppdataPath(".");
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    std::string fifo(const std::string& path) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        m_fifos.push_back(path);
+        return path;
+    }
+
+    // A sparse file of that many bytes.
+    static void sized(const std::string& path, off_t size) {
+        std::ofstream(path) << "x";
+        ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
+    }
+
+    // What opening throws; "" when it opens. An open that waits fails the
+    // test, and a writer that comes and goes lets it return.
+    std::string error(const std::function<void()>& open) {
+        auto result = std::async(std::launch::async, [&open]() -> std::string {
+            try {
+                open();
+                return "";
+            } catch (const io::IOException& e) {
+                return e.what();
+            }
+        });
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waited";
+            for (const std::string& path : m_fifos) {
+                const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+            }
+        }
+        return result.get();
+    }
+
+    std::string m_dir, m_bundle, m_appdata;
+    std::vector<std::string> m_fifos;
+};
+
+TEST_F(FileRuleTest, OnlyRegularFilesOpenAndTheRestIsRefusedAtOnce) {
+    const std::string levelFifo = fifo(m_bundle + "/data/level.lua");
+    const std::string settingsFifo = fifo(m_appdata + "/appsettings.json");
+    const std::string replayFifo = fifo(m_dir + "/replay.txt");
+    const std::string soundFifo = fifo(m_dir + "/sound.fifo");
+    ASSERT_EQ(::symlink("/dev/zero", (m_bundle + "/images/sheet.png").c_str()), 0);
+    ASSERT_EQ(::symlink(soundFifo.c_str(), (m_bundle + "/data/hit.mp3").c_str()), 0);
+    ASSERT_EQ(::mkdir((m_bundle + "/data/sprite.fx").c_str(), 0700), 0);
+    std::ofstream(m_dir + "/real.lua") << "return 1";
+    ASSERT_EQ(::symlink((m_dir + "/real.lua").c_str(), (m_bundle + "/data/linked.lua").c_str()), 0);
+
+    const struct {
+        std::function<void()> open;
+        std::string error;
+    } cases[] = {
+        {[] { io::BundleInputStream("data/level.lua"); },
+         "Data file " + levelFifo + " is not a regular file: it is a FIFO"},
+        {[] { io::AppDataInputStream("appsettings.json"); },
+         "Settings file " + settingsFifo + " is not a regular file: it is a FIFO"},
+        {[&] { io::FileInputStream(replayFifo, io::REPLAY_FILE); },
+         "Replay file " + replayFifo + " is not a regular file: it is a FIFO"},
+        // A link is judged by what it leads to.
+        {[] { io::BundleInputStream("images/sheet.png"); },
+         "File " + m_bundle + "/images/sheet.png is not a regular file: it is a character device"},
+        {[] { io::BundleInputStream("data/hit.mp3"); },
+         "File " + m_bundle + "/data/hit.mp3 is not a regular file: it is a FIFO"},
+        {[] { io::BundleInputStream("data/sprite.fx"); },
+         "Effect file " + m_bundle + "/data/sprite.fx is not a regular file: it is a folder"},
+        {[] { io::BundleInputStream("data/linked.lua"); }, ""},
+        {[] { io::BundleInputStream("data/missing.lua"); },
+         "Failed to open " + m_bundle + "/data/missing.lua with errno 2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.open), c.error);
+}
+
+TEST_F(FileRuleTest, AFileOverItsKindsCapIsRefusedBeforeItIsRead) {
+    const off_t MB = 1 << 20;
+    sized(m_appdata + "/appsettings.json", MB + 1);
+    sized(m_appdata + "/localnotifications.json", MB);
+    sized(m_bundle + "/data/2d.vsh", MB + 1);
+    sized(m_bundle + "/data/big.lua", 16 * MB + 1);
+    sized(m_bundle + "/data/big.dat", 16 * MB + 1);
+    sized(m_dir + "/replay.txt", 16 * MB + 1);
+    const struct {
+        std::function<void()> open;
+        std::string error;
+    } cases[] = {
+        {[] { io::AppDataInputStream("appsettings.json"); },
+         "Settings file " + m_appdata +
+             "/appsettings.json is 1048577 bytes long, over the cap of 1048576 bytes for its "
+             "kind: it is not read"},
+        {[] { io::AppDataInputStream("localnotifications.json", io::NOTIFICATIONS_FILE); }, ""},
+        {[] { io::BundleInputStream("data/2d.vsh"); },
+         "GLSL file " + m_bundle +
+             "/data/2d.vsh is 1048577 bytes long, over the cap of 1048576 bytes for its kind: it "
+             "is not read"},
+        {[] { io::BundleInputStream("data/big.lua"); },
+         "Data file " + m_bundle +
+             "/data/big.lua is 16777217 bytes long, over the cap of 16777216 bytes for its "
+             "kind: it is not read"},
+        // A resource's readers budget what they decode.
+        {[] { io::BundleInputStream("data/big.dat"); }, ""},
+        {[&] { io::FileInputStream(m_dir + "/replay.txt", io::REPLAY_FILE); },
+         "Replay file " + m_dir +
+             "/replay.txt is 16777217 bytes long, over the cap of 16777216 bytes for its kind: "
+             "it is not read"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.open), c.error);
+
+    // A file whose size the system does not tell is stopped at the cap.
+    const io::FileKind small{"Small file", 16};
+    EXPECT_EQ(io::readRegularFile("/proc/self/cmdline", io::RESOURCE_FILE).empty(), false);
+    try {
+        io::readRegularFile("/proc/self/maps", small);
+        FAIL() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("Small file /proc/self/maps is "), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("over the cap of 16 bytes"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(FileKindTest, TheKindOfANameIsThatOfItsExtension) {
+    EXPECT_EQ(&io::fileKindOf("appsettings.json"), &io::SETTINGS_FILE);
+    EXPECT_EQ(&io::fileKindOf("shaders/2d.FX"), &io::EFFECT_FILE);
+    EXPECT_EQ(&io::fileKindOf("shaders/2d-pass.fxh"), &io::EFFECT_FILE);
+    EXPECT_EQ(&io::fileKindOf("shaders/2d.fsh"), &io::GLSL_FILE);
+    EXPECT_EQ(&io::fileKindOf("levels/level1.lua"), &io::DATA_FILE);
+    EXPECT_EQ(&io::fileKindOf("images/sheet.png"), &io::RESOURCE_FILE);
+    EXPECT_EQ(&io::fileKindOf("a.lua/sheet"), &io::RESOURCE_FILE);
+    EXPECT_EQ(&io::fileKindOf("highscores"), &io::RESOURCE_FILE);
+}
+
+}  // namespace
