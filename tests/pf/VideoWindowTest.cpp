@@ -4,6 +4,8 @@
 
 #include "VideoTestSupport.h"
 
+#include "../framework/Xvfb.h"
+
 #include <VideoPlayerMovie_linux.h>
 #include <framework/linux/LinuxShell.h>
 #include <framework/linux/SDLWindow.h>
@@ -16,17 +18,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 using pf::VideoPlayerMovie;
 using ::testing::ElementsAre;
@@ -37,31 +30,8 @@ namespace {
 class XServer {
 public:
     bool start(std::string* why) {
-        int fds[2];
-        if (pipe(fds) != 0) return fail(why, "pipe failed");
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr,
-                                         const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            close(fds[0]);
-            return fail(why, std::string("Xvfb cannot be started: ") + std::strerror(spawned));
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty() || c != '\n') return fail(why, "Xvfb reported no display");
-        remember("DISPLAY", ":" + number);
+        if (!m_server.start("", why)) return false;
+        remember("DISPLAY", m_server.display());
         // No session bus for SDL to reach or launch.
         remember("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kbvideo-bus");
         return true;
@@ -72,10 +42,6 @@ public:
                 setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
             else
                 unsetenv(saved.first.c_str());
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
     }
 
 private:
@@ -84,11 +50,7 @@ private:
         m_saved.emplace_back(name, std::make_pair(before != nullptr, before ? before : ""));
         setenv(name.c_str(), value.c_str(), 1);
     }
-    static bool fail(std::string* why, const std::string& text) {
-        *why = text;
-        return false;
-    }
-    pid_t m_pid = 0;
+    shelltest::Xvfb m_server;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
 };
 
