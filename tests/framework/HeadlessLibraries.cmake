@@ -33,12 +33,3 @@ foreach(library ${loaded_when_wanted})
     message(FATAL_ERROR "a headless run loaded ${library}")
   endif()
 endforeach()
-# OpenAL plays the run's sound, loaded locally when the first device opens,
-# so that the GL driver's look-ups at start do not walk it and what it
-# brings; sanitizer builds link it.
-if(NOT err MATCHES "file=libopenal")
-  message(FATAL_ERROR "a headless run with sound did not load OpenAL")
-endif()
-if(NOT SANITIZED AND err MATCHES "file=libopenal[^\n]*needed by")
-  message(FATAL_ERROR "the program needs OpenAL at start: it is to be loaded with the first device")
-endif()

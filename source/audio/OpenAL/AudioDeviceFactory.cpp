@@ -1,11 +1,8 @@
 #include <audio/OpenAL/AudioDeviceFactory.h>
 
 #include <lang/Thread.h>
-#include <lang/log.h>
 
 #include <mutex>
-
-#include <audio/OpenAL/OpenALCalls.h>
 
 namespace audio {
 
@@ -30,12 +27,6 @@ void setAudioDeviceFactory(AudioDeviceFactory f) {
 
 AudioDevice openDefaultAudioDevice(const AudioConfiguration&) {
     AudioDevice device;
-    std::string missing;
-    if (!OpenALLibrary::get(&missing)) {
-        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s",
-                       missing.c_str());
-        return device;
-    }
     device.device = alcOpenDevice(nullptr);
     if (device.device) device.context = alcCreateContext(device.device, nullptr);
     return device;

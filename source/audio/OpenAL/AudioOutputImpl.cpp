@@ -13,8 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include <audio/OpenAL/OpenALCalls.h>
-
 namespace audio {
 
 std::atomic<int> AudioOutputImpl::s_outputStartedCount{0};

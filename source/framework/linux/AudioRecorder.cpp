@@ -5,12 +5,14 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alext.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
-
-#include <audio/OpenAL/OpenALCalls.h>
 
 namespace framework {
 
@@ -45,7 +47,6 @@ struct AudioRecorder::Device {
 AudioRecorder::AudioRecorder() : m_device(new Device()) {
     audio::setAudioDeviceFactory([device = m_device](const audio::AudioConfiguration&) {
         audio::AudioDevice opened;
-        if (!audio::OpenALLibrary::get()) return opened;
         opened.device = alcLoopbackOpenDeviceSOFT(nullptr);
         // Mixed as floats and rounded here: OpenAL dithers the samples of
         // 16-bit devices, which would leave no silence exactly silent.
