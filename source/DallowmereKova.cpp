@@ -4,7 +4,6 @@
 #include "GameAppirater.h"
 #include "GameCenter.h"
 #include "GameLua.h"
-#include "encrypt.h"
 
 #include <flurry/Flurry.h>
 #include <framework/OSInterface.h>
@@ -100,8 +99,6 @@ const framework::App::KeyType EXPORTED_KEYS[] = {
 namespace framework {
 
 void configure(App::Configuration& config, OSInterface&) {
-    // The data's cipher gets ready while the surface is made.
-    prepareCiphers();
     config.autoOrientations.push_back(gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT);
     config.autoOrientations.push_back(gr::Context::ORIENTATION_LANDSCAPE_HOME_LEFT);
     config.renderer.push_back(gr::Context::PLATFORM_GLES1);

@@ -3,14 +3,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <lang/Thread.h>
-
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -48,30 +43,7 @@ bool run(bool encrypting, const std::vector<unsigned char>& key,
     return true;
 }
 
-std::once_flag s_prepared;
-std::thread* s_preparing = nullptr;
-
-void finishPreparing() {
-    s_preparing->join();
-}
-
 }  // namespace
-
-void prepareCiphers() {
-    std::call_once(s_prepared, [] {
-        // OpenSSL's own clean-up at exit is registered here, before the
-        // join: the process's exit joins the thread first.
-        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
-        s_preparing = new std::thread([] {
-            lang::Thread::useStartCpus();
-            // The first cipher fetches every algorithm of the provider.
-            const std::vector<unsigned char> block(BLOCK_SIZE);
-            std::vector<unsigned char> out;
-            run(true, {}, block, out);
-        });
-        std::atexit(finishPreparing);
-    });
-}
 
 bool encrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& in,
              std::vector<unsigned char>& out) {

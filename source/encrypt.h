@@ -15,9 +15,3 @@ bool encrypt(const std::vector<unsigned char>& key, const std::vector<unsigned c
              std::vector<unsigned char>& out);
 bool decrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& in,
              std::vector<unsigned char>& out);
-
-// OpenSSL sets itself up on first use (its configuration and the table of its
-// algorithms: milliseconds). This does that on a thread of its own, beside
-// whatever the caller goes on with; the process waits for it at exit. Only the
-// first call starts it.
-void prepareCiphers();

@@ -33,10 +33,6 @@ std::vector<unsigned char> countingKey() {
 }
 
 TEST(DataCipher, KnownAnswers) {
-    // The same answers while OpenSSL is still setting itself up on the
-    // thread the start-up gives it, once however often it is asked for.
-    prepareCiphers();
-    prepareCiphers();
     // Computed with openssl enc -aes-256-cbc -K 000102..1f -iv 00..00.
     const struct {
         const char* plain;
