@@ -18,9 +18,14 @@ public:
     static void write(io::OutputStream& out, io::FileFormat fileFormat, const void* pixels,
                       int width, int height, gr::SurfaceFormat format, gr::SurfaceFormat);
 
+    // How PNG rows are filtered before compression. ADAPTIVE tries every
+    // filter on each row; NONE leaves rows as they are, which is faster and,
+    // for drawn frames of flat colours, smaller too.
+    enum class PngFilters { ADAPTIVE, NONE };
+
     // 8-bit RGBA when the format has alpha, else 8-bit RGB.
     static void writePNG(io::OutputStream& out, const void* pixels, int width, int height,
-                         gr::SurfaceFormat format);
+                         gr::SurfaceFormat format, PngFilters filters = PngFilters::ADAPTIVE);
 
     // Baseline RGB at the given quality (1 to 100).
     static void writeJPG(io::OutputStream& out, const void* pixels, int width, int height,

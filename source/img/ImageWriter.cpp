@@ -67,12 +67,13 @@ void flushData(png_structp) {}
 // holding no C++ object that a jump could skip.
 bool writePngImage(PngWrite* w, const uint8_t* pixels, size_t srcPitch, int width, int height,
                    gr::SurfaceFormat srcFormat, gr::SurfaceFormat rowFormat, int colorType,
-                   uint8_t* row) {
+                   ImageWriter::PngFilters filters, uint8_t* row) {
     if (setjmp(png_jmpbuf(w->png))) return false;
     png_set_write_fn(w->png, w, writeData, flushData);
     png_set_IHDR(w->png, w->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (filters == ImageWriter::PngFilters::NONE) png_set_filter(w->png, 0, PNG_FILTER_NONE);
     // A8R8G8B8 and R8G8B8 hold blue first in memory.
     png_set_bgr(w->png);
     png_write_info(w->png, w->info);
@@ -213,7 +214,7 @@ void ImageWriter::write(io::OutputStream& out, io::FileFormat fileFormat, const 
 }
 
 void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width, int height,
-                           gr::SurfaceFormat format) {
+                           gr::SurfaceFormat format, PngFilters filters) {
     checkSource(out, pixels, width, height, format,
                 std::min(PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX), "PNG");
 
@@ -236,7 +237,8 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
     std::vector<uint8_t> row(rowFormat.getMemoryUsage(width, 1), 0);
     if (!writePngImage(&w, static_cast<const uint8_t*>(pixels), format.getMemoryUsage(width, 1),
                        width, height, format, rowFormat,
-                       alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, row.data())) {
+                       alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, filters,
+                       row.data())) {
         if (w.failure) std::rethrow_exception(w.failure);
         throw io::IOException(
             lang::Format("PNG {0} writing failed: {1}", out.toString(), w.message));

@@ -53,6 +53,32 @@ TEST(ImageWriterTest, PngRoundTripsEveryKindOfSource) {
     }
 }
 
+// Unfiltered rows give the same picture in another file: on a gradient the
+// adaptive filters would have chosen differences between rows.
+TEST(ImageWriterTest, PngUnfilteredRoundTripsInAnotherFile) {
+    const int w = 16;
+    const int h = 8;
+    Bytes pixels(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 16);
+            p[1] = uint8_t(y * 32);
+            p[2] = uint8_t(x * y);
+            p[3] = 0x5A;  // dropped: X8
+        }
+    const SF format(SF::SURFACE_X8B8G8R8);
+    LimitedOutput adaptive, unfiltered;
+    img::ImageWriter::writePNG(adaptive, pixels.data(), w, h, format);
+    img::ImageWriter::writePNG(unfiltered, pixels.data(), w, h, format,
+                               img::ImageWriter::PngFilters::NONE);
+    EXPECT_NE(unfiltered.bytes, adaptive.bytes);
+    Bytes expected(pixels);
+    for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 0xFF;
+    EXPECT_EQ(readRgba(*open(unfiltered.bytes, io::FILEFORMAT_PNG)), expected);
+    EXPECT_EQ(readRgba(*open(adaptive.bytes, io::FILEFORMAT_PNG)), expected);
+}
+
 TEST(ImageWriterTest, JpegRoundTripsCloseToTheSource) {
     const int w = 40;
     const int h = 24;

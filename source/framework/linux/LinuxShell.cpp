@@ -451,10 +451,12 @@ void LinuxShell::writeScreenshot(const std::string& path) {
     const int height = m_view->height();
     std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
     m_view->readPixels(rgba.data());
-    // The screen is opaque whatever alpha the frame left: X8 drops it.
+    // The screen is opaque whatever alpha the frame left: X8 drops it. Drawn
+    // frames compress as well unfiltered, in half the time of trying filters.
     lang::Ptr<io::ByteArrayOutputStream> png = new io::ByteArrayOutputStream();
     img::ImageWriter::writePNG(*png, rgba.data(), width, height,
-                               gr::SurfaceFormat::SURFACE_X8B8G8R8);
+                               gr::SurfaceFormat::SURFACE_X8B8G8R8,
+                               img::ImageWriter::PngFilters::NONE);
     // Readers see the old file or the whole new one, never a part.
     io::detail::replaceFile(path, png->data().data(), png->data().size());
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 
+#include "GLibCalls_linux.h"
 #include "WebKitCalls_linux.h"
 
 namespace pf {
@@ -50,7 +51,7 @@ bool startGtk() {
     std::string missing;
     if (!named) {
         state.reason = "neither $DISPLAY nor $WAYLAND_DISPLAY is set";
-    } else if (!WebKitLibrary::get(&missing)) {
+    } else if (!WebKitLibrary::get(&missing) || !GLibLibrary::get(&missing)) {
         state.reason = missing;
     } else if (gdk_display_get_default()) {
         state.started = true;

@@ -2,9 +2,9 @@
 
 #include <lang/log.h>
 
-#include <gio/gio.h>
-
 #include <algorithm>
+
+#include "GLibCalls_linux.h"
 
 namespace pf {
 
@@ -41,6 +41,12 @@ Launcher::Launcher() : m_impl(new LauncherImpl()) {}
 Launcher::~Launcher() = default;
 
 bool Launcher::openURL(const std::string& url) {
+    std::string missing;
+    if (!GLibLibrary::get(&missing)) {
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Not opened: the desktop's programs cannot be asked (%s)", missing.c_str());
+        return false;
+    }
     const std::string name = LauncherImpl::acceptedScheme(url);
     if (name.empty()) {
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
@@ -68,6 +74,7 @@ bool Launcher::openURL(const std::string& url) {
 }
 
 bool Launcher::canOpenProgram(const std::string& url) {
+    if (!GLibLibrary::get()) return false;
     GAppInfo* handler = handlerFor(LauncherImpl::acceptedScheme(url));
     if (!handler) return false;
     g_object_unref(handler);

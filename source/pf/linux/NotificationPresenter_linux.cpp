@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "GLibCalls_linux.h"
 #include "NotifyCalls_linux.h"
 
 namespace pf {
@@ -73,7 +74,7 @@ private:
         }
         m_started = true;
         std::string missing;
-        if (!NotifyLibrary::get(&missing)) {
+        if (!NotifyLibrary::get(&missing) || !GLibLibrary::get(&missing)) {
             lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
                            "Notifications are not shown on the desktop: %s", missing.c_str());
             return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "GLibCalls_linux.h"
 #include "GStreamerCalls_linux.h"
 
 namespace pf {
@@ -312,7 +313,7 @@ void GstreamerMovie::takePicture() {
 bool gstreamerPlays() {
     static const bool plays = [] {
         std::string missing;
-        if (!GStreamerLibrary::get(&missing)) {
+        if (!GStreamerLibrary::get(&missing) || !GLibLibrary::get(&missing)) {
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                            "Videos cannot play: %s", missing.c_str());
             return false;

@@ -2,7 +2,7 @@
 
 // The toolkit's functions that web views call, from WebKitGTK loaded when the
 // first view is made: a run that shows no page never loads WebKit, GTK and
-// the many libraries they bring. GLib's own functions are linked as usual.
+// the many libraries they bring. GLib's own functions come from GLibLibrary.
 // Only the toolkit's headers are used here; WebKitCalls_linux.h routes the
 // toolkit's names to the loaded functions.
 

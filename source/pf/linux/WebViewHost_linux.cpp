@@ -2,7 +2,7 @@
 
 #include "KWWebViewController_linux.h"
 
-#include <glib.h>
+#include "GLibCalls_linux.h"
 
 namespace pf {
 
@@ -21,9 +21,11 @@ WebViewHost* WebViewHost::current() {
 }
 
 void WebViewHost::pump() {
-    // Bounded, so a busy page cannot hold the frame.
-    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i)
-        g_main_context_iteration(nullptr, FALSE);
+    // Nothing waits on GLib's main context before GLib is loaded, and asking
+    // would load it. Bounded, so a busy page cannot hold the frame.
+    if (GLibLibrary::loaded())
+        for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i)
+            g_main_context_iteration(nullptr, FALSE);
     if (KWWebViewController::toolkitStarted()) KWWebViewController::placeAll();
 }
 
