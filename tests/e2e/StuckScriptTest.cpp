@@ -68,7 +68,9 @@ TEST(StuckScript, ASignalEndsTheProgramWithTheFinalSaves) {
             lua::LuaTable table(&state);
             std::string why;
             ASSERT_TRUE(readSave(saves + "/" + name, table, &why)) << why;
-            if (std::string(name) == "settings.lua") EXPECT_EQ(table.getNumber("plays"), 7.f);
+            if (std::string(name) == "settings.lua") {
+                EXPECT_EQ(table.getNumber("plays"), 7.f);
+            }
         }
     }
 }
