@@ -8,6 +8,8 @@
 #include <io/IOException.h>
 #include <io/detail.h>
 
+#include "RootsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,26 +25,8 @@
 
 namespace {
 
-class FileRuleTest : public ::testing::Test {
+class FileRuleTest : public RootsTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/io_rule_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_bundle = m_dir + "/bundle";
-        m_appdata = m_dir + "/appdata";
-        for (const std::string& folder :
-             {m_bundle, m_appdata, m_bundle + "/data", m_bundle + "/images"})
-            mkdir(folder.c_str(), 0700);
-        io::detail::setBundlePath(m_bundle);
-        io::detail::setAppdataPath(m_appdata);
-    }
-    void TearDown() override {
-        io::detail::setBundlePath(".");
-        io::detail::setAppdataPath(".");
-        std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
-
     std::string fifo(const std::string& path) {
         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
         m_fifos.push_back(path);
@@ -76,7 +60,6 @@ protected:
         return result.get();
     }
 
-    std::string m_dir, m_bundle, m_appdata;
     std::vector<std::string> m_fifos;
 };
 

@@ -7,6 +7,8 @@
 #include <io/IOException.h>
 #include <io/detail.h>
 
+#include "RootsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -44,29 +46,7 @@ std::string readAll(io::InputStream& in) {
     return std::string(reinterpret_cast<const char*>(copy.data()), copy.size());
 }
 
-// Each test gets fresh bundle and app-data roots in a folder of its own.
-class FileStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/io_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_bundle = m_dir + "/bundle";
-        m_appdata = m_dir + "/appdata";
-        mkdir(m_bundle.c_str(), 0700);
-        mkdir((m_bundle + "/data").c_str(), 0700);
-        mkdir(m_appdata.c_str(), 0700);
-        io::detail::setBundlePath(m_bundle);
-        io::detail::setAppdataPath(m_appdata);
-    }
-    void TearDown() override {
-        io::detail::setBundlePath(".");
-        io::detail::setAppdataPath(".");
-        std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
-
-    std::string m_dir, m_bundle, m_appdata;
-};
+using FileStreamTest = RootsTest;
 
 TEST_F(FileStreamTest, PlainFilesReadSkipSeekAndAvailable) {
     const std::string path = m_dir + "/plain.bin";
