@@ -45,9 +45,14 @@ public:
     // order of the file. Frames must come in rising order.
     void deliver(long long frame, FrameDriver& driver);
 
+    // Warns, naming the file, of the events after the run's last frame,
+    // which were never handed over.
+    void warnUnplayed(long long lastFrame) const;
+
     const std::vector<Event>& events() const { return m_events; }
 
 private:
+    std::string m_name;
     std::vector<Event> m_events;
     size_t m_next = 0;
     // Finger to the touch id the driver knows it by, while it is down.
