@@ -101,6 +101,25 @@ TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
     EXPECT_FALSE(messages.contains("not replayed")) << messages.all();
 }
 
+// A tap within one frame: that frame sees the touch, the next one its end.
+TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
+    const std::string file = folder / "replay.txt";
+    std::ofstream(file) << "2 down 80 200\n"
+                           "2 up 80 200\n";
+    LinuxShell::Options options = headless();
+    options.frames = 3;
+    options.replayFile = file;
+    ASSERT_EQ(0, run(options)) << messages.all();
+    std::vector<std::string> events;
+    for (const std::string& line : log)
+        if (line.compare(0, 6, "update") == 0 || line.compare(0, 10, "touchBegan") == 0 ||
+            line.compare(0, 10, "touchEnded") == 0)
+            events.push_back(line);
+    const std::string id = std::to_string((1 << 20) + 1);
+    EXPECT_THAT(events, ElementsAre("update 3", "touchBegan " + id + " 80,200", "update 3",
+                                    "touchEnded " + id + " 80,200", "update 3"));
+}
+
 TEST_F(ReplayShellTest, EventsAfterTheLastFrameAreNamed) {
     const std::string file = folder / "replay.txt";
     std::ofstream(file) << "2 down 80 200\n"
