@@ -399,16 +399,15 @@ public:
     DynamicHandler* dynamicHandler() const { return m_dynamicHandler.ptr(); }
 
     // Purchases: the item ids handed to the service, the service, and the
-    // outcomes, which go to the Lua function of the stored name. Purchases
-    // and restores are received only while that name is a function: until
-    // then the service leaves them with the store.
+    // outcomes, which go to the Lua function of the stored name. A purchase
+    // or restore is taken only when that function returns without error:
+    // until then the service leaves it with the store.
     static const int PURCHASE_ITEM_COUNT = 21;
     static const std::string sm_purchaseItemIds[PURCHASE_ITEM_COUNT];
     pf::Commerce* commerce() const { return m_commerce.ptr(); }
     void setPurchaseCallback(const std::string& name);
-    void paymentFinished(const std::string& itemId, PaymentStatus status,
+    bool paymentFinished(const std::string& itemId, PaymentStatus status,
                          pf::Commerce::CommerceError error) override;
-    bool receivesPayments() override;
     void initFinished(PaymentProviderStatus status) override;
     void getPurchaseHistoryFinished(const std::string&) override {}
 

@@ -5,11 +5,8 @@
 
 #include <lang/Debug.h>
 #include <lang/log.h>
-#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/common/Commerce.h>
-
-#include <lua.h>
 
 #include <exception>
 
@@ -40,28 +37,22 @@ void GameLua::setPurchaseCallback(const std::string& name) {
     m_purchaseCallback = name;
 }
 
-bool GameLua::receivesPayments() {
-    if (m_purchaseCallback.empty()) return false;
-    lua::LuaState* state = getState();
-    lua::LuaStackRestore restore(state);
-    if (!lua_checkstack(state->luaState(), 2)) return false;
-    pushMember(m_purchaseCallback.c_str());
-    return lua_isfunction(state->luaState(), -1);
-}
-
-void GameLua::paymentFinished(const std::string& itemId, PaymentStatus status,
+bool GameLua::paymentFinished(const std::string& itemId, PaymentStatus status,
                               pf::Commerce::CommerceError error) {
-    if (m_purchaseCallback.empty()) return;
+    if (m_purchaseCallback.empty()) return false;
     lang::Debug::printf("GameLua::paymentFinished(%s,%d,%d): calling callback: %s\n",
                         itemId.c_str(), static_cast<int>(status), static_cast<int>(error),
                         m_purchaseCallback.c_str());
-    // The store's callbacks run outside any script: an error ends here.
+    // The store's callbacks run outside any script: an error ends here, and
+    // the purchase is not taken, so that it comes again.
     try {
         call(m_purchaseCallback.c_str(), itemId, static_cast<int>(status), static_cast<int>(error));
     } catch (const std::exception& e) {
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "The purchase callback %s failed: %s", m_purchaseCallback.c_str(), e.what());
+        return false;
     }
+    return true;
 }
 
 void GameLua::initFinished(PaymentProviderStatus status) {

@@ -1,8 +1,10 @@
-// The mixer's speed against real time, and the feeder thread's share of one
-// core while an output plays through OpenAL's null back end.
+// The mixer's speed against real time, the feeder thread's share of one core
+// while an output plays through OpenAL's null back end, and the cost of a
+// WAV header's layout.
 #include <audio/AudioClip.h>
 #include <audio/AudioMixer.h>
 #include <audio/AudioOutput.h>
+#include <io/FileInputStream.h>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,5 +114,54 @@ void FeederCpu(benchmark::State& state) {
     state.SetLabel("target: feeder_cpu_pct < 2 (of one core)");
 }
 BENCHMARK(FeederCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void put32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::string chunk(const char* id, const std::string& payload) {
+    std::string out(id, 4);
+    put32(out, static_cast<uint32_t>(payload.size()));
+    return out + payload;
+}
+
+// Reading the header of a WAV file whose data chunk follows count chunks of
+// the given payload size: the cost a sound's layout adds to start-up.
+void WavHeaderAfterManyChunks(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string payload(static_cast<size_t>(state.range(1)), '\0');
+    std::string fmt;
+    for (int v : {1, 2}) fmt.append({static_cast<char>(v), 0});  // PCM, 2 channels
+    put32(fmt, 44100);
+    put32(fmt, 44100 * 4);
+    fmt.append({4, 0, 16, 0});
+    std::string body = "WAVE" + chunk("fmt ", fmt);
+    for (int i = 0; i < count; ++i) body += chunk("junk", payload);
+    body += chunk("data", std::string(4096, '\1'));
+    std::string file = "RIFF";
+    put32(file, static_cast<uint32_t>(body.size()));
+    file += body;
+    char folder[] = "/tmp/kb-wav-bench-XXXXXX";
+    if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    const std::string path = std::string(folder) + "/many.wav";
+    std::ofstream(path, std::ios::binary) << file;
+    for (auto _ : state) {
+        audio::AudioClip clip(nullptr, new io::FileInputStream(path), io::FILEFORMAT_WAV);
+        benchmark::DoNotOptimize(clip.dataSize());
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+    // Seconds a MB of the file, against the 0.1 s a sound may add to start-up.
+    const double megabytes = static_cast<double>(file.size()) / 1e6;
+    state.counters["s_per_MB"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * megabytes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target: s_per_MB <= 0.1");
+}
+// 400,000 empty chunks (3.2 MB); 63 chunks just past the reader's 64 KiB block.
+BENCHMARK(WavHeaderAfterManyChunks)
+    ->Args({400000, 0})
+    ->Args({63, 65536})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,9 +53,8 @@ public:
 private:
     void readHeader_raw(const AudioConfiguration& config);
     void readHeader_wav();
-    void readFmt(int size);
+    void readFmt(const uint8_t* fmt);
     void checkFmt(uint32_t rate, uint32_t byteRate) const;
-    void skipChunk(long long position, long long size, long long total);
     int readData_wav(void* buffer, int position, int length);
     void init_mp3();
     void readHeader_mp3();

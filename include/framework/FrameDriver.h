@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace framework {
 
@@ -53,6 +54,9 @@ public:
 
     // Position in points times the view's scale, toward zero.
     static TouchEvent makeTouchEvent(std::int64_t id, float x, float y, float scale);
+    // Every touch is seen by at least one frame: the end of one that began
+    // since the last frame, and whatever follows of its id, is handed over
+    // after the next frame.
     void touchBegan(const TouchEvent& touch);
     void touchMoved(const TouchEvent& touch);
     void touchEnded(const TouchEvent& touch);
@@ -76,8 +80,21 @@ public:
     bool ticking() const { return m_ticking; }
 
 private:
-    void forgetMouseTouch() { m_hasMouseTouch = false; }
+    struct HeldTouch {
+        enum Kind { BEGAN, MOVED, ENDED } kind;
+        TouchEvent touch;
+    };
+
+    // The mouse touch, and the touches held for the next frame: where this
+    // is called the application's own list is emptied too.
+    void forgetTouches();
     void pressMouse();
+    void beginTouch(const TouchEvent& touch);
+    void moveTouch(const TouchEvent& touch);
+    void endTouch(const TouchEvent& touch);
+    bool held(std::int64_t id) const;
+    // After a frame: hands over what was held for it.
+    void releaseHeldTouches();
 
     Shell& m_shell;
     Shell::Screen m_screen;
@@ -88,6 +105,9 @@ private:
     std::int64_t m_oldTime = 0;
     std::int64_t m_mouseTouchId = 0;
     bool m_hasMouseTouch = false;
+    // Ids of the touches begun since the last frame.
+    std::vector<std::int64_t> m_unseenTouches;
+    std::vector<HeldTouch> m_heldTouches;
     bool m_launched = false;
     bool m_terminated = false;
     bool m_allowUpdate = false;

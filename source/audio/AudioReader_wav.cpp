@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace audio {
 
@@ -30,27 +31,73 @@ const int FMT_MAX_SIZE = 128;
 const uint32_t MIN_RATE = 8000;
 const uint32_t MAX_RATE = 96000;
 
+// The samples must start within this many bytes of the file's start, so that
+// no layout of chunks can hold start-up: the chunks writers put before them
+// (fmt, fact, LIST, bext, iXML, cue, JUNK padding) take kilobytes, and
+// scanning this much through the block takes milliseconds. The MP3 reader
+// bounds the junk before its first frame alike.
+const long long HEADER_LIMIT = 4 << 20;
+
+// The header is read in blocks, so that a chunk costs a system call only
+// when it lies past the block in hand.
+const int HEADER_BLOCK = 64 << 10;
+
+class HeaderBlock {
+public:
+    explicit HeaderBlock(io::InputStream& stream) : m_stream(stream) {}
+
+    // The n bytes at the position, read when they are not in hand; null when
+    // the stream ends before them.
+    const uint8_t* at(long long position, int n) {
+        const long long end = m_start + static_cast<long long>(m_bytes.size());
+        if (position >= m_start && position + n <= end)
+            return m_bytes.data() + (position - m_start);
+        // Read on from the last block without a seek, the common case.
+        if (position != end &&
+            !m_stream.seek(static_cast<int>(position), io::InputStream::SEEKMODE_BEGIN))
+            return nullptr;
+        m_bytes.resize(std::max(HEADER_BLOCK, n));
+        const int got = m_stream.read(m_bytes.data(), static_cast<int>(m_bytes.size()));
+        m_bytes.resize(static_cast<size_t>(std::max(got, 0)));
+        m_start = position;
+        return got >= n ? m_bytes.data() : nullptr;
+    }
+
+private:
+    io::InputStream& m_stream;
+    std::vector<uint8_t> m_bytes;
+    long long m_start = 0;
+};
+
 }  // namespace
 
 void AudioReader::readHeader_wav() {
-    const long long total = m_stream->available();
-    uint8_t header[12];
-    readFully(m_stream, header, 12);
+    // Positions count from the stream's start, where the reader is made.
+    const long long total = std::max(m_stream->available(), 0);
+    HeaderBlock block(*m_stream);
+    const auto bytesAt = [&](long long position, int n) {
+        const uint8_t* bytes = block.at(position, n);
+        if (!bytes)
+            throw io::IOException(
+                lang::Format("Failed to read {0} bytes from {1}", n, m_stream->toString()));
+        return bytes;
+    };
+    const uint8_t* header = bytesAt(0, 12);
     if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
         throw lang::Exception(lang::Format(
             "Only RIFF/WAVE sounds are currently supported in file {0}", m_stream->toString()));
 
     bool formatSeen = false;
-    while (m_stream->available() > 0) {
-        uint8_t chunk[8];
-        readFully(m_stream, chunk, 8);
+    for (long long at = 12; at < total;) {
+        if (at > HEADER_LIMIT - 8)
+            throw io::IOException(
+                lang::Format("WAV {0} has no data chunk within its first {1} bytes: its samples "
+                             "must start there",
+                             m_stream->toString(), HEADER_LIMIT));
+        const uint8_t* chunk = bytesAt(at, 8);
         const long long size = getUInt32LE(chunk + 4);
-        const long long position = total - m_stream->available();
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            readFmt(static_cast<int>(std::min<long long>(size, INT_MAX)));
-            formatSeen = true;
-            skipChunk(position, size, total);
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        const long long position = at + 8;
+        if (std::memcmp(chunk, "data", 4) == 0) {
             if (!formatSeen)
                 throw lang::Exception(lang::Format(
                     "Missing fmt chunk before data chunk in wav file {0}", m_stream->toString()));
@@ -60,20 +107,29 @@ void AudioReader::readHeader_wav() {
             m_dataSize = static_cast<int>(std::min(size, std::max(total - position, 0LL)));
             m_dataSize -= m_dataSize % m_blockAlign;
             return;
-        } else {
-            skipChunk(position, size, total);
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            const int fmtSize = static_cast<int>(std::min<long long>(size, INT_MAX));
+            if (fmtSize < FMT_SIZE || fmtSize > FMT_MAX_SIZE)
+                throw io::IOException(lang::Format("Invalid fmt chunk of {0} bytes in {1}", fmtSize,
+                                                   m_stream->toString()));
+            readFmt(bytesAt(position, FMT_SIZE));
+            formatSeen = true;
+        }
+        at = position + size;
+        // Chunks are padded to an even size, yet some writers leave the pad
+        // byte out: a zero byte after an odd chunk is the pad, anything else
+        // starts the next id.
+        if (size % 2 == 1 && at < total) {
+            const uint8_t* pad = block.at(at, 1);
+            if (pad && *pad == 0) ++at;
         }
     }
     lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::WARNING,
                    "WAV %s has no data chunk: it holds no sound", m_stream->toString().c_str());
 }
 
-void AudioReader::readFmt(int size) {
-    if (size < FMT_SIZE || size > FMT_MAX_SIZE)
-        throw io::IOException(
-            lang::Format("Invalid fmt chunk of {0} bytes in {1}", size, m_stream->toString()));
-    uint8_t fmt[FMT_SIZE];
-    readFully(m_stream, fmt, FMT_SIZE);
+void AudioReader::readFmt(const uint8_t* fmt) {
     m_audioFormat = getUInt16LE(fmt);
     if (m_audioFormat != 1)
         throw lang::Exception(
@@ -112,23 +168,6 @@ void AudioReader::checkFmt(uint32_t rate, uint32_t byteRate) const {
         throw io::IOException(
             lang::Format("WAV {0} has a byte rate of {1} where its second takes {2} bytes", file,
                          byteRate, rate * frame));
-}
-
-// Chunks are padded to an even size, yet some writers leave the pad byte out:
-// a zero byte after an odd chunk is the pad, anything else starts the next id.
-void AudioReader::skipChunk(long long position, long long size, long long total) {
-    long long next = position + size;
-    if (next >= total) {
-        m_stream->seek(static_cast<int>(std::min<long long>(total, INT_MAX)),
-                       io::InputStream::SEEKMODE_BEGIN);
-        return;
-    }
-    m_stream->seek(static_cast<int>(next), io::InputStream::SEEKMODE_BEGIN);
-    if (size % 2 == 1) {
-        uint8_t pad = 0xFF;
-        if (m_stream->read(&pad, 1) == 1 && pad != 0)
-            m_stream->seek(static_cast<int>(next), io::InputStream::SEEKMODE_BEGIN);
-    }
 }
 
 int AudioReader::readData_wav(void* buffer, int position, int length) {

@@ -71,7 +71,10 @@ void FrameDriver::tick() {
         dt = std::max(0.f, dt);
         dt = std::min(0.1f, dt);
         context->setTime(context->time() + dt);
-        if (m_app) m_app->update(dt, context, 3);
+        if (m_app) {
+            m_app->update(dt, context, 3);
+            releaseHeldTouches();
+        }
     }
 }
 
@@ -83,7 +86,7 @@ int FrameDriver::frameInterval(int framerate) {
 }
 
 void FrameDriver::startUpdate() {
-    forgetMouseTouch();
+    forgetTouches();
     if (m_app) {
         m_app->activate(true);
         m_app->activateAudio(true);
@@ -94,7 +97,7 @@ void FrameDriver::startUpdate() {
 }
 
 void FrameDriver::stopUpdate() {
-    forgetMouseTouch();
+    forgetTouches();
     if (m_ticking) {
         m_shell.stopTicks();
         m_ticking = false;
@@ -168,8 +171,65 @@ void FrameDriver::pressMouse() {
     }
 }
 
+void FrameDriver::forgetTouches() {
+    m_hasMouseTouch = false;
+    m_unseenTouches.clear();
+    m_heldTouches.clear();
+}
+
+bool FrameDriver::held(std::int64_t id) const {
+    return std::any_of(m_heldTouches.begin(), m_heldTouches.end(),
+                       [id](const HeldTouch& held) { return held.touch.id == id; });
+}
+
 void FrameDriver::touchBegan(const TouchEvent& touch) {
     if (!m_app) return;
+    if (held(touch.id)) {
+        m_heldTouches.push_back({HeldTouch::BEGAN, touch});
+        return;
+    }
+    m_unseenTouches.push_back(touch.id);
+    beginTouch(touch);
+}
+
+void FrameDriver::touchMoved(const TouchEvent& touch) {
+    if (!m_app) return;
+    if (held(touch.id)) {
+        m_heldTouches.push_back({HeldTouch::MOVED, touch});
+        return;
+    }
+    moveTouch(touch);
+}
+
+void FrameDriver::touchEnded(const TouchEvent& touch) {
+    if (!m_app) return;
+    // A tap shorter than a frame would never be seen by the scripts, which
+    // look at the touches once a frame.
+    const bool unseen = std::find(m_unseenTouches.begin(), m_unseenTouches.end(), touch.id) !=
+                        m_unseenTouches.end();
+    if (unseen || held(touch.id)) {
+        m_heldTouches.push_back({HeldTouch::ENDED, touch});
+        return;
+    }
+    endTouch(touch);
+}
+
+void FrameDriver::releaseHeldTouches() {
+    m_unseenTouches.clear();
+    std::vector<HeldTouch> heldTouches;
+    heldTouches.swap(m_heldTouches);
+    // In their order; a touch that begins again here waits for the next frame.
+    for (const HeldTouch& held : heldTouches) {
+        if (held.kind == HeldTouch::BEGAN)
+            touchBegan(held.touch);
+        else if (held.kind == HeldTouch::MOVED)
+            touchMoved(held.touch);
+        else
+            touchEnded(held.touch);
+    }
+}
+
+void FrameDriver::beginTouch(const TouchEvent& touch) {
     m_app->touchBegan(touch);
     if (m_hasMouseTouch) return;
     m_hasMouseTouch = true;
@@ -178,19 +238,17 @@ void FrameDriver::touchBegan(const TouchEvent& touch) {
     pressMouse();
 }
 
-void FrameDriver::touchMoved(const TouchEvent& touch) {
-    if (!m_app) return;
+void FrameDriver::moveTouch(const TouchEvent& touch) {
     m_app->touchMoved(touch);
     if (!m_hasMouseTouch || touch.id != m_mouseTouchId) return;
     m_app->mouseMove(touch.x, touch.y);
     pressMouse();
 }
 
-void FrameDriver::touchEnded(const TouchEvent& touch) {
-    if (!m_app) return;
+void FrameDriver::endTouch(const TouchEvent& touch) {
     m_app->touchEnded(touch);
     if (!m_hasMouseTouch || touch.id != m_mouseTouchId) return;
-    forgetMouseTouch();
+    m_hasMouseTouch = false;
     m_app->mouseMove(touch.x, touch.y);
     if (m_app->isKeyDown(App::KEY_LBUTTON)) {
         m_app->keyUp(App::KEY_LBUTTON);
@@ -201,8 +259,9 @@ void FrameDriver::touchEnded(const TouchEvent& touch) {
 void FrameDriver::viewDisappeared() {
     if (!m_app) return;
     m_app->touchCancel();
-    if (!m_hasMouseTouch) return;
-    forgetMouseTouch();
+    const bool mouse = m_hasMouseTouch;
+    forgetTouches();
+    if (!mouse) return;
     if (m_app->isKeyDown(App::KEY_LBUTTON)) {
         m_app->keyUp(App::KEY_LBUTTON);
         m_app->setKeyDown(App::KEY_LBUTTON, false);

@@ -2,6 +2,8 @@
 
 #include <lang/log.h>
 
+#include <algorithm>
+
 namespace pf {
 
 namespace {
@@ -65,10 +67,10 @@ void Commerce::CommerceImpl::setListener(CommerceListener* listener) {
     reportWaiting();
 }
 
-void Commerce::CommerceImpl::report(const std::string& itemId,
+bool Commerce::CommerceImpl::report(const std::string& itemId,
                                     CommerceListener::PaymentStatus status,
                                     Commerce::CommerceError error) {
-    if (m_listener) m_listener->paymentFinished(itemId, status, error);
+    return m_listener && m_listener->paymentFinished(itemId, status, error);
 }
 
 CommerceItem* Commerce::CommerceImpl::firstItem(const std::string& itemId) {
@@ -77,13 +79,14 @@ CommerceItem* Commerce::CommerceImpl::firstItem(const std::string& itemId) {
     return nullptr;
 }
 
-void Commerce::CommerceImpl::notifySuccess(const std::string& itemId, unsigned quantity,
+bool Commerce::CommerceImpl::notifySuccess(const std::string& itemId, unsigned quantity,
                                            bool purchase,
                                            const std::vector<unsigned char>& receipt) {
     if (CommerceItem* item = firstItem(itemId)) item->quantity = static_cast<int32_t>(quantity);
     setReceipt(itemId, receipt);
-    report(itemId, purchase ? CommerceListener::STATUS_SUCCESS : CommerceListener::STATUS_RESTORED,
-           ERROR_NONE);
+    return report(itemId,
+                  purchase ? CommerceListener::STATUS_SUCCESS : CommerceListener::STATUS_RESTORED,
+                  ERROR_NONE);
 }
 
 void Commerce::CommerceImpl::setReceipt(const std::string& itemId,
@@ -109,24 +112,28 @@ void Commerce::CommerceImpl::updatedTransactions(
 }
 
 void Commerce::CommerceImpl::completed(const StoreTransaction& transaction) {
+    // Held and delivered again by the store: reported once, from here.
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                   [&](const StoreTransaction& held) {
+                                       return held.identifier == transaction.identifier;
+                                   }),
+                    m_waiting.end());
     const bool purchase = transaction.state == StoreTransaction::PURCHASED;
     const StorePayment& payment = purchase ? transaction.payment : transaction.originalPayment;
-    if (!m_listener || !m_listener->receivesPayments()) {
-        // Finished now, it would be lost with the game if nobody took it
-        // before the game ends: the store keeps it meanwhile.
-        lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::INFO,
-                       "Transaction %s of %s held: nobody receives it yet",
-                       transaction.identifier.c_str(), payment.productIdentifier.c_str());
-        for (const StoreTransaction& held : m_waiting)
-            if (held.identifier == transaction.identifier) return;
-        m_waiting.push_back(transaction);
+    const unsigned quantity = payment.quantity > 0 ? static_cast<unsigned>(payment.quantity) : 0;
+    if (notifySuccess(payment.productIdentifier, quantity, purchase,
+                      purchase ? transaction.receipt : std::vector<unsigned char>())) {
+        // Taken: the store must not deliver it again.
+        m_store->finishTransaction(transaction);
         return;
     }
-    const unsigned quantity = payment.quantity > 0 ? static_cast<unsigned>(payment.quantity) : 0;
-    notifySuccess(payment.productIdentifier, quantity, purchase,
-                  purchase ? transaction.receipt : std::vector<unsigned char>());
-    // Handled: the store must not deliver it again.
-    m_store->finishTransaction(transaction);
+    // Finished now, it would be lost: nobody took it (no listener, no
+    // callback, or one that failed before it could credit the item). The
+    // store keeps it meanwhile.
+    lang::log::log("Commerce", __FILE__, __func__, __LINE__, lang::log::INFO,
+                   "Transaction %s of %s held: its report was not taken",
+                   transaction.identifier.c_str(), payment.productIdentifier.c_str());
+    m_waiting.push_back(transaction);
 }
 
 void Commerce::CommerceImpl::reportWaiting() {

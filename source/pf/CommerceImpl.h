@@ -23,8 +23,9 @@ public:
     bool restoreItems(CommerceListener* listener);
     const std::vector<lang::Ptr<CommerceItem>>& items() const { return m_items; }
 
-    // One completed (purchase true) or restored transaction.
-    void notifySuccess(const std::string& itemId, unsigned quantity, bool purchase,
+    // One completed (purchase true) or restored transaction; true when the
+    // listener took the report.
+    bool notifySuccess(const std::string& itemId, unsigned quantity, bool purchase,
                        const std::vector<unsigned char>& receipt);
     void setReceipt(const std::string& itemId, const std::vector<unsigned char>& receipt);
 
@@ -37,7 +38,7 @@ public:
 
 private:
     void setListener(CommerceListener* listener);
-    void report(const std::string& itemId, CommerceListener::PaymentStatus status,
+    bool report(const std::string& itemId, CommerceListener::PaymentStatus status,
                 Commerce::CommerceError error);
     void completed(const StoreTransaction& transaction);
     // Reports the held transactions that the listener now receives.
@@ -49,7 +50,8 @@ private:
     CommerceListener* m_listener;
     lang::Ptr<CommerceStore> m_store;
     std::vector<lang::Ptr<CommerceItem>> m_items;
-    // Completed and restored transactions nobody received yet, unfinished.
+    // Completed and restored transactions whose report nobody took yet,
+    // unfinished.
     std::vector<StoreTransaction> m_waiting;
 };
 

@@ -108,6 +108,48 @@ TEST_F(AudioReaderTest, ChunkBetweenFmtAndDataIsSkipped) {
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), Bytes(data.begin() + 8, data.end()));
 }
 
+// Counts the calls that reach the file.
+class CountingStream : public io::InputStream {
+public:
+    explicit CountingStream(lang::Ptr<io::InputStream> file) : io::InputStream(file) {}
+    int read(void* buffer, int n) override {
+        ++calls;
+        return io::InputStream::read(buffer, n);
+    }
+    int skip(int n) override {
+        ++calls;
+        return io::InputStream::skip(n);
+    }
+    bool seek(int offset, SeekMode mode) override {
+        ++calls;
+        return io::InputStream::seek(offset, mode);
+    }
+    int available() const override {
+        ++calls;
+        return io::InputStream::available();
+    }
+
+    mutable int calls = 0;
+};
+
+// A data chunk after 400,000 empty ones (3.2 MB of chunk headers) reads as
+// any other, in a few calls a block of the header and not some a chunk.
+TEST_F(AudioReaderTest, ManySmallChunksBeforeTheDataAreReadInBlocks) {
+    const Bytes data = samples16({7, -7, 9, -9});
+    std::vector<Bytes> chunks{chunk("fmt ", fmtPayload(2, 16, 44100))};
+    const int empty = 400000;
+    for (int i = 0; i < empty; ++i) chunks.push_back(chunk("junk", Bytes()));
+    chunks.push_back(chunk("data", data));
+    const std::string path = dir.path("chunks.wav");
+    writeFile(path, wav(chunks));
+    lang::Ptr<CountingStream> stream = new CountingStream(openFile(path));
+    audio::AudioClip clip(nullptr, stream, io::FILEFORMAT_WAV);
+    const int headerBytes = 12 + 24 + 8 * empty;
+    EXPECT_LE(stream->calls, 2 * (headerBytes / 65536 + 1) + 2);
+    EXPECT_EQ(clip.dataSize(), static_cast<int>(data.size()));
+    EXPECT_EQ(readAll(clip, 4096), data);
+}
+
 // Files that load, and the sound each one really holds.
 TEST_F(AudioReaderTest, OnlyTheDataChunkIsSound) {
     const Bytes data = samples16({100, 200, 300, 400, 500});
@@ -181,6 +223,17 @@ TEST_F(AudioReaderTest, BadFilesFailWithTheirText) {
         {"long fmt", wav({chunk("fmt ", Bytes(130, 1)), data}),
          "Invalid fmt chunk of 130 bytes in {}"},
         {"truncated header", Bytes{'R', 'I', 'F', 'F', 4, 0}, "Failed to read 12 bytes from {}"},
+        // The samples must start within the first 4 MiB, whatever comes before.
+        {"data after a chunk of 4 MiB", wav({fmt, chunk("JUNK", Bytes(4 << 20, 0)), data}),
+         "WAV {} has no data chunk within its first 4194304 bytes: its samples must start there"},
+        {"data after 524,288 empty chunks",
+         [&] {
+             std::vector<Bytes> chunks{fmt};
+             for (int i = 0; i < (1 << 19); ++i) chunks.push_back(chunk("junk", Bytes()));
+             chunks.push_back(data);
+             return wav(chunks);
+         }(),
+         "WAV {} has no data chunk within its first 4194304 bytes: its samples must start there"},
         {"truncated chunk header",
          [&] {
              Bytes b = riff;

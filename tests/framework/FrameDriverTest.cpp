@@ -295,6 +295,7 @@ TEST_F(FrameDriverTest, FirstTouchIsTheMouseUntilItEnds) {
     start();
     driver.touchBegan(touch(1, 10, 11));
     driver.touchBegan(touch(2, 20, 21));
+    driver.tick();  // a frame sees both: their ends are handed over at once
     driver.touchMoved(touch(2, 22, 23));
     driver.touchMoved(touch(1, 12, 13));
     driver.touchEnded(touch(2, 24, 25));  // not the mouse: 57 stays down
@@ -304,6 +305,7 @@ TEST_F(FrameDriverTest, FirstTouchIsTheMouseUntilItEnds) {
     driver.touchBegan(touch(3, 30, 31));  // the next finger is the new mouse
     EXPECT_THAT(log, ElementsAre("touchBegan 1 10,11", "mouseMove 10,11", "keyDown 57 (57 up)",
                                  "touchBegan 2 20,21",  //
+                                 "update 3",            //
                                  "touchMoved 2 22,23",  //
                                  "touchMoved 1 12,13", "mouseMove 12,13",
                                  "touchEnded 2 24,25",  //
@@ -316,6 +318,7 @@ TEST_F(FrameDriverTest, FirstTouchIsTheMouseUntilItEnds) {
 TEST_F(FrameDriverTest, MouseTouchAfterActivateAndLoopChanges) {
     start();
     driver.touchBegan(touch(1, 10, 10));
+    driver.tick();
     app->activate(true);  // clears 57 while the mouse touch is still tracked
     log.clear();
     driver.touchMoved(touch(1, 11, 11));
@@ -330,6 +333,55 @@ TEST_F(FrameDriverTest, MouseTouchAfterActivateAndLoopChanges) {
     driver.touchMoved(touch(2, 1, 1));
     driver.touchEnded(touch(2, 2, 2));
     EXPECT_THAT(log, ElementsAre("touchMoved 2 1,1", "touchEnded 2 2,2"));
+}
+
+// A press and its release between two frames: the next frame sees the touch,
+// with the mouse button down, and the one after it sees the end. What comes
+// later of the same id waits behind the held end.
+TEST_F(FrameDriverTest, ATouchEndedBeforeAnyFrameSawItEndsAfterTheNextFrame) {
+    start();
+    std::vector<std::string> seen;
+    app->onUpdate = [&] {
+        seen.push_back(std::to_string(app->touches().size()) +
+                       (app->isKeyDown(App::KEY_LBUTTON) ? " down" : " up"));
+    };
+    driver.touchBegan(touch(1, 10, 11));
+    driver.touchMoved(touch(1, 12, 13));
+    driver.touchEnded(touch(1, 14, 15));
+    // A platform may give the next touch the same identity.
+    driver.touchBegan(touch(1, 20, 21));
+    driver.touchEnded(touch(1, 22, 23));
+    driver.touchBegan(touch(2, 30, 31));
+    driver.tick();
+    driver.touchEnded(touch(2, 32, 33));  // seen by a frame: at once
+    driver.tick();
+    driver.tick();
+    EXPECT_THAT(seen, ElementsAre("2 down", "1 down", "0 up"));
+    EXPECT_THAT(log, ElementsAre("touchBegan 1 10,11", "mouseMove 10,11", "keyDown 57 (57 up)",
+                                 "touchMoved 1 12,13", "mouseMove 12,13", "touchBegan 2 30,31",
+                                 "update 3",  //
+                                 "touchEnded 1 14,15", "mouseMove 14,15", "keyUp 57 (57 down)",
+                                 "touchBegan 1 20,21", "mouseMove 20,21", "keyDown 57 (57 up)",
+                                 "touchEnded 2 32,33",  //
+                                 "update 3",            //
+                                 "touchEnded 1 22,23", "mouseMove 22,23", "keyUp 57 (57 down)",
+                                 "update 3"));
+}
+
+// Held ends go with the touches when the loop stops or the view disappears.
+TEST_F(FrameDriverTest, HeldEndsAreDroppedWithTheTouches) {
+    start();
+    driver.touchBegan(touch(1, 10, 11));
+    driver.touchEnded(touch(1, 12, 13));
+    driver.viewDisappeared();
+    driver.touchBegan(touch(2, 20, 21));
+    driver.touchEnded(touch(2, 22, 23));
+    driver.stopUpdate();
+    driver.startUpdate();
+    log.clear();
+    driver.tick();
+    EXPECT_THAT(log, ElementsAre("update 3"));
+    EXPECT_THAT(app->touches(), IsEmpty());
 }
 
 TEST_F(FrameDriverTest, ViewDisappearingCancelsTouchesAndReleasesTheMouse) {

@@ -12,6 +12,7 @@ using framework::LinuxShell;
 using framework::Replay;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using namespace std::string_literals;
 
 namespace {
 
@@ -40,10 +41,13 @@ TEST(Replay, ReadsTouchesAndKeysWithTheirFrames) {
 
 TEST(Replay, ABadLineIsNamedWithItsProblem) {
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"0 down 1 2", "r.txt line 1: \"0\" is not a frame number (1 or more)"},
+        // Not frame 5, whatever the C string reads.
+        {"5\0junk down 80 200"s, "r.txt line 1: the line holds a NUL byte"},
+        {"1 down 1 2\n2 up 1 2 # \0"s, "r.txt line 2: the line holds a NUL byte"},
         {"x down 1 2", "r.txt line 1: \"x\" is not a frame number"},
         {"5 down 1 2\n4 up 1 2", "r.txt line 2: frame 4 comes before frame 5"},
         {"1", "r.txt line 1: the frame has no event"},
@@ -94,6 +98,41 @@ TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
                             "update 3", "touchMoved " + id + " 60,210", "keyDown 37 (57 down)",
                             "update 3", "touchEnded " + id + " 40,220", "keyUp 57 (57 down)",
                             "keyUp 37 (57 up)", "update 3"));
+    EXPECT_FALSE(messages.contains("not replayed")) << messages.all();
+}
+
+// A tap within one frame: that frame sees the touch, the next one its end.
+TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
+    const std::string file = folder / "replay.txt";
+    std::ofstream(file) << "2 down 80 200\n"
+                           "2 up 80 200\n";
+    LinuxShell::Options options = headless();
+    options.frames = 3;
+    options.replayFile = file;
+    ASSERT_EQ(0, run(options)) << messages.all();
+    std::vector<std::string> events;
+    for (const std::string& line : log)
+        if (line.compare(0, 6, "update") == 0 || line.compare(0, 10, "touchBegan") == 0 ||
+            line.compare(0, 10, "touchEnded") == 0)
+            events.push_back(line);
+    const std::string id = std::to_string((1 << 20) + 1);
+    EXPECT_THAT(events, ElementsAre("update 3", "touchBegan " + id + " 80,200", "update 3",
+                                    "touchEnded " + id + " 80,200", "update 3"));
+}
+
+TEST_F(ReplayShellTest, EventsAfterTheLastFrameAreNamed) {
+    const std::string file = folder / "replay.txt";
+    std::ofstream(file) << "2 down 80 200\n"
+                           "500 move 60 210\n"
+                           "900 up 40 220\n";
+    LinuxShell::Options options = headless();
+    options.frames = 100;
+    options.replayFile = file;
+    ASSERT_EQ(0, run(options)) << messages.all();
+    EXPECT_TRUE(messages.contains(file +
+                                  ": 2 events after frame 100, the last of the run, were not "
+                                  "replayed (the first at frame 500)"))
+        << messages.all();
 }
 
 TEST_F(ReplayShellTest, ABadReplayStopsStartUp) {

@@ -243,15 +243,21 @@ TEST_F(WindowedShellTest, EventsBecomeTouchesKeysActivationAndTheEnd) {
             push(wheel(w, 2, true));
             push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5));
             push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5));
+            log.push_back("events");
+        }
+        if (updates == 3) {
             push(finger(w, SDL_FINGERDOWN, 0.5f, 0.25f));
             push(finger(w, SDL_FINGERUP, 0.5f, 0.25f));
             push(displayOrientation(SDL_ORIENTATION_LANDSCAPE_FLIPPED));
             push(displayOrientation(SDL_ORIENTATION_PORTRAIT));
+            log.push_back("frame 3");
+        }
+        if (updates == 4) {
             push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST));
             push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED));
-            log.push_back("events");
+            log.push_back("frame 4");
         }
-        if (updates == 3) {
+        if (updates == 5) {
             SDL_Event quit;
             std::memset(&quit, 0, sizeof(quit));
             quit.type = SDL_QUIT;
@@ -260,7 +266,7 @@ TEST_F(WindowedShellTest, EventsBecomeTouchesKeysActivationAndTheEnd) {
         draw();
     };
     ASSERT_EQ(0, run(windowed())) << messages.all();
-    EXPECT_EQ(3, updates);
+    EXPECT_EQ(5, updates);
     EXPECT_THAT(
         calls(),
         ElementsAre("activate 1", "activateAudio 1", "events",
@@ -269,15 +275,18 @@ TEST_F(WindowedShellTest, EventsBecomeTouchesKeysActivationAndTheEnd) {
                     "touchMoved 1 120,60", "mouseMove 120,60",
                     // Ctrl: a second finger mirrored about the centre, and the key.
                     "touchBegan 2 360,260", "keyDown 35 (57 down)", "touchMoved 1 130,70",
-                    "mouseMove 130,70", "touchMoved 2 350,250", "touchEnded 2 350,250",
-                    "keyUp 35 (57 down)", "touchEnded 1 130,70", "mouseMove 130,70",
-                    "keyUp 57 (57 down)", "keyDown 1 (57 up)", "keyUp 1 (57 up)", "mouseWheel 1",
-                    "mouseWheel -2", "keyDown 59 (57 up)", "keyUp 59 (57 up)",
+                    "mouseMove 130,70", "touchMoved 2 350,250", "keyUp 35 (57 down)",
+                    "keyDown 1 (57 down)", "keyUp 1 (57 down)", "mouseWheel 1", "mouseWheel -2",
+                    "keyDown 59 (57 down)", "keyUp 59 (57 down)",
+                    // The two touches ended before a frame saw them: they end
+                    // after the next one.
+                    "frame 3", "touchEnded 2 350,250", "touchEnded 1 130,70", "mouseMove 130,70",
+                    "keyUp 57 (57 down)",
                     // A finger of a touch screen, with a small id of its own.
                     "touchBegan 3 240,80", "mouseMove 240,80", "keyDown 57 (57 up)",
-                    "touchEnded 3 240,80", "mouseMove 240,80", "keyUp 57 (57 down)",
                     // Turned to the other landscape; portrait is not allowed.
-                    "resolutionChanged", "orientationChanged",
+                    "resolutionChanged", "orientationChanged",  //
+                    "frame 4", "touchEnded 3 240,80", "mouseMove 240,80", "keyUp 57 (57 down)",
                     // Focus lost and gained.
                     "activate 0", "activateAudio 0", "activate 1", "activateAudio 1",
                     // SDL_QUIT.

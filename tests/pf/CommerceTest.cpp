@@ -18,16 +18,18 @@ class RecordingListener : public pf::CommerceListener {
 public:
     explicit RecordingListener(std::vector<std::string>* journal) : m_journal(journal) {}
 
-    void paymentFinished(const std::string& itemId, PaymentStatus status,
+    bool paymentFinished(const std::string& itemId, PaymentStatus status,
                          pf::Commerce::CommerceError error) override {
         m_journal->push_back("report " + itemId + "," + std::to_string(status) + "," +
-                             std::to_string(error));
+                             std::to_string(error) + (taking ? "" : " not taken"));
+        return taking;
     }
     void initFinished(PaymentProviderStatus) override {}
     void getPurchaseHistoryFinished(const std::string&) override {}
-    bool receivesPayments() override { return receiving; }
 
-    bool receiving = true;
+    // Whether the reports are taken (a game: its callback returns without
+    // error).
+    bool taking = true;
 
 private:
     std::vector<std::string>* m_journal;
@@ -201,24 +203,29 @@ TEST_F(CommerceTest, PurchasesNobodyReceivesStayWithTheStore) {
     EXPECT_EQ(take(), (std::vector<std::string>{"report app.d,1,0", "finish t1"}));
 }
 
-// A listener that does not receive them yet (a game whose script has no
-// callback) leaves purchases and restores with the store until a request of
-// one that does; failures are finished at once, since nothing is lost.
-TEST_F(CommerceTest, PurchasesAreFinishedOnlyOnceReceived) {
+// A listener that does not take them (a game whose script has no callback,
+// or one that fails) leaves purchases and restores with the store, each
+// reported again at every buy, list or restore call until one is taken;
+// failures are finished at once, since nothing is lost.
+TEST_F(CommerceTest, PurchasesAreFinishedOnlyOnceTaken) {
     store->leaveUnfinishedPurchase("app.d", {'r'});
-    recorder->receiving = false;
+    recorder->taking = false;
     make(recorder.get());
     store->run();
-    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(take(), std::vector<std::string>{"report app.d,1,0 not taken"});
     commerce->buyItemId("app.a", recorder.get());
     store->failNextPayment("app.b", 2, "Cancelled");
     commerce->buyItemId("app.b", recorder.get());
     commerce->restoreItems(recorder.get());
     store->run();
-    EXPECT_EQ(take(), (std::vector<std::string>{"payment app.a x1", "payment app.b x1", "restore",
-                                                "report ,2,2", "finish t3", "report ,1,0"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "report app.d,1,0 not taken", "payment app.a x1",
+                          "report app.d,1,0 not taken", "payment app.b x1",
+                          "report app.d,1,0 not taken", "restore", "report app.a,1,0 not taken",
+                          "report ,2,2 not taken", "finish t3", "report app.d,3,0 not taken",
+                          "report app.a,3,0 not taken", "report ,1,0 not taken"}));
 
-    recorder->receiving = true;
+    recorder->taking = true;
     commerce->listAvailableItems(recorder.get());
     // Each held one once, in the order the store delivered them, reported
     // before it is finished; then the request.

@@ -23,7 +23,9 @@ class FrameDriver;
 //     50 key ESCAPE down     a key by the name the scripts know it by
 //     51 key ESCAPE up
 //
-// Frames count from 1 and never go back; positions are pixels of the view.
+// Frames count from 1 and never go back; positions are pixels of the view. A
+// finger that goes down and up in one frame is seen by that frame and ends
+// before the next, as a quick tap does.
 class Replay {
 public:
     struct Event {
@@ -45,9 +47,14 @@ public:
     // order of the file. Frames must come in rising order.
     void deliver(long long frame, FrameDriver& driver);
 
+    // Warns, naming the file, of the events after the run's last frame,
+    // which were never handed over.
+    void warnUnplayed(long long lastFrame) const;
+
     const std::vector<Event>& events() const { return m_events; }
 
 private:
+    std::string m_name;
     std::vector<Event> m_events;
     size_t m_next = 0;
     // Finger to the touch id the driver knows it by, while it is down.

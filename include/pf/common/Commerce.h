@@ -36,7 +36,7 @@ public:
     // receives every report until a buy, list or restore names another one:
     // transactions the store delivers at start-up, before any request, reach
     // it too. A completed purchase or restore is finished with the store only
-    // once reported to a listener that receives it (receivesPayments).
+    // once a listener took its report (paymentFinished returned true).
     Commerce(int count, const std::string* productIds, CommerceListener* listener);
     ~Commerce() override;
 

@@ -16,16 +16,15 @@ public:
 
     virtual ~CommerceListener() {}
 
-    // An empty id for every failure and for list and restore results.
-    virtual void paymentFinished(const std::string& itemId, PaymentStatus status,
+    // An empty id for every failure and for list and restore results. True
+    // when the listener took the report (a game: its script's callback
+    // returned without error). A completed purchase or restore not taken is
+    // left unfinished with the store, which hands it back at the next start,
+    // and is reported again at the next buy, list or restore call.
+    virtual bool paymentFinished(const std::string& itemId, PaymentStatus status,
                                  Commerce::CommerceError error) = 0;
     virtual void initFinished(PaymentProviderStatus status) = 0;
     virtual void getPurchaseHistoryFinished(const std::string& text) = 0;
-    // Whether a completed purchase or restore reported now is received (a
-    // game: whether a script takes it). Until one is, its transaction is not
-    // reported but left with the store, which hands it back at the next start;
-    // the next buy, list or restore call reports it.
-    virtual bool receivesPayments() { return true; }
 };
 
 }  // namespace pf

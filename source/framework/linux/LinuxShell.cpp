@@ -198,6 +198,7 @@ int LinuxShell::run() {
             m_failed = true;
         }
     }
+    if (m_replay && started && !m_failed) m_replay->warnUnplayed(m_frame);
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;

@@ -4,6 +4,7 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 
 #include <cerrno>
 #include <climits>
@@ -47,17 +48,20 @@ App::KeyType keyNamed(const std::string& name) {
 
 Replay Replay::parse(const std::string& text, const std::string& name) {
     Replay replay;
+    replay.m_name = name;
     std::istringstream lines(text);
     std::string line;
     long long lastFrame = 1;
     std::set<int> fingersDown;
     std::set<int> keysDown;
     for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
-        const std::vector<std::string> w = words(line);
-        if (w.empty()) continue;
         auto fail = [&](const std::string& problem) {
             throw io::IOException(lang::Format("{0} line {1}: {2}", name, lineNumber, problem));
         };
+        // The numbers are read as C strings, which a NUL byte would cut short.
+        if (line.find('\0') != std::string::npos) fail("the line holds a NUL byte");
+        const std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
         Event event;
         if (!number(w[0], 1, MAX_FRAME, &event.frame))
             fail("\"" + w[0] + "\" is not a frame number (1 or more)");
@@ -157,6 +161,19 @@ void Replay::deliver(long long frame, FrameDriver& driver) {
             }
         }
     }
+}
+
+void Replay::warnUnplayed(long long lastFrame) const {
+    size_t count = 0;
+    const Event* first = nullptr;
+    for (const Event& event : m_events)
+        if (event.frame > lastFrame && count++ == 0) first = &event;
+    if (!first) return;
+    lang::log::log("Replay", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "%s: %zu event%s after frame %lld, the last of the run, %s not replayed (the "
+                   "first at frame %lld)",
+                   m_name.c_str(), count, count == 1 ? "" : "s", lastFrame,
+                   count == 1 ? "was" : "were", first->frame);
 }
 
 }  // namespace framework
