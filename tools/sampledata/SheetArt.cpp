@@ -6,10 +6,12 @@
 
 #include <Description.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace sampledata {
 
@@ -204,6 +206,22 @@ const std::map<std::string, Painter>& painters() {
     return table;
 }
 
+// The theme's layers, drawn side by side across the screen.
+bool tiledAcross(const std::string& name) {
+    return name == "BG_HILLS" || name == "BG_CLOUDS" || name == "FG_GRASS";
+}
+
+struct Cell {
+    std::string name;
+    int x, y, width, height;
+
+    // With the pixel around it, where its edges are repeated.
+    bool meets(const Cell& other) const {
+        return x - 1 < other.x + other.width + 1 && other.x - 1 < x + width + 1 &&
+               y - 1 < other.y + other.height + 1 && other.y - 1 < y + height + 1;
+    }
+};
+
 int nextPowerOfTwo(int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -223,28 +241,41 @@ int sheetArtMain(int argc, const char* const* argv) {
     if (argc != 3) {
         std::cerr << "Usage: " << argv[0]
                   << " SHEET.json OUTPUT.png\n"
-                     "Paints every sprite of the sheet's description into its rectangle; the\n"
-                     "image is the smallest power-of-two size that holds them all.\n";
+                     "Paints every sprite of the sheet's description into its rectangle and\n"
+                     "repeats its edges in the free pixel around it; the image is the smallest\n"
+                     "power-of-two size that holds them all.\n";
         return 2;
     }
     try {
         const reswriter::Description description(argv[1]);
         const auto sprites = description.root().member("sprites").items();
+        std::vector<Cell> cells;
         int width = 1, height = 1;
         for (const auto& sprite : sprites) {
-            width = std::max(width, sprite.member("x").integer(0, 4096) +
-                                        sprite.member("width").integer(1, 4096));
-            height = std::max(height, sprite.member("y").integer(0, 4096) +
-                                          sprite.member("height").integer(1, 4096));
+            const Cell cell{sprite.member("name").text(), sprite.member("x").integer(0, 4096),
+                            sprite.member("y").integer(0, 4096),
+                            sprite.member("width").integer(1, 4096),
+                            sprite.member("height").integer(1, 4096)};
+            if (cell.x < 1 || cell.y < 1)
+                sprite.fail(cell.name +
+                            " needs a free pixel between it and the image's edge, where its "
+                            "edges are repeated");
+            for (const Cell& other : cells)
+                if (cell.meets(other))
+                    sprite.fail(cell.name + " and " + other.name +
+                                " need two free pixels between them, where their edges are "
+                                "repeated");
+            width = std::max(width, cell.x + cell.width + 1);
+            height = std::max(height, cell.y + cell.height + 1);
+            cells.push_back(cell);
         }
         Canvas canvas(nextPowerOfTwo(width), nextPowerOfTwo(height));
-        for (const auto& sprite : sprites) {
-            const std::string name = sprite.member("name").text();
-            const int w = sprite.member("width").integer(1, 4096);
-            const int h = sprite.member("height").integer(1, 4096);
-            canvas.clip(sprite.member("x").integer(0, 4096), sprite.member("y").integer(0, 4096), w,
-                        h);
-            if (!paintSprite(canvas, name, w, h)) sprite.fail("no picture is drawn for " + name);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            canvas.clip(cell.x, cell.y, cell.width, cell.height);
+            if (!paintSprite(canvas, cell.name, cell.width, cell.height))
+                sprites[i].fail("no picture is drawn for " + cell.name);
+            canvas.repeatEdges(tiledAcross(cell.name));
         }
         canvas.writePNG(argv[2]);
     } catch (const std::exception& e) {
