@@ -27,6 +27,9 @@ const Colour OUTLINE(40, 30, 30);
 const Colour WHITE(255, 255, 255);
 // The theme's ground colour continues below the grass strip.
 const Colour EARTH(112, 80, 50);
+const Colour STONE(150, 144, 134);
+const Colour STONE_DARK(104, 98, 92);
+const Colour VEIN(226, 220, 204);
 
 void planks(Canvas& c, float w, float h, bool vertical) {
     c.roundRect(0, 0, w, h, 2, WOOD_EDGE);
@@ -75,21 +78,20 @@ void barrel(Canvas& c, float w, float h) {
     c.grain(0.06f, 11);
 }
 
+// A round brook stone with a pale vein, which shows it rolling.
 void character(Canvas& c, float w, float h) {
     const float r = std::min(w, h) / 2.f;
-    c.circle(w / 2, h / 2, r, OUTLINE);
-    c.circle(w / 2, h / 2, r - 1.2f, Colour(214, 58, 48));
-    c.ellipse(w / 2, h * 0.68f, r * 0.55f, r * 0.32f, Colour(244, 214, 170));
-    // Eyes looking forward, to the right.
-    for (float ex : {0.52f, 0.74f}) {
-        c.circle(w * ex, h * 0.4f, r * 0.2f, WHITE);
-        c.circle(w * ex + 1.f, h * 0.42f, r * 0.09f, OUTLINE);
-    }
-    c.line(w * 0.42f, h * 0.24f, w * 0.6f, h * 0.3f, 1.3f, OUTLINE);
-    c.line(w * 0.66f, h * 0.3f, w * 0.84f, h * 0.24f, 1.3f, OUTLINE);
-    c.polygon({w * 0.78f, h * 0.5f, w * 0.98f, h * 0.58f, w * 0.78f, h * 0.66f},
-              Colour(250, 176, 40));
-    c.grain(0.04f, 3);
+    const float cx = w / 2, cy = h / 2;
+    c.circle(cx, cy, r, OUTLINE);
+    c.circle(cx, cy, r - 1.2f, STONE_DARK);
+    c.circle(cx - r * 0.1f, cy - r * 0.1f, r * 0.78f, STONE);
+    c.ellipse(cx - r * 0.35f, cy - r * 0.4f, r * 0.28f, r * 0.16f, STONE.shade(1.3f));
+    c.line(cx - r * 0.75f, cy + r * 0.3f, cx + r * 0.2f, cy - r * 0.1f, 1.6f, VEIN);
+    c.line(cx + r * 0.2f, cy - r * 0.1f, cx + r * 0.8f, cy - r * 0.35f, 1.2f, VEIN);
+    for (float a : {0.6f, 2.2f, 4.1f})
+        c.circle(cx + std::cos(a) * r * 0.5f, cy + std::sin(a) * r * 0.55f, 0.8f,
+                 STONE_DARK.withAlpha(200));
+    c.grain(0.05f, 3);
 }
 
 void puff(Canvas& c, float w, float h) {
