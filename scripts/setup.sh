@@ -5,10 +5,12 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=${KB_DEPS_DIR:-$root/build/deps}
-jobs=$(nproc 2>/dev/null || echo 2)
+# Compilers at once: CMAKE_BUILD_PARALLEL_LEVEL, as for cmake --build, else one per CPU.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 fail() { printf 'setup: FAILED: %s\n' "$*" >&2; exit 1; }
+case $jobs in '' | 0* | *[!0-9]*) fail "CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs" ;; esac
 
 packages=(
   # toolchain and source unpacking

@@ -18,4 +18,5 @@ stage=build
 cmake --build --preset "$preset"
 
 stage=test
-ctest --preset "$preset" -j "$(nproc)" --timeout 600
+# As many tests at once as the builds' jobs.
+ctest --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --timeout 600

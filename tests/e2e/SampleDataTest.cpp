@@ -1,16 +1,21 @@
-// The generators of the sample game's data: the font's glyph text, and the
-// sounds as the audio library reads them back.
+// The generators of the sample game's data: the font's glyph text, the
+// sprite sheet's picture, and the sounds as the audio library reads them back.
 
+#include "Canvas.h"
 #include "GlyphFont.h"
+#include "SheetArt.h"
 #include "Sounds.h"
 
 #include <audio/AudioReader.h>
+#include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 using ::testing::HasSubstr;
@@ -42,6 +47,102 @@ TEST(SampleData, GlyphTextNamesTheLineOfAMistake) {
         } catch (const std::runtime_error& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
         }
+    }
+}
+
+std::vector<uint8_t> pixel(const sampledata::Canvas& canvas, int x, int y) {
+    const auto& p = canvas.pixels();
+    const size_t at = (size_t(y) * size_t(canvas.width()) + size_t(x)) * 4;
+    return {p.begin() + long(at), p.begin() + long(at + 4)};
+}
+
+// A sprite's edges are repeated in the pixel around its cell, so that the
+// sprite scaled with linear filtering blends its edge with itself; across a
+// tile that repeats side by side, each side takes the other side's pixels.
+TEST(SampleData, SpriteEdgesRepeatAroundTheCell) {
+    for (bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "a tile" : "a sprite");
+        sampledata::Canvas canvas(8, 6);
+        canvas.clip(2, 1, 4, 3);
+        canvas.rect(0, 0, 1, 3, sampledata::Colour(200, 0, 0));
+        canvas.rect(1, 0, 2, 3, sampledata::Colour(0, 200, 0));
+        canvas.rect(3, 0, 1, 3, sampledata::Colour(0, 0, 200));
+        canvas.repeatEdges(tiled);
+        const std::vector<uint8_t> red = {200, 0, 0, 255}, blue = {0, 0, 200, 255};
+        for (int y = 0; y <= 4; ++y) {
+            EXPECT_EQ(pixel(canvas, 1, y), tiled ? blue : red) << "row " << y;
+            EXPECT_EQ(pixel(canvas, 6, y), tiled ? red : blue) << "row " << y;
+        }
+        EXPECT_EQ(pixel(canvas, 3, 0), pixel(canvas, 3, 1));
+        EXPECT_EQ(pixel(canvas, 3, 4), pixel(canvas, 3, 3));
+        // Nothing further out.
+        EXPECT_EQ(pixel(canvas, 0, 2), std::vector<uint8_t>(4, 0));
+        EXPECT_EQ(pixel(canvas, 7, 2), std::vector<uint8_t>(4, 0));
+        EXPECT_EQ(pixel(canvas, 3, 5), std::vector<uint8_t>(4, 0));
+    }
+}
+
+class SheetArt : public ::testing::Test {
+protected:
+    std::string folder = ::testing::TempDir();
+
+    // The tool's exit status; its message in error.
+    int paint(const std::string& sprites, std::string* error = nullptr) {
+        const std::string json = folder + "sheet-art.json";
+        std::ofstream(json) << "{ \"image\": \"sheet.png\", \"sprites\": [" << sprites << "] }";
+        const std::string png = folder + "sheet-art.png";
+        const char* argv[] = {"sample-sheet-art", json.c_str(), png.c_str()};
+        ::testing::internal::CaptureStderr();
+        const int status = sampledata::sheetArtMain(3, argv);
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        if (error) *error = output;
+        return status;
+    }
+};
+
+// The game blends sprites as premultiplied colour: a soft edge of the sheet
+// holds its colour times its coverage, never more than its alpha.
+TEST_F(SheetArt, TheSheetHoldsPremultipliedColour) {
+    ASSERT_EQ(paint(R"({ "name": "CHARACTER", "x": 1, "y": 1, "width": 24, "height": 24 })"), 0);
+    lang::Ptr<io::InputStream> in = new io::FileInputStream(folder + "sheet-art.png");
+    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::FILEFORMAT_PNG);
+    const int w = reader->surfaceWidth(), h = reader->surfaceHeight();
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    reader->readSurface(rgba.data(), w * 4, w, h, gr::SurfaceFormat::SURFACE_A8B8G8R8, nullptr,
+                        gr::SurfaceFormat());
+    int soft = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] == 0 || rgba[i + 3] == 255) continue;
+        ++soft;
+        for (size_t c = 0; c < 3; ++c) EXPECT_LE(rgba[i + c], rgba[i + 3]) << "pixel " << i / 4;
+    }
+    EXPECT_GT(soft, 0);
+}
+
+// The repeated edges need a free pixel around every cell.
+TEST_F(SheetArt, CellsWithoutRoomForTheirEdgesAreRefused) {
+    const struct {
+        const char* sprites;
+        const char* message;
+    } cases[] = {
+        {R"({ "name": "DUST", "x": 0, "y": 4, "width": 8, "height": 8 })",
+         "sprites[0]: DUST needs a free pixel between it and the image's edge"},
+        {R"({ "name": "DUST", "x": 1, "y": 1, "width": 8, "height": 8 },
+            { "name": "SPLINTER_1", "x": 10, "y": 1, "width": 8, "height": 4 })",
+         "sprites[1]: SPLINTER_1 and DUST need two free pixels between them"},
+        {R"({ "name": "DUST", "x": 1, "y": 1, "width": 8, "height": 8 },
+            { "name": "SPLINTER_1", "x": 11, "y": 1, "width": 8, "height": 4 })",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const int status = paint(c.sprites, &error);
+        if (!c.message) {
+            EXPECT_EQ(status, 0) << error;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.sprites;
+        EXPECT_THAT(error, HasSubstr(c.message));
     }
 }
 

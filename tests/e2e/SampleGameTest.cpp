@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -396,6 +397,108 @@ std::string copyData(const std::string& name) {
     const std::string folder = newFolder(name);
     fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
     return folder + "/data_iphone";
+}
+
+const uint8_t* pixelAt(const Picture& picture, int x, int y) {
+    return &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+}
+
+bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - int(colour[c])) > tolerance) return false;
+    return true;
+}
+
+// The columns where a tile of a layer meets the next one and its edge shows:
+// a line one or two pixels wide that runs down the rows of one colour (the
+// sky, the hills, the earth) with that colour on both sides of it.
+std::vector<int> seams(const Picture& picture) {
+    const int TOLERANCE = 24, LINE = 16;
+    std::vector<int> lineRows(size_t(picture.width), 0);
+    for (int y = 0; y < picture.height; ++y) {
+        std::map<uint32_t, int> counts;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = pixelAt(picture, x, y);
+            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+        const auto mode = std::max_element(counts.begin(), counts.end(),
+                                           [](auto& a, auto& b) { return a.second < b.second; });
+        if (mode->second < picture.width * 6 / 10) continue;
+        const uint8_t colour[3] = {uint8_t(mode->first >> 16), uint8_t(mode->first >> 8),
+                                   uint8_t(mode->first)};
+        auto on = [&](int x) { return near(pixelAt(picture, x, y), colour, TOLERANCE); };
+        for (int x = 2; x + 2 < picture.width; ++x)
+            if (!on(x) && on(x - 2) && on(x + 2)) ++lineRows[size_t(x)];
+    }
+    std::vector<int> columns;
+    for (int x = 0; x < picture.width; ++x)
+        if (lineRows[size_t(x)] >= LINE) columns.push_back(x);
+    return columns;
+}
+
+// The runs of columns that show wood, the blocks' colour, from left to right.
+std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
+    const uint8_t WOOD[3] = {182, 124, 66};
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < picture.width; ++x) {
+        int wood = 0;
+        for (int y = 0; y < picture.height; ++y) wood += near(pixelAt(picture, x, y), WOOD, 28);
+        if (wood < 3) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+// A level is laid out for a view of 480 x 320 pixels, and a screen of another
+// shape or size shows all of it, with the layers' tiles meeting without a
+// seam. The level: a crate at each end of that view, and a beam at its top.
+const char* const EDGE_LEVEL = R"(filename = "level1.lua"
+theme = "meadow"
+shots = 3
+sling = { x = 4.0, y = -3.0 }
+character = "HERO"
+view = { x = 0, y = -260 }
+world = {
+    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
+    { name = "left", definition = "WOOD_BOX", x = 0.9, y = -0.7 },
+    { name = "top", definition = "WOOD_BEAM", x = 12, y = -12.5 },
+    { name = "right", definition = "WOOD_BOX", x = 22.9, y = -0.7 },
+}
+)";
+
+TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
+    const std::string data = copyData("edge-level");
+    const std::string level = newFolder("edge-level") + "/level1.lua";
+    std::ofstream(level) << EDGE_LEVEL;
+    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/levels/level1.lua", level}),
+              0);
+    // The crates are 28 pixels wide, the beam 80.
+    const double CRATE_TO_BEAM = 28. / 80.;
+    for (const char* size : {"480x320", "800x600", "1024x768", "1280x720"}) {
+        SCOPED_TRACE(size);
+        const std::string folder = newFolder(std::string("size-") + size);
+        const std::string shot = folder + "/shot.png";
+        // The level is drawn from the second frame on, before the beam falls far.
+        const GameRun run = play({"--data", data, "--key-file", KEYS, "--save", folder + "/saves",
+                                  "--size", size, "--frames", "3", "--screenshot", shot});
+        ASSERT_EQ(run.status, 0) << run.log;
+        ASSERT_TRUE(run.logs("Summary blocks destroyed: 0 of 3")) << run.log;
+        const Picture picture = readPNG(shot);
+        EXPECT_EQ(seams(picture), std::vector<int>()) << shot;
+        const auto wood = woodColumns(picture);
+        ASSERT_EQ(wood.size(), 3u) << "not every block is seen, each apart, in " << shot;
+        EXPECT_GT(wood[0].first, 0) << shot;
+        EXPECT_LT(wood[2].second, picture.width - 1) << shot;
+        const double beam = wood[1].second - wood[1].first + 1;
+        for (const auto& crate : {wood[0], wood[2]})
+            EXPECT_NEAR((crate.second - crate.first + 1) / beam, CRATE_TO_BEAM, 0.05) << shot;
+        // The beam's top edge is in the frame.
+        const uint8_t* top = pixelAt(picture, (wood[1].first + wood[1].second) / 2, 0);
+        EXPECT_GT(top[2], top[0]) << "the sky, not the beam, at the top of " << shot;
+    }
 }
 
 TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {

@@ -155,9 +155,38 @@ void Canvas::grain(float amount, unsigned seed) {
         }
 }
 
+void Canvas::repeatEdges(bool tiledAcross) {
+    auto copy = [&](int toX, int toY, int fromX, int fromY) {
+        for (int v : {toX, fromX})
+            if (v < 0 || v >= m_width) return;
+        for (int v : {toY, fromY})
+            if (v < 0 || v >= m_height) return;
+        const uint8_t* from = &m_pixels[(size_t(fromY) * size_t(m_width) + size_t(fromX)) * 4];
+        std::copy_n(from, 4, &m_pixels[(size_t(toY) * size_t(m_width) + size_t(toX)) * 4]);
+    };
+    const int left = m_clipX, top = m_clipY, right = m_clipX + m_clipW - 1,
+              bottom = m_clipY + m_clipH - 1;
+    for (int x = left; x <= right; ++x) {
+        copy(x, top - 1, x, top);
+        copy(x, bottom + 1, x, bottom);
+    }
+    // The columns last, so that the corners come from the rows just made.
+    for (int y = top - 1; y <= bottom + 1; ++y) {
+        copy(left - 1, y, tiledAcross ? right : left, y);
+        copy(right + 1, y, tiledAcross ? left : right, y);
+    }
+}
+
 void Canvas::writePNG(const std::string& path) const {
+    // The game blends its sprites as premultiplied colour (one, one minus
+    // source alpha); straight colour would light up every soft edge.
+    std::vector<uint8_t> premultiplied(m_pixels);
+    for (size_t i = 0; i < premultiplied.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            premultiplied[i + c] =
+                uint8_t((premultiplied[i + c] * premultiplied[i + 3] + 127) / 255);
     lang::Ptr<io::ByteArrayOutputStream> png = new io::ByteArrayOutputStream();
-    img::ImageWriter::writePNG(*png, m_pixels.data(), m_width, m_height,
+    img::ImageWriter::writePNG(*png, premultiplied.data(), m_width, m_height,
                                gr::SurfaceFormat::SURFACE_A8B8G8R8);
     io::detail::replaceFile(path, png->data().data(), png->data().size());
 }

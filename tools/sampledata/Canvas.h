@@ -40,10 +40,16 @@ public:
     // Darkens or lightens every painted pixel of the clip by up to amount,
     // from a fixed seed, so the grain is the same on every build.
     void grain(float amount, unsigned seed);
+    // Repeats the clip's outermost pixels in the pixel around it, so that a
+    // sprite scaled with linear filtering blends its edges with themselves,
+    // not with what lies beside its cell. A tile that repeats across takes
+    // each side's pixels from the other side, as the next tile has them.
+    void repeatEdges(bool tiledAcross);
 
     // RGBA bytes, row by row.
     const std::vector<uint8_t>& pixels() const { return m_pixels; }
-    // Throws io::IOException naming the file.
+    // With the colour premultiplied by alpha. Throws io::IOException naming
+    // the file.
     void writePNG(const std::string& path) const;
 
 private:

@@ -6,10 +6,12 @@
 
 #include <Description.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace sampledata {
 
@@ -25,6 +27,9 @@ const Colour OUTLINE(40, 30, 30);
 const Colour WHITE(255, 255, 255);
 // The theme's ground colour continues below the grass strip.
 const Colour EARTH(112, 80, 50);
+const Colour STONE(150, 144, 134);
+const Colour STONE_DARK(104, 98, 92);
+const Colour VEIN(226, 220, 204);
 
 void planks(Canvas& c, float w, float h, bool vertical) {
     c.roundRect(0, 0, w, h, 2, WOOD_EDGE);
@@ -73,21 +78,20 @@ void barrel(Canvas& c, float w, float h) {
     c.grain(0.06f, 11);
 }
 
+// A round brook stone with a pale vein, which shows it rolling.
 void character(Canvas& c, float w, float h) {
     const float r = std::min(w, h) / 2.f;
-    c.circle(w / 2, h / 2, r, OUTLINE);
-    c.circle(w / 2, h / 2, r - 1.2f, Colour(214, 58, 48));
-    c.ellipse(w / 2, h * 0.68f, r * 0.55f, r * 0.32f, Colour(244, 214, 170));
-    // Eyes looking forward, to the right.
-    for (float ex : {0.52f, 0.74f}) {
-        c.circle(w * ex, h * 0.4f, r * 0.2f, WHITE);
-        c.circle(w * ex + 1.f, h * 0.42f, r * 0.09f, OUTLINE);
-    }
-    c.line(w * 0.42f, h * 0.24f, w * 0.6f, h * 0.3f, 1.3f, OUTLINE);
-    c.line(w * 0.66f, h * 0.3f, w * 0.84f, h * 0.24f, 1.3f, OUTLINE);
-    c.polygon({w * 0.78f, h * 0.5f, w * 0.98f, h * 0.58f, w * 0.78f, h * 0.66f},
-              Colour(250, 176, 40));
-    c.grain(0.04f, 3);
+    const float cx = w / 2, cy = h / 2;
+    c.circle(cx, cy, r, OUTLINE);
+    c.circle(cx, cy, r - 1.2f, STONE_DARK);
+    c.circle(cx - r * 0.1f, cy - r * 0.1f, r * 0.78f, STONE);
+    c.ellipse(cx - r * 0.35f, cy - r * 0.4f, r * 0.28f, r * 0.16f, STONE.shade(1.3f));
+    c.line(cx - r * 0.75f, cy + r * 0.3f, cx + r * 0.2f, cy - r * 0.1f, 1.6f, VEIN);
+    c.line(cx + r * 0.2f, cy - r * 0.1f, cx + r * 0.8f, cy - r * 0.35f, 1.2f, VEIN);
+    for (float a : {0.6f, 2.2f, 4.1f})
+        c.circle(cx + std::cos(a) * r * 0.5f, cy + std::sin(a) * r * 0.55f, 0.8f,
+                 STONE_DARK.withAlpha(200));
+    c.grain(0.05f, 3);
 }
 
 void puff(Canvas& c, float w, float h) {
@@ -204,6 +208,22 @@ const std::map<std::string, Painter>& painters() {
     return table;
 }
 
+// The theme's layers, drawn side by side across the screen.
+bool tiledAcross(const std::string& name) {
+    return name == "BG_HILLS" || name == "BG_CLOUDS" || name == "FG_GRASS";
+}
+
+struct Cell {
+    std::string name;
+    int x, y, width, height;
+
+    // With the pixel around it, where its edges are repeated.
+    bool meets(const Cell& other) const {
+        return x - 1 < other.x + other.width + 1 && other.x - 1 < x + width + 1 &&
+               y - 1 < other.y + other.height + 1 && other.y - 1 < y + height + 1;
+    }
+};
+
 int nextPowerOfTwo(int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -223,28 +243,41 @@ int sheetArtMain(int argc, const char* const* argv) {
     if (argc != 3) {
         std::cerr << "Usage: " << argv[0]
                   << " SHEET.json OUTPUT.png\n"
-                     "Paints every sprite of the sheet's description into its rectangle; the\n"
-                     "image is the smallest power-of-two size that holds them all.\n";
+                     "Paints every sprite of the sheet's description into its rectangle and\n"
+                     "repeats its edges in the free pixel around it; the image is the smallest\n"
+                     "power-of-two size that holds them all.\n";
         return 2;
     }
     try {
         const reswriter::Description description(argv[1]);
         const auto sprites = description.root().member("sprites").items();
+        std::vector<Cell> cells;
         int width = 1, height = 1;
         for (const auto& sprite : sprites) {
-            width = std::max(width, sprite.member("x").integer(0, 4096) +
-                                        sprite.member("width").integer(1, 4096));
-            height = std::max(height, sprite.member("y").integer(0, 4096) +
-                                          sprite.member("height").integer(1, 4096));
+            const Cell cell{sprite.member("name").text(), sprite.member("x").integer(0, 4096),
+                            sprite.member("y").integer(0, 4096),
+                            sprite.member("width").integer(1, 4096),
+                            sprite.member("height").integer(1, 4096)};
+            if (cell.x < 1 || cell.y < 1)
+                sprite.fail(cell.name +
+                            " needs a free pixel between it and the image's edge, where its "
+                            "edges are repeated");
+            for (const Cell& other : cells)
+                if (cell.meets(other))
+                    sprite.fail(cell.name + " and " + other.name +
+                                " need two free pixels between them, where their edges are "
+                                "repeated");
+            width = std::max(width, cell.x + cell.width + 1);
+            height = std::max(height, cell.y + cell.height + 1);
+            cells.push_back(cell);
         }
         Canvas canvas(nextPowerOfTwo(width), nextPowerOfTwo(height));
-        for (const auto& sprite : sprites) {
-            const std::string name = sprite.member("name").text();
-            const int w = sprite.member("width").integer(1, 4096);
-            const int h = sprite.member("height").integer(1, 4096);
-            canvas.clip(sprite.member("x").integer(0, 4096), sprite.member("y").integer(0, 4096), w,
-                        h);
-            if (!paintSprite(canvas, name, w, h)) sprite.fail("no picture is drawn for " + name);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            canvas.clip(cell.x, cell.y, cell.width, cell.height);
+            if (!paintSprite(canvas, cell.name, cell.width, cell.height))
+                sprites[i].fail("no picture is drawn for " + cell.name);
+            canvas.repeatEdges(tiledAcross(cell.name));
         }
         canvas.writePNG(argv[2]);
     } catch (const std::exception& e) {

@@ -7,7 +7,8 @@ shots = 3
 -- Where the character sits before it is pulled back.
 sling = { x = 4.0, y = -3.0 }
 character = "HERO"
--- The view's top-left corner in pixels.
+-- The top-left corner of the 480 x 320 view the level is laid out for, in
+-- pixels: on every screen the game shows at least this view.
 view = { x = 0, y = -260 }
 world = {
     { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },

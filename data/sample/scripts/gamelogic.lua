@@ -18,6 +18,10 @@ local AUDIO_CHANNELS, AUDIO_BITS, AUDIO_RATE = 2, 16, 44100
 local SOUNDS = { "hit", "break", "launch", "stretch", "won", "lost",
                  "wood_rolling", "rock_rolling", "light_rolling" }
 
+-- The view a level is laid out for, in pixels. A screen of another shape
+-- shows all of it: more sky above it when narrower, more of the level to the
+-- right when wider.
+local VIEW_WIDTH, VIEW_HEIGHT = 480, 320
 -- Pull and launch, in physics units.
 local GRAB_RADIUS = 1.6
 local PULL_RADIUS = 2.4
@@ -216,8 +220,9 @@ local function startLevel()
     loadLevel(levelPath .. "/" .. LEVEL)
     level = loadedObjects
     sling = level.sling
-    view.x, view.y = level.view.x, level.view.y
-    view.scale = screenHeight / 320
+    view.scale = math.min(screenWidth / VIEW_WIDTH, screenHeight / VIEW_HEIGHT)
+    view.x = level.view.x
+    view.y = level.view.y - (screenHeight / view.scale - VIEW_HEIGHT)
     setTheme(level.theme)
     setTopLeft(view.x, view.y)
     setWorldScale(view.scale)
