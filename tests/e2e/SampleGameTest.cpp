@@ -101,11 +101,14 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int i = 0; i < 2; ++i) {
         folders[i] = newFolder("win-" + std::to_string(i + 1));
-        // The data folder, or the folder that holds it: the same game.
-        runs[i] = play({"--data", i == 0 ? DATA : BUNDLE, "--key-file", KEYS, "--save",
-                        folders[i] + "/saves", "--frames", std::to_string(FRAMES), "--replay",
-                        KB_REPLAY, "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
-                        frames, "--summary", folders[i] + "/summary.txt"});
+        // The data folder, or the folder that holds it: the same game; every
+        // log line of the first, the console's own choice of the second.
+        // (--headless a second time changes nothing.)
+        runs[i] = play({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
+                        "--key-file", KEYS, "--save", folders[i] + "/saves", "--frames",
+                        std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
+                        folders[i] + "/summary.txt"});
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
     }
     const GameRun& run = runs[0];
@@ -120,6 +123,19 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
             EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
         EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+        // A first start: saves that are not there yet are no failure.
+        EXPECT_FALSE(run.logs("Created Throwable")) << run.log;
+    }
+    {
+        SCOPED_TRACE("the console");
+        // INFO and above: the summary of the game, no debug line and no
+        // exception as it is made.
+        const GameRun& quiet = runs[1];
+        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: blocks destroyed: 5 of 5\n"))
+            << quiet.log;
+        EXPECT_FALSE(quiet.logs("[DEBUG]")) << quiet.log;
+        EXPECT_FALSE(quiet.logs("Loading materials...")) << quiet.log;
+        EXPECT_FALSE(quiet.logs("Created Throwable")) << quiet.log;
     }
     {
         SCOPED_TRACE("the summary");
@@ -200,10 +216,11 @@ TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int renderer : {0, 1}) {
         folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
-        runs[renderer] = play({"--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
-                               KEYS, "--save", folders[renderer] + "/saves", "--frames",
-                               std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
-                               folders[renderer] + "/shot.png", "--screenshot-frames", frames});
+        runs[renderer] =
+            play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
+                  KEYS, "--save", folders[renderer] + "/saves", "--frames", std::to_string(FRAMES),
+                  "--replay", KB_REPLAY, "--screenshot", folders[renderer] + "/shot.png",
+                  "--screenshot-frames", frames});
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
@@ -303,9 +320,9 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         const std::string folder = newFolder(std::string("sound-") + c.what);
         fs::create_directories(folder + "/saves");
         if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
-        const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
-                                  "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY,
-                                  "--record-audio", folder + "/sound.wav"});
+        const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
+                                  folder + "/saves", "--frames", std::to_string(FRAMES), "--replay",
+                                  KB_REPLAY, "--record-audio", folder + "/sound.wav"});
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
@@ -352,8 +369,8 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     const std::string config = newFolder("user") + "/config";
     const std::string saves = newFolder("user-saves");
     const std::string variable = "XDG_CONFIG_HOME=" + config;
-    const GameRun first = finish(start({"--headless", "--data", DATA, "--save", saves, "--frames",
-                                        std::to_string(FRAMES), "--replay", KB_REPLAY},
+    const GameRun first = finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves,
+                                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY},
                                        {variable}));
     ASSERT_EQ(first.status, 0) << first.log;
     std::smatch found;
@@ -365,9 +382,9 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     EXPECT_EQ(fs::status(userKeys).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     const CipherKeys user = CipherKeys::readFile(userKeys, true);
-    const GameRun second = finish(
-        start({"--headless", "--data", newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
-              {variable}));
+    const GameRun second = finish(start({"--headless", "--verbose", "--data",
+                                         newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
+                                        {variable}));
     ASSERT_EQ(second.status, 0) << second.log;
     EXPECT_TRUE(second.logs("Summary level: level1")) << second.log;
     EXPECT_FALSE(second.logs("unreadable")) << second.log;
@@ -457,8 +474,8 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string saves = newFolder("bad-saves");
-        const GameRun run = play({"--data", c.data, "--key-file", c.keys, "--save", saves,
-                                  "--frames", "5", "--replay", KB_REPLAY});
+        const GameRun run = play({"--verbose", "--data", c.data, "--key-file", c.keys, "--save",
+                                  saves, "--frames", "5", "--replay", KB_REPLAY});
         EXPECT_EQ(run.status, 1) << run.log;
         EXPECT_TRUE(run.logs("[ERROR] (Shell): " + c.message)) << run.log;
         // Never a half-loaded level.
@@ -487,7 +504,7 @@ TEST(SampleGameBadInput, ACorruptSaveIsSetAsideAndTheGameStartsFresh) {
     const std::string garbage = "\x01\x02 this is no save \xff";
     std::ofstream(saves + "/settings.lua", std::ios::binary) << garbage;
     const GameRun run =
-        play({"--data", DATA, "--key-file", KEYS, "--save", saves, "--frames", "5"});
+        play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save", saves, "--frames", "5"});
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.logs("Summary level: level1")) << run.log;
     std::string aside;
