@@ -31,11 +31,11 @@ struct GameRun {
 };
 
 // The program started with the options and the environment with the given
-// variables (NAME=VALUE) added or replaced; its standard output and error go
-// together to output. Sound goes to OpenAL's null back end unless
-// ALSOFT_DRIVERS says otherwise, and the user's configuration folder
-// ($XDG_CONFIG_HOME) is one in the scratch folder unless the variables name
-// another: no run reaches the real user's.
+// variables (NAME=VALUE) added or replaced, or (NAME alone) removed; its
+// standard output and error go together to output. Sound goes to OpenAL's
+// null back end unless ALSOFT_DRIVERS is given or set, and the user's
+// configuration folder ($XDG_CONFIG_HOME) is one in the scratch folder unless
+// the variables name another: no run reaches the real user's.
 struct Started {
     pid_t pid = 0;
     int output = -1;

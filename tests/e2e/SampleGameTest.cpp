@@ -286,6 +286,31 @@ Recording readRecording(const std::string& path) {
     return recording;
 }
 
+// Headless, nobody hears the game: it plays to no sound device, whatever
+// OpenAL's configuration chooses (here, as a sound card would be, its writer
+// of WAV files), unless the environment's ALSOFT_DRIVERS names one.
+TEST(SampleGameSound, AHeadlessRunOpensNoSoundDeviceUnlessTheEnvironmentNamesOne) {
+    const std::string config = newFolder("openal-config");
+    const std::string played = config + "/played.wav";
+    std::ofstream(config + "/alsoft.conf")
+        << "[general]\ndrivers = wave\n[wave]\nfile = " << played << "\n";
+    const struct {
+        const char* variable;
+        bool opened;
+    } cases[] = {
+        {"ALSOFT_DRIVERS", false}, {"ALSOFT_DRIVERS=", false}, {"ALSOFT_DRIVERS=wave", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        fs::remove(played);
+        const GameRun run = finish(start({"--headless", "--data", DATA, "--key-file", KEYS,
+                                          "--save", newFolder("device-saves"), "--frames", "30"},
+                                         {"XDG_CONFIG_HOME=" + config, c.variable}));
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_EQ(fs::exists(played), c.opened) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+    }
+}
+
 // A settings save as the game writes it, sealed with the save key.
 void writeSettings(const std::string& path, const std::string& text) {
     const CipherKeys keys = CipherKeys::readFile(KEYS);
