@@ -201,6 +201,23 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
+// The winning shot, then a tap on "TAP TO PLAY AGAIN" two seconds after the
+// win: the summary is of the second attempt, which the run ends in.
+TEST(SampleGame, TheSummaryIsOfTheLastAttempt) {
+    const std::string folder = newFolder("again");
+    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << "250 down 240 160\n"
+                                         << "252 up 240 160\n";
+    const GameRun run =
+        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--frames", "280",
+              "--replay", folder + "/again.txt", "--summary", folder + "/summary.txt"});
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string summary = readText(folder + "/summary.txt");
+    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of 5\n"));
+    EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
+    EXPECT_TRUE(run.logs("Run summary: attempt: 2\n")) << run.log;
+    EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
+}
+
 // The frames of one renderer agree with the other's when every channel of
 // every pixel is within RENDERER_TOLERANCE: the two back ends round a blend
 // apart by a level at most, which the game's 16-bit colour buffer can turn
