@@ -180,8 +180,18 @@ GameRun play(std::vector<std::string> options) {
 bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
               const std::vector<unsigned char>* saveKey) {
     const std::vector<unsigned char> key = saveKey ? *saveKey : CipherKeys::readFile(KEYS).save;
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        *why = "there is no save " + path + ": the game has not written it";
+        return false;
+    }
+    const std::vector<unsigned char> bytes = readBytes(path);
+    if (bytes.empty()) {
+        *why = "the save " + path + " is empty";
+        return false;
+    }
     std::vector<unsigned char> plain;
-    if (!decrypt(key, readBytes(path), plain)) {
+    if (!decrypt(key, bytes, plain)) {
         *why = "the save key does not decipher " + path;
         return false;
     }

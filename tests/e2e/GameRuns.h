@@ -58,7 +58,8 @@ int runTool(const std::vector<std::string>& argv);
 
 // Deciphered with the save key (of KEYS unless given) and read as table
 // text: the first attempt of the game's fall-back order, which must be the
-// one that succeeds.
+// one that succeeds. Else false, with why: no such save, an empty one, or
+// what failed.
 bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
               const std::vector<unsigned char>* saveKey = nullptr);
 

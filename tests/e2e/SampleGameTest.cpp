@@ -450,6 +450,20 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     EXPECT_FALSE(second.logs(hex.substr(0, 16)));
 }
 
+// A save that the game did not write (it writes the best score only when
+// the level is won) or that is empty is named so, not as one of another key.
+TEST(SampleGameSaves, ASaveThatIsMissingOrEmptyIsNamedSo) {
+    const std::string folder = newFolder("no-saves");
+    std::ofstream(folder + "/empty.lua").flush();
+    lua::LuaState state;
+    lua::LuaTable table(&state);
+    std::string why;
+    EXPECT_FALSE(readSave(folder + "/highscores.lua", table, &why));
+    EXPECT_EQ(why, "there is no save " + folder + "/highscores.lua: the game has not written it");
+    EXPECT_FALSE(readSave(folder + "/empty.lua", table, &why));
+    EXPECT_EQ(why, "the save " + folder + "/empty.lua is empty");
+}
+
 // A bundle of the built data with one change.
 std::string copyData(const std::string& name) {
     const std::string folder = newFolder(name);
