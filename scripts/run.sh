@@ -33,8 +33,9 @@ summary="$root/build/sample-summary.txt"
 saves="$root/build/sample-headless-saves"
 rm -rf "$saves"
 echo "Playing the sample level headless for 240 frames with a scripted shot instead."
-# No sound card is assumed: OpenAL's null back end plays in real time, silently.
-ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$program" --headless --frames 240 \
+# Headless, the program plays to OpenAL's null back end unless ALSOFT_DRIVERS
+# names another.
+"$program" --headless --frames 240 \
   --replay "$root/data/sample/replays/win.txt" --save "$saves" \
   --screenshot "$screenshot" --summary "$summary"
 echo "The screenshot of the last frame is $screenshot; the summary of the run, $summary:"

@@ -85,9 +85,54 @@ void fail(const std::string& path, const char* what) {
                                        std::strerror(errno)));
 }
 
+bool writeWhole(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// What file systems without hard links (FAT, some network and FUSE ones)
+// answer a link() with; ENOTSUP is EOPNOTSUPP on Linux.
+bool linksRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// False when another start made the file first.
+bool createInPlace(const std::string& path, const std::string& text) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) return false;
+        fail(path, "creating it");
+    }
+    if (!writeWhole(fd.get(), text)) {
+        // A part of a key would stop every later start.
+        const int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        fail(path, "writing it");
+    }
+    return true;
+}
+
+// The new name lives in the folder: without this a crash can lose the key
+// file while the saves made with it stay.
+void syncFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL))
+        fail(path, "syncing its folder");
+}
+
 // Written whole under another name and linked into place, so that a reader
-// never sees a part and two first starts at once keep one key between them.
-void makeUserKeyFile(const std::string& path) {
+// never sees a part and two first starts at once keep one key between them;
+// where the file system refuses links, made in place exclusively. False when
+// another start made it first.
+bool makeUserKeyFile(const std::string& path) {
     for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1))
         if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST)
             fail(path, "making its folder");
@@ -101,19 +146,28 @@ void makeUserKeyFile(const std::string& path) {
     appendHex(text, key);
     text += "\n";
     const std::string temporary = path + ".new-" + std::to_string(::getpid());
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) fail(path, "creating it");
-    const bool written = ::write(fd.get(), text.data(), text.size()) == ssize_t(text.size()) &&
-                         ::fsync(fd.get()) == 0;
-    const int linked = written ? ::link(temporary.c_str(), path.c_str()) : -1;
+    {
+        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.get() < 0) fail(path, "creating it");
+        if (!writeWhole(fd.get(), text)) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            errno = error;
+            fail(path, "writing it");
+        }
+    }
+    const int linked = CipherKeys::linkFile(temporary.c_str(), path.c_str());
     const int error = errno;
     ::unlink(temporary.c_str());
-    errno = error;
-    if (!written) fail(path, "writing it");
-    if (linked != 0 && errno != EEXIST) fail(path, "linking it into place");
-    if (linked == 0)
-        lang::log::log("CipherKeys", __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "Made the save key of this user in %s", path.c_str());
+    bool made = linked == 0;
+    if (linked != 0 && linksRefused(error)) {
+        made = createInPlace(path, text);
+    } else if (linked != 0 && error != EEXIST) {
+        errno = error;
+        fail(path, "linking it into place");
+    }
+    if (made) syncFolder(path);
+    return made;
 }
 
 }  // namespace
@@ -215,9 +269,13 @@ std::string CipherKeys::userKeyFile(const std::string& game) {
                      "$HOME is an absolute path; give a key file with --key-file"));
 }
 
-std::vector<unsigned char> CipherKeys::userSaveKey(const std::string& path) {
+int (*CipherKeys::linkFile)(const char* from, const char* to) = ::link;
+
+std::vector<unsigned char> CipherKeys::userSaveKey(const std::string& path, bool* made) {
+    bool making = false;
     if (::access(path.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        makeUserKeyFile(path);
+        making = makeUserKeyFile(path);
+    if (made) *made = making;
     return readFile(path, true).save;
 }
 

@@ -26,6 +26,13 @@ struct CipherKeys {
     std::vector<unsigned char> bundle;
     std::vector<unsigned char> save;
     std::string analytics;
+    // The file the save key came from, for the messages about saves.
+    std::string saveFile;
+    // The save key of the build tree's key file, which enciphered the saves
+    // before the save key became the user's: tried next when a save does not
+    // read with the save key. Empty when the save key is the key file's own.
+    std::vector<unsigned char> buildTreeSave;
+    std::string buildTreeFile;
 
     // Throws lang::Exception naming the file, the line and the problem. With
     // saveOnly the text holds the save key alone (a user's key file).
@@ -49,9 +56,13 @@ struct CipherKeys {
     static std::string userKeyFile(const std::string& game);
     // The save key of the user's key file at path. The first call makes the
     // file with a new random key, readable by its owner only, in folders
-    // made private to the user; an existing file is never replaced. Throws
-    // lang::Exception naming the file and the problem.
-    static std::vector<unsigned char> userSaveKey(const std::string& path);
+    // made private to the user, and sets made; an existing file is never
+    // replaced. Throws lang::Exception naming the file and the problem.
+    static std::vector<unsigned char> userSaveKey(const std::string& path, bool* made = nullptr);
+    // The step that puts a new key file in place, as link(2) does: where the
+    // file system refuses links, the file is made in place exclusively.
+    // Tests put a refusing one here.
+    static int (*linkFile)(const char* from, const char* to);
 
     // The second key tried on a save file: the bundle key with each of its
     // first n bytes combined by exclusive or with the byte at the same place

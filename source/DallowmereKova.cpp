@@ -15,6 +15,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
+#include <lang/log.h>
 #include <pf/common/DeviceInfo.h>
 #include <pf/common/Locale.h>
 
@@ -47,18 +48,50 @@ std::string s_analyticsFile;
 // The folder of the user's key file in the user's configuration folder.
 const char* const USER_KEY_FOLDER = "dallowmere";
 
+// Says where the new key of this user is; saves that only the old key
+// reads are set aside as they load, so the player learns here how to get
+// them back.
+void announceUserKey(const CipherKeys& keys) {
+    const std::vector<std::string> saves = GameLua::savesOfAnotherKey(keys);
+    if (saves.empty()) {
+        lang::log::log("CipherKeys", __FILE__, __func__, __LINE__, lang::log::INFO,
+                       "Made the save key of this user in %s", keys.saveFile.c_str());
+        return;
+    }
+    std::string names;
+    for (const std::string& name : saves) names += (names.empty() ? "" : ", ") + name;
+    lang::log::log("CipherKeys", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Made a new save key of this user in %s, but the saves %s in %s were made "
+                   "with another: they are kept aside as <name>.unreadable-<UTC time>, and can "
+                   "be read again only with the old key file put back as %s and each renamed "
+                   "back to its name",
+                   keys.saveFile.c_str(), names.c_str(), io::detail::appdataPath().c_str(),
+                   keys.saveFile.c_str());
+}
+
 CipherKeys readKeys() {
     try {
-        if (!s_keyFileOverride.empty()) return CipherKeys::readFile(s_keyFileOverride);
+        if (!s_keyFileOverride.empty()) {
+            CipherKeys keys = CipherKeys::readFile(s_keyFileOverride);
+            keys.saveFile = s_keyFileOverride;
+            return keys;
+        }
         if (s_keyFile.empty())
             throw lang::Exception(
                 lang::Format("No key file is configured: the game's data cannot be read"));
         // The configuration's own name, under the bundle root, holds the
         // data's key; the saves' key is the user's, so that the saves of one
-        // build tree still load in the next.
-        CipherKeys keys =
-            CipherKeys::readFile(io::PathName(io::detail::bundlePath(), s_keyFile).path());
-        keys.save = CipherKeys::userSaveKey(CipherKeys::userKeyFile(USER_KEY_FOLDER));
+        // build tree still load in the next. Those made before that, with the
+        // build tree's own save key, still load too.
+        const std::string treeFile = io::PathName(io::detail::bundlePath(), s_keyFile).path();
+        CipherKeys keys = CipherKeys::readFile(treeFile);
+        keys.buildTreeFile = treeFile;
+        keys.saveFile = CipherKeys::userKeyFile(USER_KEY_FOLDER);
+        bool made = false;
+        const std::vector<unsigned char> userKey = CipherKeys::userSaveKey(keys.saveFile, &made);
+        if (userKey != keys.save) keys.buildTreeSave = keys.save;
+        keys.save = userKey;
+        if (made) announceUserKey(keys);
         return keys;
     } catch (const lang::Exception& e) {
         throw lang::Exception(lang::Format("Cannot read the key file: {0}", e.what()));

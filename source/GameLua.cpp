@@ -55,6 +55,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
       m_blockTable(lua),
       m_bundleKey(app->cipherKeys().bundle),
       m_saveKey(app->cipherKeys().save),
+      m_buildTreeSaveKey(app->cipherKeys().buildTreeSave),
       m_deviceKey(CipherKeys::deviceKey(m_bundleKey, getUniqueID())),
       m_bgColor(0xFFFFFFFF),
       m_timeAccumulator(0.f),

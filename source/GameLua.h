@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+struct CipherKeys;
 class DallowmereKova;
 class DynamicHandler;
 class GameCenter;
@@ -209,10 +210,15 @@ public:
     // logged and thrown, and the earlier file stays whole.
     void saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData);
     // The table of a save file of the app-data folder: read with the save
-    // key, then the device key, then as plain text; empty when nothing could
-    // be read. A file that no attempt reads is kept aside under its name plus
-    // ".unreadable-<time>" so that saving cannot overwrite it.
+    // key, then the build tree's save key (CipherKeys::buildTreeSave), then
+    // the device key, then as plain text; empty when there is none or nothing
+    // could be read. A file that no attempt reads is kept aside under its
+    // name plus ".unreadable-<time>" so that saving cannot overwrite it.
     lua::LuaTable loadPersistentFile(const std::string& fileName);
+    // The saves (".lua" files) of the app-data folder that are whole cipher
+    // blocks and that no key but the save key could decipher: those of
+    // another save key, when the save key is new.
+    static std::vector<std::string> savesOfAnotherKey(const CipherKeys& keys);
 
     // Contacts inside the physics step.
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
@@ -681,6 +687,7 @@ private:
     // The data cipher's keys (never shown, logged or given to the scripts).
     std::vector<unsigned char> m_bundleKey;
     std::vector<unsigned char> m_saveKey;
+    std::vector<unsigned char> m_buildTreeSaveKey;
     std::vector<unsigned char> m_deviceKey;
 
     unsigned m_bgColor;

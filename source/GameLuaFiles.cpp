@@ -151,8 +151,8 @@ void GameLua::compile(const std::string& path) {
         call("updateValues");
         m_compiled = true;
     } catch (lang::Exception& e) {
+        // The game class stops the start with it: logged there, once.
         m_compileFailure = e.what();
-        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s", e.what());
         e.showExceptionDialog();
         m_app->flurry()->logEvent("Loading gamelogic failed", "Reason", e.what());
     }

@@ -4,22 +4,28 @@
 #include "GameLua.h"
 
 #include "BundleLuaFile.h"
+#include "CipherKeys.h"
 #include "DallowmereKova.h"
 #include "encrypt.h"
+#include "uniqueid.h"
 
 #include <flurry/Flurry.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
+#include <io/FileKind.h>
 #include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
@@ -81,30 +87,24 @@ bool GameLua::runSave(const std::vector<unsigned char>& text, const std::string&
 lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     std::vector<unsigned char> bytes;
     std::string path;
+    try {
+        path = io::detail::rootPath(io::detail::appdataPath(), fileName);
+    } catch (const lang::Exception&) {
+        return lua::LuaTable(getState());
+    }
+    // A save that is not there yet is a first start, not a failure.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return lua::LuaTable(getState());
     std::unique_ptr<io::AppDataInputStream> in;
     try {
         in = std::make_unique<io::AppDataInputStream>(fileName, io::DATA_FILE);
-        path = in->toString();
-    } catch (const lang::Exception& e) {
-        // A missing save is a first start; one that is there but refused (a
-        // FIFO, a device, too long) is kept, not replaced by the next save.
-        struct stat info;
-        try {
-            path = io::detail::rootPath(io::detail::appdataPath(), fileName);
-        } catch (const lang::Exception&) {
-            return lua::LuaTable(getState());
-        }
-        if (::lstat(path.c_str(), &info) != 0) return lua::LuaTable(getState());
-        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "The save file %s cannot be read: %s", path.c_str(), e.what());
-        keepAside(path);
-        return lua::LuaTable(getState());
-    }
-    try {
         bytes = BundleLuaFile::read(*in);
     } catch (const lang::Exception& e) {
-        // Kept, not replaced by the next save: it may be read another way.
+        // One that is there but refused (a FIFO, a device, too long) is kept,
+        // not replaced by the next save: it may be read another way.
         in.reset();
+        if (::lstat(path.c_str(), &info) != 0) return lua::LuaTable(getState());
         lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "The save file %s cannot be read: %s", path.c_str(), e.what());
         keepAside(path);
@@ -120,43 +120,91 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     // Why each attempt failed, for the log line of a save that no attempt
     // reads: the last one alone (plain text) rarely tells what went wrong.
     std::string attempts;
-    auto failed = [&](const char* attempt) {
-        while (!error.empty() && error.back() == '\n') error.pop_back();
-        attempts += std::string("\n- ") + attempt + ": " + error;
-    };
+    const struct {
+        const char* name;
+        const std::vector<unsigned char>& key;
+    } keys[] = {{"the save key", m_saveKey},
+                {"the build tree's save key", m_buildTreeSaveKey},
+                {"the device key", m_deviceKey}};
+    bool saveKeyDeciphers = false;
+    bool anyKeyDeciphers = false;
+    std::string reason;
     std::vector<unsigned char> plain;
-    const bool saveKey = decrypt(m_saveKey, bytes, plain);
-    if (saveKey) {
-        if (runSave(plain, fileName, table, error)) return table;
-        failed("with the save key");
-        std::string reason = error;
-        if (decrypt(m_deviceKey, bytes, plain)) {
-            if (runSave(plain, fileName, table, error)) return table;
-            failed("with the device key");
-            reason = error;
-        } else {
-            attempts += "\n- the device key does not decipher it";
+    for (const auto& attempt : keys) {
+        if (attempt.key.empty()) continue;
+        if (!decrypt(attempt.key, bytes, plain)) {
+            attempts += std::string("\n- ") + attempt.name + " does not decipher it";
+            continue;
         }
-        if (runSave(bytes, fileName, table, error)) {
-            m_app->flurry()->logEvent("Load failed", {{"Filename", fileName}, {"Reason", reason}});
+        saveKeyDeciphers = saveKeyDeciphers || &attempt.key == &m_saveKey;
+        anyKeyDeciphers = true;
+        if (runSave(plain, fileName, table, error)) {
+            if (&attempt.key == &m_buildTreeSaveKey)
+                lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::INFO,
+                               "The save file %s was made with the save key of %s, from before "
+                               "each user had a key of their own: its next save is made with "
+                               "the key of %s",
+                               path.c_str(), m_app->cipherKeys().buildTreeFile.c_str(),
+                               m_app->cipherKeys().saveFile.c_str());
             return table;
         }
-    } else {
-        attempts += "\n- the save key does not decipher it";
-        if (decrypt(m_deviceKey, bytes, plain)) {
-            if (runSave(plain, fileName, table, error)) return table;
-            failed("with the device key");
-        } else {
-            attempts += "\n- the device key does not decipher it";
-        }
-        if (runSave(bytes, fileName, table, error)) return table;
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        attempts += std::string("\n- with ") + attempt.name + ": " + error;
+        reason = error;
     }
-    failed("as text");
+    // A save that deciphered with the save key but did not run is reported
+    // when it reads as text after all.
+    if (runSave(bytes, fileName, table, error)) {
+        if (saveKeyDeciphers)
+            m_app->flurry()->logEvent("Load failed", {{"Filename", fileName}, {"Reason", reason}});
+        return table;
+    }
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    attempts += "\n- as text: " + error;
+    // Whole cipher blocks that no key deciphers are most likely the save of
+    // another key file.
+    if (!anyKeyDeciphers && bytes.size() % 16 == 0)
+        attempts += "\nIt may have been made with another key file than " +
+                    m_app->cipherKeys().saveFile +
+                    ": with that one back in its place, the copy kept aside reads again once "
+                    "renamed back to " +
+                    path;
     lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::ERROR,
                    "The save file %s reads neither with a key nor as text:%s", path.c_str(),
                    attempts.c_str());
     keepAside(path);
     return lua::LuaTable(getState());
+}
+
+std::vector<std::string> GameLua::savesOfAnotherKey(const CipherKeys& keys) {
+    std::vector<std::string> found;
+    const std::string folder = io::detail::appdataPath();
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return found;
+    const std::vector<unsigned char> deviceKey = CipherKeys::deviceKey(keys.bundle, getUniqueID());
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".lua") != 0 ||
+            ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0 ||
+            info.st_size % 16 != 0 || info.st_size > io::DATA_FILE.maxSize)
+            continue;
+        std::vector<unsigned char> bytes;
+        try {
+            const std::string text = io::readRegularFile(path, io::DATA_FILE);
+            bytes.assign(text.begin(), text.end());
+        } catch (const lang::Exception&) {
+            continue;
+        }
+        std::vector<unsigned char> plain;
+        if ((keys.buildTreeSave.empty() || !decrypt(keys.buildTreeSave, bytes, plain)) &&
+            !decrypt(deviceKey, bytes, plain))
+            found.push_back(name);
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void GameLua::keepAside(const std::string& path) {

@@ -2,9 +2,12 @@
 
 #include <lang/log.h>
 
+#include <atomic>
+
 namespace framework {
 
-// The console: every log event as one line on standard output. Registered
+// The console: each log event of the level shown or a more urgent one as one
+// line on standard output (INFO and above unless set otherwise). Registered
 // for as long as it lives.
 class StdoutLogger : public lang::log::Listener {
 public:
@@ -13,7 +16,15 @@ public:
     StdoutLogger(const StdoutLogger&) = delete;
     StdoutLogger& operator=(const StdoutLogger&) = delete;
 
+    // The least urgent priority shown (lang::log::VERBOSE: every event).
+    // The event each exception logs when it is made counts as DEBUG here:
+    // whoever handles the exception tells of it.
+    void setLevel(int priority) { m_level = priority; }
+
     void onLogEvent(const lang::log::Event& event) override;
+
+private:
+    std::atomic<int> m_level{lang::log::INFO};
 };
 
 }  // namespace framework

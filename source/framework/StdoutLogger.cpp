@@ -13,6 +13,8 @@ StdoutLogger::~StdoutLogger() {
 }
 
 void StdoutLogger::onLogEvent(const lang::log::Event& event) {
+    const int priority = event.tag == "Throwable" ? lang::log::DEBUG : event.priority;
+    if (m_level < lang::log::VERBOSE && priority > m_level) return;
     // An event without a source file is text printed as it stands. Every
     // event still ends its line, so the next one never runs into it (the log
     // takes one trailing newline off what Debug::printf sends). Only a null

@@ -79,22 +79,24 @@ Started start(const std::vector<std::string>& options, const std::vector<std::st
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
+    // A given variable without "=" is removed.
+    auto given = [&](const std::string& name) {
+        for (const std::string& variable : variables)
+            if (variable == name || variable.compare(0, name.size() + 1, name + "=") == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& given : variables)
-            replaced = replaced || given.compare(0, name.size() + 1, name + "=") == 0;
-        if (!replaced) environment.push_back(entry);
+        if (!given(entry.substr(0, entry.find('=')))) environment.push_back(entry);
     }
-    environment.insert(environment.end(), variables.begin(), variables.end());
-    bool configGiven = false;
-    for (const std::string& given : variables)
-        configGiven = configGiven || given.compare(0, 16, "XDG_CONFIG_HOME=") == 0;
-    if (!configGiven) environment.push_back("XDG_CONFIG_HOME=" + newFolder("config"));
+    for (const std::string& variable : variables)
+        if (variable.find('=') != std::string::npos) environment.push_back(variable);
+    if (!given("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + newFolder("config"));
     // No sound card is assumed: OpenAL's null back end plays silently.
-    if (!std::getenv("ALSOFT_DRIVERS")) environment.push_back("ALSOFT_DRIVERS=null");
+    if (!given("ALSOFT_DRIVERS") && !std::getenv("ALSOFT_DRIVERS"))
+        environment.push_back("ALSOFT_DRIVERS=null");
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(&variable[0]);
     envp.push_back(nullptr);
@@ -178,8 +180,18 @@ GameRun play(std::vector<std::string> options) {
 bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
               const std::vector<unsigned char>* saveKey) {
     const std::vector<unsigned char> key = saveKey ? *saveKey : CipherKeys::readFile(KEYS).save;
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        *why = "there is no save " + path + ": the game has not written it";
+        return false;
+    }
+    const std::vector<unsigned char> bytes = readBytes(path);
+    if (bytes.empty()) {
+        *why = "the save " + path + " is empty";
+        return false;
+    }
     std::vector<unsigned char> plain;
-    if (!decrypt(key, readBytes(path), plain)) {
+    if (!decrypt(key, bytes, plain)) {
         *why = "the save key does not decipher " + path;
         return false;
     }

@@ -31,11 +31,11 @@ struct GameRun {
 };
 
 // The program started with the options and the environment with the given
-// variables (NAME=VALUE) added or replaced; its standard output and error go
-// together to output. Sound goes to OpenAL's null back end unless
-// ALSOFT_DRIVERS says otherwise, and the user's configuration folder
-// ($XDG_CONFIG_HOME) is one in the scratch folder unless the variables name
-// another: no run reaches the real user's.
+// variables (NAME=VALUE) added or replaced, or (NAME alone) removed; its
+// standard output and error go together to output. Sound goes to OpenAL's
+// null back end unless ALSOFT_DRIVERS is given or set, and the user's
+// configuration folder ($XDG_CONFIG_HOME) is one in the scratch folder unless
+// the variables name another: no run reaches the real user's.
 struct Started {
     pid_t pid = 0;
     int output = -1;
@@ -58,7 +58,8 @@ int runTool(const std::vector<std::string>& argv);
 
 // Deciphered with the save key (of KEYS unless given) and read as table
 // text: the first attempt of the game's fall-back order, which must be the
-// one that succeeds.
+// one that succeeds. Else false, with why: no such save, an empty one, or
+// what failed.
 bool readSave(const std::string& path, lua::LuaTable& table, std::string* why,
               const std::vector<unsigned char>* saveKey = nullptr);
 

@@ -102,11 +102,14 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int i = 0; i < 2; ++i) {
         folders[i] = newFolder("win-" + std::to_string(i + 1));
-        // The data folder, or the folder that holds it: the same game.
-        runs[i] = play({"--data", i == 0 ? DATA : BUNDLE, "--key-file", KEYS, "--save",
-                        folders[i] + "/saves", "--frames", std::to_string(FRAMES), "--replay",
-                        KB_REPLAY, "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
-                        frames, "--summary", folders[i] + "/summary.txt"});
+        // The data folder, or the folder that holds it: the same game; every
+        // log line of the first, the console's own choice of the second.
+        // (--headless a second time changes nothing.)
+        runs[i] = play({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
+                        "--key-file", KEYS, "--save", folders[i] + "/saves", "--frames",
+                        std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
+                        folders[i] + "/summary.txt"});
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
     }
     const GameRun& run = runs[0];
@@ -121,6 +124,19 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
             EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
         EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+        // A first start: saves that are not there yet are no failure.
+        EXPECT_FALSE(run.logs("Created Throwable")) << run.log;
+    }
+    {
+        SCOPED_TRACE("the console");
+        // INFO and above: the summary of the game, no debug line and no
+        // exception as it is made.
+        const GameRun& quiet = runs[1];
+        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: blocks destroyed: 5 of 5\n"))
+            << quiet.log;
+        EXPECT_FALSE(quiet.logs("[DEBUG]")) << quiet.log;
+        EXPECT_FALSE(quiet.logs("Loading materials...")) << quiet.log;
+        EXPECT_FALSE(quiet.logs("Created Throwable")) << quiet.log;
     }
     {
         SCOPED_TRACE("the summary");
@@ -186,6 +202,23 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
+// The winning shot, then a tap on "TAP TO PLAY AGAIN" two seconds after the
+// win: the summary is of the second attempt, which the run ends in.
+TEST(SampleGame, TheSummaryIsOfTheLastAttempt) {
+    const std::string folder = newFolder("again");
+    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << "250 down 240 160\n"
+                                         << "252 up 240 160\n";
+    const GameRun run =
+        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--frames", "280",
+              "--replay", folder + "/again.txt", "--summary", folder + "/summary.txt"});
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string summary = readText(folder + "/summary.txt");
+    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of 5\n"));
+    EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
+    EXPECT_TRUE(run.logs("Run summary: attempt: 2\n")) << run.log;
+    EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
+}
+
 // The frames of one renderer agree with the other's when every channel of
 // every pixel is within RENDERER_TOLERANCE: the two back ends round a blend
 // apart by a level at most, which the game's 16-bit colour buffer can turn
@@ -201,10 +234,11 @@ TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int renderer : {0, 1}) {
         folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
-        runs[renderer] = play({"--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
-                               KEYS, "--save", folders[renderer] + "/saves", "--frames",
-                               std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
-                               folders[renderer] + "/shot.png", "--screenshot-frames", frames});
+        runs[renderer] =
+            play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
+                  KEYS, "--save", folders[renderer] + "/saves", "--frames", std::to_string(FRAMES),
+                  "--replay", KB_REPLAY, "--screenshot", folders[renderer] + "/shot.png",
+                  "--screenshot-frames", frames});
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
@@ -270,6 +304,31 @@ Recording readRecording(const std::string& path) {
     return recording;
 }
 
+// Headless, nobody hears the game: it plays to no sound device, whatever
+// OpenAL's configuration chooses (here, as a sound card would be, its writer
+// of WAV files), unless the environment's ALSOFT_DRIVERS names one.
+TEST(SampleGameSound, AHeadlessRunOpensNoSoundDeviceUnlessTheEnvironmentNamesOne) {
+    const std::string config = newFolder("openal-config");
+    const std::string played = config + "/played.wav";
+    std::ofstream(config + "/alsoft.conf")
+        << "[general]\ndrivers = wave\n[wave]\nfile = " << played << "\n";
+    const struct {
+        const char* variable;
+        bool opened;
+    } cases[] = {
+        {"ALSOFT_DRIVERS", false}, {"ALSOFT_DRIVERS=", false}, {"ALSOFT_DRIVERS=wave", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        fs::remove(played);
+        const GameRun run = finish(start({"--headless", "--data", DATA, "--key-file", KEYS,
+                                          "--save", newFolder("device-saves"), "--frames", "30"},
+                                         {"XDG_CONFIG_HOME=" + config, c.variable}));
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_EQ(fs::exists(played), c.opened) << run.log;
+        EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
+    }
+}
+
 // A settings save as the game writes it, sealed with the save key.
 void writeSettings(const std::string& path, const std::string& text) {
     const CipherKeys keys = CipherKeys::readFile(KEYS);
@@ -304,9 +363,9 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         const std::string folder = newFolder(std::string("sound-") + c.what);
         fs::create_directories(folder + "/saves");
         if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
-        const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
-                                  "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY,
-                                  "--record-audio", folder + "/sound.wav"});
+        const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
+                                  folder + "/saves", "--frames", std::to_string(FRAMES), "--replay",
+                                  KB_REPLAY, "--record-audio", folder + "/sound.wav"});
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
@@ -353,8 +412,8 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     const std::string config = newFolder("user") + "/config";
     const std::string saves = newFolder("user-saves");
     const std::string variable = "XDG_CONFIG_HOME=" + config;
-    const GameRun first = finish(start({"--headless", "--data", DATA, "--save", saves, "--frames",
-                                        std::to_string(FRAMES), "--replay", KB_REPLAY},
+    const GameRun first = finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves,
+                                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY},
                                        {variable}));
     ASSERT_EQ(first.status, 0) << first.log;
     std::smatch found;
@@ -366,9 +425,9 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     EXPECT_EQ(fs::status(userKeys).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     const CipherKeys user = CipherKeys::readFile(userKeys, true);
-    const GameRun second = finish(
-        start({"--headless", "--data", newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
-              {variable}));
+    const GameRun second = finish(start({"--headless", "--verbose", "--data",
+                                         newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
+                                        {variable}));
     ASSERT_EQ(second.status, 0) << second.log;
     EXPECT_TRUE(second.logs("Summary level: level1")) << second.log;
     EXPECT_FALSE(second.logs("unreadable")) << second.log;
@@ -390,6 +449,20 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     }
     EXPECT_FALSE(first.logs(hex.substr(0, 16)));
     EXPECT_FALSE(second.logs(hex.substr(0, 16)));
+}
+
+// A save that the game did not write (it writes the best score only when
+// the level is won) or that is empty is named so, not as one of another key.
+TEST(SampleGameSaves, ASaveThatIsMissingOrEmptyIsNamedSo) {
+    const std::string folder = newFolder("no-saves");
+    std::ofstream(folder + "/empty.lua").flush();
+    lua::LuaState state;
+    lua::LuaTable table(&state);
+    std::string why;
+    EXPECT_FALSE(readSave(folder + "/highscores.lua", table, &why));
+    EXPECT_EQ(why, "there is no save " + folder + "/highscores.lua: the game has not written it");
+    EXPECT_FALSE(readSave(folder + "/empty.lua", table, &why));
+    EXPECT_EQ(why, "the save " + folder + "/empty.lua is empty");
 }
 
 // A bundle of the built data with one change.
@@ -560,8 +633,8 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string saves = newFolder("bad-saves");
-        const GameRun run = play({"--data", c.data, "--key-file", c.keys, "--save", saves,
-                                  "--frames", "5", "--replay", KB_REPLAY});
+        const GameRun run = play({"--verbose", "--data", c.data, "--key-file", c.keys, "--save",
+                                  saves, "--frames", "5", "--replay", KB_REPLAY});
         EXPECT_EQ(run.status, 1) << run.log;
         EXPECT_TRUE(run.logs("[ERROR] (Shell): " + c.message)) << run.log;
         // Never a half-loaded level.
@@ -590,7 +663,7 @@ TEST(SampleGameBadInput, ACorruptSaveIsSetAsideAndTheGameStartsFresh) {
     const std::string garbage = "\x01\x02 this is no save \xff";
     std::ofstream(saves + "/settings.lua", std::ios::binary) << garbage;
     const GameRun run =
-        play({"--data", DATA, "--key-file", KEYS, "--save", saves, "--frames", "5"});
+        play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save", saves, "--frames", "5"});
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(run.logs("Summary level: level1")) << run.log;
     std::string aside;

@@ -75,9 +75,10 @@ TEST(SampleGameWindow, ALostWindowOrDisplayEndsTheRunAsAClose) {
         ASSERT_NE(display, nullptr);
         const std::string saves = newFolder(std::string("window-") + loss.what);
         // Our X server has no session bus: nothing may reach the user's.
-        Started started = start({"--window", "--data", DATA, "--key-file", KEYS, "--save", saves},
-                                {"DISPLAY=" + server.display(),
-                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + saves + "/no-bus"});
+        Started started =
+            start({"--window", "--verbose", "--data", DATA, "--key-file", KEYS, "--save", saves},
+                  {"DISPLAY=" + server.display(),
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + saves + "/no-bus"});
         // Once the level is up the game has something to save.
         EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
         const Window window = shownWindow(display);

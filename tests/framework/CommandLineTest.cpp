@@ -31,6 +31,7 @@ TEST(CommandLine, TheDefaultsRunUntilTheGameEnds) {
     EXPECT_TRUE(options.dataFolder.empty());
     EXPECT_TRUE(options.saveFolder.empty());
     EXPECT_TRUE(options.screenshotFrames.empty());
+    EXPECT_FALSE(options.verbose);
 }
 
 TEST(CommandLine, EveryOptionSetsItsField) {
@@ -57,7 +58,8 @@ TEST(CommandLine, EveryOptionSetsItsField) {
                                        "--summary",
                                        "run.txt",
                                        "--record-audio",
-                                       "sound.wav"},
+                                       "sound.wav",
+                                       "--verbose"},
                                       options, error))
         << error;
     EXPECT_EQ("game/data_iphone", options.dataFolder);
@@ -74,6 +76,7 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ("shot.txt", options.replayFile);
     EXPECT_EQ("run.txt", options.summaryFile);
     EXPECT_EQ("sound.wav", options.audioFile);
+    EXPECT_TRUE(options.verbose);
 
     LinuxShell::Options windowed;
     ASSERT_EQ(CommandLine::RUN, parse({"--window"}, windowed, error)) << error;
@@ -128,6 +131,7 @@ TEST(CommandLine, HelpAndVersion) {
           "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
         EXPECT_THAT(help, HasSubstr(option));
     EXPECT_THAT(help, HasSubstr("--record-audio FILE"));
+    EXPECT_THAT(help, HasSubstr("--verbose "));
     // Which folders --data takes.
     EXPECT_THAT(help, HasSubstr("the game's data folder (data_iphone) or the folder\n"));
 }
@@ -165,6 +169,7 @@ TEST(CommandLine, MistakesAreNamed) {
          "frame 11 of --screenshot-frames comes after the last frame (--frames 10)"},
         {{"--headless", "--window"}, "--headless and --window exclude each other"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--verbose=2"}, "--verbose takes no value"},
         // Only the headless clock keeps the sound in step with the frames.
         {{"--record-audio", "a.wav"}, "--record-audio needs --headless"},
         {{"--window", "--record-audio", "a.wav"}, "--record-audio needs --headless"},

@@ -45,6 +45,17 @@ TEST(RunSummary, KeepsTheLastValueOfEachReportedKey) {
     EXPECT_THAT(summary.reports(), ElementsAre(Pair("level", "two"), Pair("blocks", "3 of 3")));
 }
 
+// A game that plays again says so: every line is then of the last attempt.
+TEST(RunSummary, ANewAttemptDropsWhatWasSaidOfTheOneBefore) {
+    RunSummary summary;
+    for (const char* line : {"Summary attempt: 1", "Summary level: one", "Summary blocks: 3 of 3",
+                             "Summary outcome: won", "Summary attempt: 2", "Summary level: one",
+                             "Summary blocks: 0 of 3"})
+        lang::log::log("test", __FILE__, __func__, __LINE__, lang::log::DEBUG, "%s", line);
+    EXPECT_THAT(summary.reports(),
+                ElementsAre(Pair("attempt", "2"), Pair("level", "one"), Pair("blocks", "0 of 3")));
+}
+
 class RunSummaryShellTest : public shelltest::ShellTest {};
 
 TEST_F(RunSummaryShellTest, TheRunWritesFramesTimingsAndReports) {

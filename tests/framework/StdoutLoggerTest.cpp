@@ -31,6 +31,7 @@ TEST(StdoutLogger, WritesTheThreeLineFormats) {
         {"Game.cpp", "t", lang::log::WARNING, "100% %s %n", "[WARNING] (t): 100% %s %n\n"},
     };
     framework::StdoutLogger logger;
+    logger.setLevel(lang::log::VERBOSE);
     for (const Case& c : cases) {
         lang::log::Event event;
         event.file = c.file;
@@ -40,6 +41,46 @@ TEST(StdoutLogger, WritesTheThreeLineFormats) {
         ::testing::internal::CaptureStdout();
         logger.onLogEvent(event);
         EXPECT_EQ(c.line, ::testing::internal::GetCapturedStdout());
+    }
+}
+
+// INFO and above unless set otherwise, and an exception as it is made only
+// with the debug lines: its handler tells of it.
+TEST(StdoutLogger, ShowsTheLevelSetAndMoreUrgentLines) {
+    const struct {
+        int level;  // -1: as made
+        int priority;
+        const char* tag;
+        bool shown;
+    } cases[] = {
+        {-1, lang::log::AUDIT, "t", true},
+        {-1, lang::log::ERROR, "t", true},
+        {-1, lang::log::WARNING, "t", true},
+        {-1, lang::log::INFO, "t", true},
+        {-1, lang::log::DEBUG, "LOG_DEBUG", false},
+        {-1, lang::log::VERBOSE, "t", false},
+        {-1, 9, "t", false},
+        {-1, lang::log::WARNING, "Throwable", false},
+        {lang::log::DEBUG, lang::log::DEBUG, "LOG_DEBUG", true},
+        {lang::log::DEBUG, lang::log::WARNING, "Throwable", true},
+        {lang::log::DEBUG, lang::log::VERBOSE, "t", false},
+        {lang::log::WARNING, lang::log::INFO, "t", false},
+        {lang::log::WARNING, lang::log::WARNING, "t", true},
+        {lang::log::VERBOSE, lang::log::VERBOSE, "t", true},
+        {lang::log::VERBOSE, 9, "t", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.priority) + " " + c.tag);
+        framework::StdoutLogger logger;
+        if (c.level >= 0) logger.setLevel(c.level);
+        lang::log::Event event;
+        event.file = "Game.cpp";
+        event.tag = c.tag;
+        event.priority = c.priority;
+        event.message = "line";
+        ::testing::internal::CaptureStdout();
+        logger.onLogEvent(event);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout().empty(), !c.shown);
     }
 }
 

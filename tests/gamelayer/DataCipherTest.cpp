@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -306,6 +308,54 @@ TEST(UserKeyFile, IsMadeOncePrivateAndThenKept) {
         EXPECT_NE(std::string(e.what()).find("Cannot make the key file " + folder + "/file/"),
                   std::string::npos)
             << e.what();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A file system that has no hard links (FAT, some network and FUSE ones)
+// refuses the link that puts the new key file in place: the file is then
+// made in place, exclusively, and the start goes on. Another failure of the
+// link is named and leaves no file.
+TEST(UserKeyFile, IsMadeInPlaceWhereLinksAreRefused) {
+    static int s_error = 0;
+    struct Refusing {
+        Refusing() {
+            CipherKeys::linkFile = [](const char*, const char*) {
+                errno = s_error;
+                return -1;
+            };
+        }
+        ~Refusing() { CipherKeys::linkFile = ::link; }
+    } refusing;
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("kblinkless-" + std::to_string(::getpid()));
+    for (int error : {EPERM, EOPNOTSUPP, ENOSYS, EIO}) {
+        SCOPED_TRACE(error);
+        s_error = error;
+        std::filesystem::remove_all(folder);
+        const std::string path = folder + "/dallowmere/keys.txt";
+        bool made = false;
+        try {
+            const std::vector<unsigned char> key = CipherKeys::userSaveKey(path, &made);
+            EXPECT_NE(error, EIO);
+            EXPECT_TRUE(made);
+            struct stat st;
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(CipherKeys::userSaveKey(path, &made), key);
+            EXPECT_FALSE(made);
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(error, EIO) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot make the key file " + path +
+                          ": linking it into place failed: " + std::strerror(EIO));
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        // No temporary stays beside it.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/dallowmere"))
+            files += entry.path() != path;
+        EXPECT_EQ(files, 0u);
     }
     std::filesystem::remove_all(folder);
 }

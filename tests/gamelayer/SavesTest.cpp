@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -67,6 +68,28 @@ protected:
         ADD_FAILURE() << "no text deciphers as asked";
         return text;
     }
+};
+
+// The log's lines of one priority (the failures that must be logged at
+// ERROR, by default).
+class Errors : public lang::log::Listener {
+public:
+    explicit Errors(int priority = lang::log::ERROR) : m_priority(priority) {
+        lang::log::addListener(this);
+    }
+    ~Errors() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        if (event.priority == m_priority) lines.push_back(event.message);
+    }
+    bool has(const std::string& part) const {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+
+private:
+    int m_priority;
 };
 
 TEST_F(SavesTest, TheFallBackOrder) {
@@ -136,7 +159,16 @@ TEST_F(SavesTest, TheFallBackOrder) {
 
 TEST_F(SavesTest, MissingAndEmptySavesAreAFirstStart) {
     writeText(save("highscores.lua"), "");
-    start();
+    // Not even as an exception that is made and dropped.
+    std::vector<std::string> warnings;
+    {
+        Errors warned(lang::log::WARNING);
+        start();
+        warnings = warned.lines;
+    }
+    for (const std::string& line : warnings)
+        for (const char* name : {"highscores.lua", "settings.lua", "bi_data.lua"})
+            EXPECT_EQ(line.find(name), std::string::npos) << line;
     EXPECT_EQ(game->getTable("highscores").size(), 0);
     EXPECT_EQ(game->getTable("bi_data").size(), 0);
     EXPECT_TRUE(keptAside("highscores.lua").empty());
@@ -193,22 +225,6 @@ TEST_F(SavesTest, AnUnreadableSaveSurvivesTheExit) {
     start();
     EXPECT_EQ(keptAside("settings.lua").size(), 2u);
 }
-
-// The log's errors, for the failures that must be logged at ERROR.
-class Errors : public lang::log::Listener {
-public:
-    Errors() { lang::log::addListener(this); }
-    ~Errors() { lang::log::removeListener(this); }
-    void onLogEvent(const lang::log::Event& event) override {
-        if (event.priority == lang::log::ERROR) lines.push_back(event.message);
-    }
-    bool has(const std::string& part) const {
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 // What a folder holds besides the given names.
 std::vector<std::string> temporaries(const std::string& folder, const std::string& name) {
@@ -409,6 +425,79 @@ TEST_F(SavesTest, AFailedSaveAtTheEndIsNotedForTheExitStatus) {
     const unsigned clean = io::detail::failedSaves();
     app.reset();
     EXPECT_EQ(io::detail::failedSaves(), clean);
+}
+
+// Without a key file of its own the game enciphers the saves with the
+// user's key; those a build tree made before that, with the save key of its
+// keys.txt, load still and are saved with the user's key from then on.
+TEST_F(SavesTest, SavesOfTheBuildTreesOwnKeyLoadAndMoveToTheUsersKey) {
+    DallowmereKova::setKeyFile("");
+    const std::string root = ownBundle();
+    std::filesystem::copy_file(KB_GAMELAYER_KEYS, root + "/keys.txt");
+    const std::string user = config() + "/dallowmere/keys.txt";
+    writeBytes(save("settings.lua"), sealed("volume = 0.5\n", testKeys().save));
+    Errors warnings(lang::log::WARNING);
+    start();
+    EXPECT_EQ(number("settings.volume"), 0.5);
+    EXPECT_TRUE(keptAside("settings.lua").empty());
+    EXPECT_TRUE(log.has("The save file " + save("settings.lua") +
+                        " was made with the save key of " + root +
+                        "/keys.txt, from before each user had a key of their own: its next save "
+                        "is made with the key of " +
+                        user));
+    // The saves there read: a new key of this user is no cause for a warning.
+    EXPECT_TRUE(log.has("Made the save key of this user in " + user));
+    for (const std::string& line : warnings.lines)
+        EXPECT_EQ(line.find("save key"), std::string::npos) << line;
+    app.reset();
+    std::vector<unsigned char> plain;
+    ASSERT_TRUE(
+        decrypt(CipherKeys::readFile(user, true).save, readBytes(save("settings.lua")), plain));
+    EXPECT_NE(std::string(plain.begin(), plain.end()).find("volume = 0.5"), std::string::npos);
+}
+
+// The user's key file went while the saves made with it stayed: the new key
+// is made with a warning that says which saves only the old key reads, that
+// they are kept aside and how to read them again; each save set aside says
+// so too. Done as it says, the saves read again.
+TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
+    DallowmereKova::setKeyFile("");
+    const std::string root = ownBundle();
+    std::filesystem::copy_file(KB_GAMELAYER_KEYS, root + "/keys.txt");
+    const std::string user = config() + "/dallowmere/keys.txt";
+    start();
+    run("settings.volume = 0.25");
+    app.reset();
+    const std::string oldKeys = readText(user);
+    std::filesystem::remove(user);
+
+    log.all.clear();
+    Errors warnings(lang::log::WARNING);
+    Errors errors;
+    start();
+    EXPECT_TRUE(boolean("settings.volume == nil"));
+    EXPECT_FALSE(log.has("Made the save key of this user in " + user));
+    const std::string warning =
+        "Made a new save key of this user in " + user + ", but the saves bi_data.lua, " +
+        "settings.lua in " + appData() +
+        " were made with another: they are kept aside as <name>.unreadable-<UTC time>, and can "
+        "be read again only with the old key file put back as " +
+        user + " and each renamed back to its name";
+    EXPECT_NE(std::find(warnings.lines.begin(), warnings.lines.end(), warning),
+              warnings.lines.end());
+    ASSERT_EQ(keptAside("settings.lua").size(), 1u);
+    EXPECT_TRUE(errors.has("It may have been made with another key file than " + user +
+                           ": with that one back in its place, the copy kept aside reads again "
+                           "once renamed back to " +
+                           save("settings.lua")));
+    app.reset();
+
+    writeText(user, oldKeys);
+    std::filesystem::permissions(
+        user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(keptAside("settings.lua")[0], save("settings.lua"));
+    start();
+    EXPECT_EQ(number("settings.volume"), 0.25);
 }
 
 }  // namespace

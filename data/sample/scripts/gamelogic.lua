@@ -45,6 +45,7 @@ local sling
 local view = { x = 0, y = 0, scale = 1 }
 local blocks = {}
 local blocksTotal, blocksDestroyed = 0, 0
+local attempts = 0
 local shotsLeft = 0
 local character, characterNumber = nil, 0
 local grab = nil
@@ -234,6 +235,8 @@ local function startLevel()
     placeCharacter()
     setPhysicsEnabled(true)
     outcome = { won = false, time = 0, newBest = false, score = 0 }
+    attempts = attempts + 1
+    say("Summary attempt: " .. attempts)
     say("Summary level: " .. LEVEL)
     say("Summary blocks destroyed: 0 of " .. blocksTotal)
 end

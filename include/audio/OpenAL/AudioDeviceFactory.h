@@ -21,6 +21,11 @@ using AudioDeviceFactory = std::function<AudioDevice(const AudioConfiguration&)>
 
 void setAudioDeviceFactory(AudioDeviceFactory factory);
 
+// Makes OpenAL's default device its null back end, which plays to no sound
+// card, unless the environment's ALSOFT_DRIVERS names the back ends to use.
+// OpenAL reads the variable once, at its first call: call this before.
+void useNullBackEndUnlessChosen();
+
 // The system's default device with a context without attributes.
 AudioDevice openDefaultAudioDevice(const AudioConfiguration& config);
 

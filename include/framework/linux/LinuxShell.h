@@ -75,6 +75,8 @@ public:
         // the frames (AudioRecorder) and written as WAV at the end, when not
         // empty.
         std::string audioFile;
+        // Every log event on the console, not only INFO and above.
+        bool verbose = false;
     };
 
     explicit LinuxShell(const Options& options);

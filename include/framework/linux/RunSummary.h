@@ -14,8 +14,10 @@ namespace framework {
 // start to the first drawn frame, the main thread's CPU time per drawn frame
 // (the game, its scripts, physics and the drawing calls; not the GL driver's
 // own threads), and what the game reports in log lines of the form
-// "Summary KEY: VALUE" (the last value of each key is kept). Listens to the
-// log for as long as it lives.
+// "Summary KEY: VALUE" (the last value of each key is kept). A game that
+// plays again reports "Summary attempt: N" as each attempt starts, and the
+// reports before it are dropped: every line speaks of the last attempt.
+// Listens to the log for as long as it lives.
 class RunSummary : public lang::log::Listener {
 public:
     RunSummary();

@@ -2,6 +2,7 @@
 
 #include <lang/Thread.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace audio {
@@ -23,6 +24,11 @@ AudioDeviceFactory& factory() {
 void setAudioDeviceFactory(AudioDeviceFactory f) {
     std::lock_guard<std::mutex> guard(factoryLock());
     factory() = std::move(f);
+}
+
+void useNullBackEndUnlessChosen() {
+    const char* chosen = std::getenv("ALSOFT_DRIVERS");
+    if (!chosen || !*chosen) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 AudioDevice openDefaultAudioDevice(const AudioConfiguration&) {

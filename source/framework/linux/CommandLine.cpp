@@ -126,6 +126,9 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         } else if (name == "--window") {
             if (!noValue()) return INVALID;
             window = true;
+        } else if (name == "--verbose") {
+            if (!noValue()) return INVALID;
+            options.verbose = true;
         } else if (name == "--frames") {
             if (!take("a number of frames")) return INVALID;
             if (!parseNumber(value, 0, MAX_FRAMES, &options.frames)) {
@@ -273,6 +276,8 @@ std::string CommandLine::help(const std::string& program) {
            "                         and each \"Summary KEY: VALUE\" line the game logs\n"
            "  --record-audio FILE    with --headless: record the game's mixed sound, in\n"
            "                         step with the frames, as a 16-bit stereo WAV file\n"
+           "  --verbose              show every log line, the DEBUG ones and each\n"
+           "                         exception as it is made too (default: INFO and up)\n"
            "  --check-display        exit 0 when a window can be opened here, else 1\n"
            "  -h, --help             show this help and exit\n"
            "  --version              show the version and exit\n"

@@ -45,6 +45,7 @@ int linuxMain(int argc, char** argv,
         case framework::CommandLine::RUN:
             break;
     }
+    if (options.verbose) console.setLevel(lang::log::VERBOSE);
 
     try {
         if (prepare) prepare(options);

@@ -1,5 +1,6 @@
 #include <framework/linux/LinuxShell.h>
 
+#include <audio/OpenAL/AudioDeviceFactory.h>
 #include <framework/App.h>
 #include <framework/linux/AudioRecorder.h>
 #include <framework/linux/LinuxOSInterface.h>
@@ -174,6 +175,9 @@ int LinuxShell::run() {
         if (!m_options.replayFile.empty())
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         chooseMode();
+        // Nobody listens to a run without a window: it opens no sound card
+        // unless the environment names one (a recording has a device of its own).
+        if (!m_window) audio::useNullBackEndUnlessChosen();
         // Outputs open their device as the game makes them: the recorder's
         // must be in place before.
         if (!m_options.audioFile.empty() && !m_window) m_recorder.reset(new AudioRecorder());

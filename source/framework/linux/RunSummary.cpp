@@ -12,6 +12,7 @@ namespace framework {
 namespace {
 
 const char PREFIX[] = "Summary ";
+const char ATTEMPT[] = "attempt";
 
 std::int64_t micros(clockid_t clock) {
     timespec now{};
@@ -84,6 +85,8 @@ void RunSummary::onLogEvent(const lang::log::Event& event) {
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     try {
         std::lock_guard<lang::Mutex> lock(m_lock);
+        // What was said before a new attempt is of the one before.
+        if (key == ATTEMPT) m_reports.clear();
         for (auto& report : m_reports)
             if (report.first == key) {
                 report.second = value;
