@@ -558,7 +558,7 @@ TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
         const GameRun run = play({"--data", data, "--key-file", KEYS, "--save", folder + "/saves",
                                   "--size", size, "--frames", "3", "--screenshot", shot});
         ASSERT_EQ(run.status, 0) << run.log;
-        ASSERT_TRUE(run.logs("Summary blocks destroyed: 0 of 3")) << run.log;
+        ASSERT_TRUE(run.logs("Run summary: blocks destroyed: 0 of 3")) << run.log;
         const Picture picture = readPNG(shot);
         EXPECT_EQ(seams(picture), std::vector<int>()) << shot;
         const auto wood = woodColumns(picture);
