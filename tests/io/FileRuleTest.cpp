@@ -93,7 +93,8 @@ TEST_F(FileRuleTest, OnlyRegularFilesOpenAndTheRestIsRefusedAtOnce) {
          "Effect file " + m_bundle + "/data/sprite.fx is not a regular file: it is a folder"},
         {[] { io::BundleInputStream("data/linked.lua"); }, ""},
         {[] { io::BundleInputStream("data/missing.lua"); },
-         "Failed to open " + m_bundle + "/data/missing.lua with errno 2"},
+         "Failed to open " + m_bundle +
+             "/data/missing.lua with errno 2 (No such file or directory)"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.open), c.error);
 }

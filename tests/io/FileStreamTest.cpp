@@ -81,14 +81,23 @@ TEST_F(FileStreamTest, OpenErrorsNameTheFile) {
         io::FileInputStream in(missing);
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to open " + missing + " with errno 2");
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to open " + missing + " with errno 2 (No such file or directory)");
     }
     try {
         io::FileOutputStream out(m_dir + "/no/such/folder.bin");
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_dir + "/no/such/folder.bin for writing with errno 2");
+                  "Failed to open " + m_dir +
+                      "/no/such/folder.bin for writing with errno 2 (No such file or directory)");
+    }
+    try {
+        io::FileOutputStream out(m_dir);
+        FAIL() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to open " + m_dir + " for writing with errno 21 (Is a directory)");
     }
     // Over 128 characters: "... " and the last 124.
     const std::string longName = m_dir + "/" + std::string(129 - m_dir.size() - 1, 'n');
@@ -97,15 +106,16 @@ TEST_F(FileStreamTest, OpenErrorsNameTheFile) {
         io::FileInputStream in(longName);
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Failed to open ... " + longName.substr(5) + " with errno 2");
+        EXPECT_EQ(std::string(e.what()), "Failed to open ... " + longName.substr(5) +
+                                             " with errno 2 (No such file or directory)");
     }
     try {
         io::AppDataOutputStream out("no/such/save.lua");
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_appdata + "/no/such/save.lua for writing, with errno 2");
+                  "Failed to open " + m_appdata +
+                      "/no/such/save.lua for writing, with errno 2 (No such file or directory)");
     }
 }
 
@@ -127,7 +137,8 @@ TEST_F(FileStreamTest, RootRelativeNames) {
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_bundle + "/data/none.lua with errno 2");
+                  "Failed to open " + m_bundle +
+                      "/data/none.lua with errno 2 (No such file or directory)");
     }
 }
 

@@ -19,6 +19,16 @@ std::string messagePath(const std::string& path) {
     return "... " + path.substr(path.size() - 124);
 }
 
+IOException openFailure(const std::string& path, int error) {
+    return IOException(
+        lang::Format("Failed to open {0} with errno {1}", messagePath(path), errnoText(error)));
+}
+
+IOException openForWritingFailure(const std::string& path, int error) {
+    return IOException(lang::Format("Failed to open {0} for writing with errno {1}",
+                                    messagePath(path), errnoText(error)));
+}
+
 }  // namespace detail
 
 namespace {
@@ -41,8 +51,7 @@ FileInputStream::Impl::Impl(const std::string& path, const FileKind& kind)
     const int error = errno;
     if (!m_file) {
         ::close(fd);
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(m_path), error));
+        throw detail::openFailure(m_path, error);
     }
 }
 
@@ -87,9 +96,7 @@ int FileInputStream::Impl::available() const {
 FileOutputStream::Impl::Impl(const std::string& path) : m_path(PathName(path).path()) {
     m_file = std::fopen(m_path.c_str(), "wb");
     const int error = errno;
-    if (!m_file)
-        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
-                                       detail::messagePath(m_path), error));
+    if (!m_file) throw detail::openForWritingFailure(m_path, error);
 }
 
 FileOutputStream::Impl::~Impl() {
@@ -108,8 +115,8 @@ void FileOutputStream::Impl::write(const void* data, int n) {
 AppDataOutputStream::Impl::Impl(const std::string& path) : m_path(path), m_file(path) {
     int error = 0;
     if (!m_file.open(error))
-        throw IOException(
-            lang::Format("Failed to open {0} for writing, with errno {1}", m_path, error));
+        throw IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_path,
+                                       errnoText(error)));
 }
 
 void AppDataOutputStream::Impl::write(const void* data, int n) {
@@ -143,9 +150,7 @@ void replaceFile(const std::string& path, const void* data, size_t n) {
     const std::string target = PathName(path).path();
     AtomicFile file(target);
     int error = 0;
-    if (!file.open(error))
-        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
-                                       messagePath(target), error));
+    if (!file.open(error)) throw openForWritingFailure(target, error);
     if (!file.write(data, n))
         throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(n),
                                        messagePath(target)));

@@ -6,6 +6,7 @@
 #include <io/FileInputStream.h>
 #include <io/FileKind.h>
 #include <io/FileOutputStream.h>
+#include <io/IOException.h>
 
 #include <lang/Object.h>
 
@@ -18,6 +19,9 @@ namespace detail {
 // A path as messages give it: whole up to 128 characters, else "... " and the
 // last 124.
 std::string messagePath(const std::string& path);
+// "Failed to open {0} with errno {1}", and with "for writing".
+IOException openFailure(const std::string& path, int error);
+IOException openForWritingFailure(const std::string& path, int error);
 }  // namespace detail
 
 class FileInputStream::Impl : public lang::Object {

@@ -70,8 +70,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     Descriptor fd(opened);
     // The file itself is checked, not the name, which could be swapped in
@@ -79,8 +78,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     if (!S_ISREG(st.st_mode))
         throw IOException(lang::Format("{0} {1} is not a regular file: it is {2}", kind.name,
@@ -89,8 +87,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     if (info) *info = st;
     return fd.release();
