@@ -388,8 +388,12 @@ TEST_F(LinuxShellTest, DataRootsFollowTheOptionsAndXDG) {
         bool home;
         std::string expected;
     };
+    // Longer than a path name's first buffer held.
+    const std::string deep =
+        "xdg/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
     const Case cases[] = {
         {"XDG_DATA_HOME", "xdg/data", true, true, "xdg/data/dallowmere"},
+        {"a long XDG_DATA_HOME", deep.c_str(), true, true, deep + "/dallowmere"},
         {"relative XDG_DATA_HOME is ignored", "rel", false, true, "home/.local/share/dallowmere"},
         {"HOME", nullptr, false, true, "home/.local/share/dallowmere"},
     };
