@@ -6,6 +6,7 @@
 #include <lang/log.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -45,7 +46,7 @@ void logError(const char* function, int line, const std::string& message) {
 }  // namespace
 
 FileInputStream::Impl::Impl(const std::string& path, const FileKind& kind)
-    : m_path(PathName(path).path()) {
+    : m_path(PathName(path).path()), m_kind(kind), m_position(0) {
     const int fd = openRegularFile(m_path, kind, nullptr);
     m_file = ::fdopen(fd, "rb");
     const int error = errno;
@@ -67,6 +68,8 @@ int FileInputStream::Impl::read(void* buffer, int n) {
         throw IOException(
             lang::Format("Failed to read {0} bytes from {1}", n, detail::messagePath(m_path)));
     }
+    m_position += static_cast<long long>(count);
+    detail::checkCap(m_path, m_kind, m_position);
     return static_cast<int>(count);
 }
 
@@ -74,11 +77,14 @@ int FileInputStream::Impl::skip(int n) {
     if (std::fseek(m_file, n, SEEK_CUR) != 0)
         throw IOException(
             lang::Format("Failed to skip {0} bytes from {1}", n, detail::messagePath(m_path)));
+    m_position += n;
     return n;
 }
 
 bool FileInputStream::Impl::seek(int offset, int origin) {
-    return std::fseek(m_file, offset, origin) == 0;
+    if (std::fseek(m_file, offset, origin) != 0) return false;
+    m_position = std::ftell(m_file);
+    return true;
 }
 
 int FileInputStream::Impl::available() const {
@@ -88,8 +94,11 @@ int FileInputStream::Impl::available() const {
     const bool restored = position >= 0 && std::fseek(m_file, position, SEEK_SET) == 0;
     if (end < 0 || !restored || std::ferror(m_file))
         throw IOException(lang::Format("Failed to seek {0}", detail::messagePath(m_path)));
-    // Past the end (after a skip) nothing is left.
-    const long left = end > position ? end - position : 0;
+    // Past the end (after a skip) nothing is left. What lies past the cap is
+    // never read, so a reader that sizes its buffer by this one asks for no
+    // more than the byte that fails its read.
+    long long left = end > position ? end - position : 0;
+    left = std::min(left, std::max(m_kind.maxSize - position + 1, 0LL));
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 

@@ -50,6 +50,17 @@ private:
 
 }  // namespace
 
+namespace detail {
+
+void checkCap(const std::string& path, const FileKind& kind, long long end) {
+    if (end > kind.maxSize)
+        throw IOException(
+            lang::Format("{0} {1} is longer than the cap of {2} bytes for its kind: it is not read",
+                         kind.name, messagePath(path), std::to_string(kind.maxSize)));
+}
+
+}  // namespace detail
+
 const FileKind& fileKindOf(const std::string& name) {
     const size_t slash = name.find_last_of("/\\");
     const size_t dot = name.rfind('.');
@@ -108,8 +119,7 @@ std::string readRegularFile(const std::string& path, const FileKind& kind, struc
                                            detail::messagePath(path)));
         }
         if (count == 0) break;
-        if (static_cast<long long>(text.size()) + count > kind.maxSize)
-            throw overCap(path, kind, static_cast<long long>(text.size()) + count);
+        detail::checkCap(path, kind, static_cast<long long>(text.size()) + count);
         text.append(buffer, static_cast<size_t>(count));
     }
     if (info) *info = st;
