@@ -514,6 +514,7 @@ TEST_F(FileStreamTest, PathsAsLongAsTheSystemTakesWork) {
         io::detail::replaceFile(root + "/summary.txt", "summary", 7);
         io::BundleInputStream summary("summary.txt");
         EXPECT_EQ(readAll(summary), "summary");
+        EXPECT_EQ(io::detail::outputProblem(root + "/summary.txt"), "");
         EXPECT_TRUE(filesStartingWith(root, "save.lua.").empty());
     }
     io::detail::replaceFile(m_dir + "/" + longest, "long", 4);

@@ -6,6 +6,9 @@
 namespace io {
 namespace detail {
 
+// The folder of a path: "." for a bare name, "/" for one at the root.
+std::string folderOf(const std::string& path);
+
 // A file that is replaced whole or not at all. Writes go to a temporary of
 // its own beside the target, named <target>.tmp.<pid>.<n> (the target's name
 // cut where that would be too long for a name) and made with O_EXCL, so no

@@ -153,24 +153,4 @@ AppDataOutputStream::Impl::~Impl() {
                  "Save to " + m_path + " failed (" + reason + "); the previous file stays");
 }
 
-namespace detail {
-
-void replaceFile(const std::string& path, const void* data, size_t n) {
-    const std::string target = PathName(path).path();
-    AtomicFile file(target);
-    int error = 0;
-    if (!file.open(error)) throw openForWritingFailure(target, error);
-    if (!file.write(data, n))
-        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(n),
-                                       messagePath(target)));
-    std::string reason;
-    if (!file.commit(reason)) {
-        logError(__func__, __LINE__,
-                 "Save to " + target + " failed (" + reason + "); the previous file stays");
-        throw IOException(lang::Format("Failed to save {0}: {1}", messagePath(target), reason));
-    }
-}
-
-}  // namespace detail
-
 }  // namespace io
