@@ -10,7 +10,11 @@ namespace io {
 // What the runtime reads, for its messages and for the largest file it takes
 // of that kind. Every file the runtime opens for reading goes through
 // openRegularFile: a FIFO, a device, a folder or a link to one is refused at
-// once, and so is a file over its kind's cap, before a byte is read.
+// once, and so is a file over its kind's cap, before a byte is read. What is
+// read of it is counted too (by its stream, or readRegularFile), so a file
+// that grows after it opened, or one that tells no size, fails where it
+// passes the cap: "{0} {1} is longer than the cap of {2} bytes for its kind:
+// it is not read".
 struct FileKind {
     // Starts a sentence: "Settings file".
     const char* name;
@@ -45,8 +49,7 @@ const FileKind& fileKindOf(const std::string& name);
 // else the rule it breaks.
 int openRegularFile(const std::string& path, const FileKind& kind, struct stat* info);
 
-// The whole of a file opened as above, refused too when it grows past its
-// cap while it is read.
+// The whole of a file opened as above.
 std::string readRegularFile(const std::string& path, const FileKind& kind,
                             struct stat* info = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <string>
 
 namespace io {
@@ -10,7 +11,9 @@ namespace io {
 // io::IOException.
 class PathName {
 public:
-    enum { BUFFER_SIZE = 500 };
+    // A path takes twice its length and a few bytes with its views: room for
+    // every path the system takes (PATH_MAX bytes with the NUL).
+    enum { BUFFER_SIZE = 2 * PATH_MAX + 8 };
 
     PathName();
     explicit PathName(const std::string& path);

@@ -25,10 +25,23 @@ bool climbsOut(const std::string& name);
 // path would not lie inside the root.
 std::string rootPath(const std::string& root, const std::string& name);
 
-// Replaces the file at path whole or not at all (a temporary of its own
-// beside it, written, flushed, synced and renamed over it). Throws
-// io::IOException, and leaves the old file, when any step fails.
+// Writes a whole file at path, as what stands there asks:
+// - a regular file, or a name where nothing is yet, is replaced whole or not
+//   at all (a temporary of its own beside it, written, flushed, synced and
+//   renamed over it); a link leads to the file replaced, and stays;
+// - a character device or a FIFO is opened and written as it is (a FIFO
+//   that no process reads is given a few seconds for a reader to come);
+// - the process's own standard output or error (/dev/stdout, say) is
+//   written through it, after what the process wrote there before;
+// - a file this process may not write, a folder, a block device or a socket
+//   is refused: "{0} cannot be written: {1}", with the reason.
+// Throws io::IOException, and leaves the old file, when any step fails.
 void replaceFile(const std::string& path, const void* data, size_t n);
+
+// Why replaceFile could not write at path, as far as can be told before
+// (also that the folder of a new or replaced file exists and may be
+// written), or "" when nothing stands against it.
+std::string outputProblem(const std::string& path);
 
 // Moves a file that does not read out of the way of the next save, under its
 // name plus ".unreadable-<UTC time>" (and "-2", "-3", ... when that is taken),

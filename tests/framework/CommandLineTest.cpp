@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,44 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     LinuxShell::Options windowed;
     ASSERT_EQ(CommandLine::RUN, parse({"--window"}, windowed, error)) << error;
     EXPECT_EQ(LinuxShell::WINDOWED, windowed.mode);
+}
+
+// An output the run could not write is named before the run, not after it.
+TEST(CommandLine, OutputsThatCannotBeWrittenAreNamedBeforeTheRun) {
+    char pattern[] = "/tmp/command_line_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/file") << "x";
+    ASSERT_EQ(mkdir((folder + "/shot-2.png").c_str(), 0700), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--summary", folder + "/missing/run.txt"},
+         "--summary \"" + folder + "/missing/run.txt\" cannot be written: the folder " + folder +
+             "/missing does not exist"},
+        {{"--headless", "--record-audio", folder},
+         "--record-audio \"" + folder + "\" cannot be written: it is a folder"},
+        {{"--frames", "3", "--screenshot", folder + "/file/shot.png"},
+         "--screenshot \"" + folder + "/file/shot.png\" cannot be written: " + folder +
+             "/file is not a folder"},
+        // Each numbered file.
+        {{"--frames", "3", "--screenshot", folder + "/shot.png", "--screenshot-frames", "1,2"},
+         "--screenshot \"" + folder + "/shot-2.png\" cannot be written: it is a folder"},
+        {{"--summary", "/dev/stdout", "--frames", "3", "--screenshot", folder + "/shot.png"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args;
+        for (const std::string& arg : c.args) args.push_back(arg.c_str());
+        LinuxShell::Options options;
+        std::string error;
+        EXPECT_EQ(c.error.empty() ? CommandLine::RUN : CommandLine::INVALID,
+                  parse(args, options, error))
+            << c.args[1];
+        EXPECT_EQ(error, c.error);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CommandLine, TheMostFramesAreAccepted) {

@@ -388,8 +388,12 @@ TEST_F(LinuxShellTest, DataRootsFollowTheOptionsAndXDG) {
         bool home;
         std::string expected;
     };
+    // Longer than a path name's first buffer held.
+    const std::string deep =
+        "xdg/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
     const Case cases[] = {
         {"XDG_DATA_HOME", "xdg/data", true, true, "xdg/data/dallowmere"},
+        {"a long XDG_DATA_HOME", deep.c_str(), true, true, deep + "/dallowmere"},
         {"relative XDG_DATA_HOME is ignored", "rel", false, true, "home/.local/share/dallowmere"},
         {"HOME", nullptr, false, true, "home/.local/share/dallowmere"},
     };
@@ -485,6 +489,15 @@ TEST_F(LinuxShellTest, TheDataFolderOrTheFolderHoldingItGivesTheBundleRoot) {
         {folder / "missing",
          "The data folder " + folder / "missing" + " cannot be opened: No such file or directory"},
         {folder / "file", "The data folder " + folder / "file" + " is not a folder"},
+        // One slash between the folder and the name, also after the root.
+        {"/",
+         "The data folder / is neither the game's data folder nor holds it: expected a "
+         "folder named data_iphone, or one that holds data_iphone (/data_iphone is missing)"},
+        {folder / "other/",
+         "The data folder " + folder / "other/" +
+             " is neither the game's data folder nor holds it: expected a folder named "
+             "data_iphone, or one that holds data_iphone (" +
+             folder / "other/data_iphone is missing)"},
     };
     for (const auto& m : mistakes) {
         SCOPED_TRACE(m.given);
@@ -521,7 +534,8 @@ TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
         options.screenshotFrames = {1};
         EXPECT_EQ(1, run(options));
         EXPECT_TRUE(messages.contains("The run failed: Failed to open " +
-                                      (folder / "missing/shot.png") + " for writing with errno 2"))
+                                      (folder / "missing/shot.png") +
+                                      " for writing with errno 2 (No such file or directory)"))
             << messages.all();
         EXPECT_EQ(1, updates);
         EXPECT_EQ("~app", log.back());

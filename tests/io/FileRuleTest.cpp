@@ -3,6 +3,7 @@
 
 #include <io/AppDataInputStream.h>
 #include <io/BundleInputStream.h>
+#include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileKind.h>
 #include <io/IOException.h>
@@ -93,7 +94,8 @@ TEST_F(FileRuleTest, OnlyRegularFilesOpenAndTheRestIsRefusedAtOnce) {
          "Effect file " + m_bundle + "/data/sprite.fx is not a regular file: it is a folder"},
         {[] { io::BundleInputStream("data/linked.lua"); }, ""},
         {[] { io::BundleInputStream("data/missing.lua"); },
-         "Failed to open " + m_bundle + "/data/missing.lua with errno 2"},
+         "Failed to open " + m_bundle +
+             "/data/missing.lua with errno 2 (No such file or directory)"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.open), c.error);
 }
@@ -139,11 +141,84 @@ TEST_F(FileRuleTest, AFileOverItsKindsCapIsRefusedBeforeItIsRead) {
         io::readRegularFile("/proc/self/maps", small);
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_NE(std::string(e.what()).find("Small file /proc/self/maps is "), std::string::npos)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("over the cap of 16 bytes"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  "Small file /proc/self/maps is longer than the cap of 16 bytes for its kind: it "
+                  "is not read");
     }
+}
+
+// Every way of reading a whole stream: read to the end, or size a buffer by
+// what the stream says it holds.
+std::string readToTheEnd(io::InputStream& in) {
+    std::string text;
+    char buffer[65536];
+    for (int n; (n = in.read(buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+std::string readByAvailable(io::InputStream& in) {
+    io::ByteArrayInputStream copy(in);
+    return std::string(reinterpret_cast<const char*>(copy.data()), copy.size());
+}
+
+// The size at open is only what the file was then: a file that grows after
+// it opened is stopped where it passes its cap, whichever stream reads it.
+TEST_F(FileRuleTest, AFileThatGrowsAfterItOpenedIsStoppedAtItsCap) {
+    const off_t MB = 1 << 20;
+    const struct {
+        std::string path;
+        std::function<io::InputStream*()> open;
+        std::string kind;
+        off_t cap;
+    } cases[] = {
+        {m_bundle + "/data/level.lua", [] { return new io::BundleInputStream("data/level.lua"); },
+         "Data file", 16 * MB},
+        {m_appdata + "/appsettings.json",
+         [] { return new io::AppDataInputStream("appsettings.json"); }, "Settings file", MB},
+        {m_dir + "/replay.txt",
+         [this] { return new io::FileInputStream(m_dir + "/replay.txt", io::REPLAY_FILE); },
+         "Replay file", 16 * MB},
+    };
+    for (const auto& c : cases) {
+        for (const auto read : {readToTheEnd, readByAvailable}) {
+            SCOPED_TRACE(c.path);
+            sized(c.path, 10);
+            lang::Ptr<io::InputStream> in(c.open());
+            // At its cap it is whole.
+            ASSERT_EQ(::truncate(c.path.c_str(), c.cap), 0);
+            EXPECT_EQ(read(*in).size(), size_t(c.cap));
+            ASSERT_TRUE(in->seek(0, io::InputStream::SEEKMODE_BEGIN));
+            // One byte more, and no read gets past it.
+            ASSERT_EQ(::truncate(c.path.c_str(), c.cap + 1), 0);
+            EXPECT_EQ(error([&] { read(*in); }),
+                      c.kind + " " + c.path + " is longer than the cap of " +
+                          std::to_string(c.cap) + " bytes for its kind: it is not read");
+            ASSERT_TRUE(in->seek(int(c.cap), io::InputStream::SEEKMODE_BEGIN));
+            EXPECT_NE(error([&] { read(*in); }), "");
+        }
+    }
+}
+
+// A file of the system that says it holds nothing and yet has more to give
+// than an effect file's cap.
+TEST_F(FileRuleTest, AFileOfTheSystemWithoutASizeIsStoppedAtItsCap) {
+    const std::string source = "/proc/kallsyms";
+    std::ifstream probe(source, std::ios::binary);
+    std::vector<char> probed(size_t(io::EFFECT_FILE.maxSize) + 1);
+    probe.read(probed.data(), std::streamsize(probed.size()));
+    if (probe.gcount() < std::streamsize(probed.size()))
+        GTEST_SKIP() << source << " holds no more than " << io::EFFECT_FILE.maxSize
+                     << " bytes here";
+    struct stat st;
+    ASSERT_EQ(::stat(source.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    ASSERT_EQ(::mkdir((m_bundle + "/shaders").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(source.c_str(), (m_bundle + "/shaders/2d.fx").c_str()), 0);
+    io::BundleInputStream in("shaders/2d.fx");
+    EXPECT_EQ(error([&] { readToTheEnd(in); }),
+              "Effect file " + m_bundle +
+                  "/shaders/2d.fx is longer than the cap of 1048576 bytes for its kind: it is not "
+                  "read");
 }
 
 TEST(FileKindTest, TheKindOfANameIsThatOfItsExtension) {

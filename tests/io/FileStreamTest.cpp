@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -81,14 +83,23 @@ TEST_F(FileStreamTest, OpenErrorsNameTheFile) {
         io::FileInputStream in(missing);
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to open " + missing + " with errno 2");
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to open " + missing + " with errno 2 (No such file or directory)");
     }
     try {
         io::FileOutputStream out(m_dir + "/no/such/folder.bin");
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_dir + "/no/such/folder.bin for writing with errno 2");
+                  "Failed to open " + m_dir +
+                      "/no/such/folder.bin for writing with errno 2 (No such file or directory)");
+    }
+    try {
+        io::FileOutputStream out(m_dir);
+        FAIL() << "no exception";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to open " + m_dir + " for writing with errno 21 (Is a directory)");
     }
     // Over 128 characters: "... " and the last 124.
     const std::string longName = m_dir + "/" + std::string(129 - m_dir.size() - 1, 'n');
@@ -97,15 +108,16 @@ TEST_F(FileStreamTest, OpenErrorsNameTheFile) {
         io::FileInputStream in(longName);
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Failed to open ... " + longName.substr(5) + " with errno 2");
+        EXPECT_EQ(std::string(e.what()), "Failed to open ... " + longName.substr(5) +
+                                             " with errno 2 (No such file or directory)");
     }
     try {
         io::AppDataOutputStream out("no/such/save.lua");
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_appdata + "/no/such/save.lua for writing, with errno 2");
+                  "Failed to open " + m_appdata +
+                      "/no/such/save.lua for writing, with errno 2 (No such file or directory)");
     }
 }
 
@@ -127,7 +139,8 @@ TEST_F(FileStreamTest, RootRelativeNames) {
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Failed to open " + m_bundle + "/data/none.lua with errno 2");
+                  "Failed to open " + m_bundle +
+                      "/data/none.lua with errno 2 (No such file or directory)");
     }
 }
 
@@ -462,6 +475,53 @@ TEST_F(FileStreamTest, AKillDuringASaveLeavesTheOldOrTheNewFileWhole) {
     { io::AppDataOutputStream out("save.lua"); }
     EXPECT_TRUE(filesStartingWith(m_dir, "level.lua.").empty());
     EXPECT_TRUE(filesStartingWith(m_appdata, "save.lua.").empty());
+}
+
+// A folder of nested folders whose path is length bytes long, made one
+// folder at a time.
+std::string nestedFolder(const std::string& base, size_t length) {
+    std::string path = base;
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    while (path.size() < length) {
+        const size_t left = length - path.size() - 1;
+        // No folder name of 1 to 3 bytes is left for the last step.
+        const size_t name = left > 200 ? std::min<size_t>(left - 10, 200) : left;
+        path += "/" + std::string(name, 'd');
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
+    }
+    return path;
+}
+
+// Every path the system takes works, whatever the streams and the replace
+// add to it: roots, saves, their temporaries and names as long as a name
+// can be.
+TEST_F(FileStreamTest, PathsAsLongAsTheSystemTakesWork) {
+    const std::string longest(NAME_MAX, 'n');
+    for (size_t length : {size_t(600), size_t(PATH_MAX - 1 - 12)}) {
+        SCOPED_TRACE(length);
+        const std::string root = nestedFolder(m_dir + "/r" + std::to_string(length), length);
+        ASSERT_EQ(root.size(), length);
+        io::detail::setBundlePath(root);
+        io::detail::setAppdataPath(root);
+        {
+            io::AppDataOutputStream out("/save.lua");
+            out.write("saved", 5);
+            out.close();
+        }
+        io::AppDataInputStream saved("save.lua");
+        EXPECT_EQ(saved.toString(), root + "/save.lua");
+        EXPECT_EQ(readAll(saved), "saved");
+        io::detail::replaceFile(root + "/summary.txt", "summary", 7);
+        io::BundleInputStream summary("summary.txt");
+        EXPECT_EQ(readAll(summary), "summary");
+        EXPECT_EQ(io::detail::outputProblem(root + "/summary.txt"), "");
+        EXPECT_TRUE(filesStartingWith(root, "save.lua.").empty());
+    }
+    io::detail::replaceFile(m_dir + "/" + longest, "long", 4);
+    EXPECT_EQ(slurp(m_dir + "/" + longest), "long");
+    io::detail::replaceFile(m_dir + "/" + longest, "longer", 6);
+    EXPECT_EQ(slurp(m_dir + "/" + longest), "longer");
+    EXPECT_EQ(filesStartingWith(m_dir, longest.substr(0, 200)), std::vector<std::string>{longest});
 }
 
 TEST_F(FileStreamTest, FailedPlainWriteThrows) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -86,18 +87,25 @@ std::string pathOf(int length) {
 }
 
 TEST(PathNameTest, BufferLimit) {
-    EXPECT_STREQ(io::PathName(pathOf(246)).path(), pathOf(246).c_str());
+    // Every path the system takes fits, and a little more: a folder, a base
+    // name and an extension take twice the length and 7 bytes.
+    EXPECT_STREQ(io::PathName(pathOf(PATH_MAX)).path(), pathOf(PATH_MAX).c_str());
     try {
-        io::PathName p(pathOf(247));
+        io::PathName p(pathOf(PATH_MAX + 1));
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_EQ(
-            std::string(e.what()),
-            "Path name buffer overflow, 501 bytes. Initial path name was \"" + pathOf(247) + "\".");
+        EXPECT_EQ(std::string(e.what()),
+                  "Path name buffer overflow, " + std::to_string(2 * (PATH_MAX + 1) + 7) +
+                      " bytes. Initial path name was \"" + pathOf(PATH_MAX + 1) + "\".");
     }
-    const std::string long300(300, 'p');
-    EXPECT_THROW(io::PathName p(long300), io::IOException);
-    EXPECT_THROW(io::PathName p("folder", long300), io::IOException);
+    // Two parts as long as the system takes them together.
+    const std::string folder = "/" + std::string(PATH_MAX / 2, 'f');
+    const std::string name = std::string(PATH_MAX - 1 - folder.size() - 1 - 4, 'n') + ".ext";
+    EXPECT_EQ(io::PathName(folder, name).path(), folder + "/" + name);
+    EXPECT_EQ(io::PathName(folder, name).filename(), name);
+    const std::string tooLong(2 * PATH_MAX, 'p');
+    EXPECT_THROW(io::PathName p(tooLong), io::IOException);
+    EXPECT_THROW(io::PathName p("folder", tooLong), io::IOException);
 }
 
 TEST(FileFormatTest, GuessAndName) {

@@ -121,7 +121,8 @@ std::vector<unsigned char> Packer::readFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        throw io::IOException(lang::Format("Failed to open {0} with errno {1}", path, error));
+        throw io::IOException(
+            lang::Format("Failed to open {0} with errno {1}", path, io::errnoText(error)));
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
@@ -133,7 +134,7 @@ std::vector<unsigned char> Packer::readFile(const std::string& path) {
             ::close(fd);
             if (count < 0)
                 throw io::IOException(
-                    lang::Format("Failed to read {0} with errno {1}", path, error));
+                    lang::Format("Failed to read {0} with errno {1}", path, io::errnoText(error)));
             return bytes;
         }
         bytes.insert(bytes.end(), buffer, buffer + count);

@@ -1,5 +1,7 @@
 #include <framework/linux/CommandLine.h>
 
+#include <io/detail.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -56,6 +58,14 @@ bool parseFrameList(const std::string& text, std::vector<long long>* frames) {
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// An output that cannot be written is named now, not after the whole run.
+bool writable(const char* option, const std::string& path, std::string& error) {
+    const std::string problem = path.empty() ? std::string() : io::detail::outputProblem(path);
+    if (!problem.empty())
+        error = std::string(option) + " " + quoted(path) + " cannot be written: " + problem;
+    return problem.empty();
 }
 
 }  // namespace
@@ -219,6 +229,15 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
                         std::to_string(options.frames) + ")";
                 return INVALID;
             }
+    if (!writable("--summary", options.summaryFile, error) ||
+        !writable("--record-audio", options.audioFile, error))
+        return INVALID;
+    for (long long frame : options.screenshotFrames)
+        if (!writable("--screenshot",
+                      LinuxShell::screenshotPath(options.screenshotFile, frame,
+                                                 options.screenshotFrames.size() > 1),
+                      error))
+            return INVALID;
     return RUN;
 }
 

@@ -131,6 +131,11 @@ void makeFolders(const std::string& path) {
         throw io::IOException(lang::Format("The save folder {0} is not a folder", path));
 }
 
+// One slash between, also after the root.
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -147,12 +152,12 @@ std::string LinuxShell::bundleRootOf(const std::string& folder, const std::strin
     std::free(real);
     if (!isFolder(path))
         throw io::IOException(lang::Format("The data folder {0} is not a folder", folder));
-    if (isFolder(path + "/" + dataName)) return path;
+    if (isFolder(inFolder(path, dataName))) return path;
     if (baseName(path) == dataName) return parentFolder(path);
     throw io::IOException(
         lang::Format("The data folder {0} is neither the game's data folder nor holds it: expected "
-                     "a folder named {1}, or one that holds {1} ({0}/{1} is missing)",
-                     folder, dataName));
+                     "a folder named {1}, or one that holds {1} ({2} is missing)",
+                     folder, dataName, inFolder(folder, dataName)));
 }
 
 LinuxShell::LinuxShell(const Options& options) : m_options(options), m_driver(*this) {

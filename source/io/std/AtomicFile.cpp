@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,12 +21,6 @@ namespace {
 
 std::atomic<unsigned> s_failedSaves(0);
 std::atomic<unsigned> s_serial(0);
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -38,6 +33,12 @@ bool digits(const std::string& text) {
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 unsigned failedSaves() {
     return s_failedSaves.load();
 }
@@ -46,7 +47,8 @@ void noteFailedSave() {
     ++s_failedSaves;
 }
 
-AtomicFile::AtomicFile(const std::string& path) : m_path(path), m_file(nullptr), m_state(CLOSED) {}
+AtomicFile::AtomicFile(const std::string& path)
+    : m_path(path), m_name(nameOf(path)), m_folder(-1), m_file(nullptr), m_state(CLOSED) {}
 
 AtomicFile::~AtomicFile() {
     // Dropped before a commit: the save did not happen.
@@ -54,16 +56,24 @@ AtomicFile::~AtomicFile() {
         discard();
         ++s_failedSaves;
     }
+    if (m_folder >= 0) ::close(m_folder);
 }
 
 bool AtomicFile::open(int& error) {
-    const std::string stem = m_path + ".tmp." + std::to_string(getpid()) + ".";
+    m_folder = ::open(folderOf(m_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) {
+        error = errno;
+        ++s_failedSaves;
+        return false;
+    }
+    std::string stem = ".tmp." + std::to_string(getpid()) + ".";
+    stem = m_name.substr(0, NAME_MAX - stem.size() - 10) + stem;
     int fd = -1;
     // A name taken (by a leftover of an earlier process with this pid) is
     // skipped, never reused.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         m_temporary = stem + std::to_string(s_serial++);
-        fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(m_folder, m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -73,13 +83,13 @@ bool AtomicFile::open(int& error) {
     }
     // The new file keeps the permissions of the one it replaces.
     struct stat old;
-    if (::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::fstatat(m_folder, m_name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
         (void)::fchmod(fd, old.st_mode & 07777);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
         error = errno;
         ::close(fd);
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folder, m_temporary.c_str(), 0);
         ++s_failedSaves;
         return false;
     }
@@ -116,12 +126,12 @@ bool AtomicFile::commit(std::string& reason) {
         whole = false;
     }
     m_file = nullptr;
-    if (whole && std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+    if (whole && ::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0) {
         m_reason = std::string("rename: ") + std::strerror(errno);
         whole = false;
     }
     if (!whole) {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folder, m_temporary.c_str(), 0);
         m_state = FAILED;
         ++s_failedSaves;
         reason = m_reason;
@@ -130,7 +140,7 @@ bool AtomicFile::commit(std::string& reason) {
     m_state = COMMITTED;
     // The rename itself must reach the disk, or a crash can bring the old
     // file back; the new one is in place either way.
-    const int folder = ::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
@@ -142,14 +152,19 @@ bool AtomicFile::commit(std::string& reason) {
 void AtomicFile::discard() {
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
-    ::unlink(m_temporary.c_str());
+    ::unlinkat(m_folder, m_temporary.c_str(), 0);
     m_state = FAILED;
 }
 
 void AtomicFile::removeLeftovers() const {
-    DIR* folder = ::opendir(folderOf(m_path).c_str());
-    if (!folder) return;
-    const std::string prefix = nameOf(m_path) + ".tmp.";
+    const int fd = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!folder) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    const size_t stem = m_temporary.rfind(".tmp.");
+    const std::string prefix = m_temporary.substr(0, stem + 5);
     const pid_t self = getpid();
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
@@ -162,7 +177,7 @@ void AtomicFile::removeLeftovers() const {
         const pid_t pid = pid_t(std::atol(rest.substr(0, dot).c_str()));
         // Only a writer that is gone: a live one may be about to rename.
         if (pid == self || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        ::unlink((folderOf(m_path) + "/" + name).c_str());
+        ::unlinkat(m_folder, name.c_str(), 0);
     }
     ::closedir(folder);
 }

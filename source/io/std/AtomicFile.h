@@ -6,9 +6,13 @@
 namespace io {
 namespace detail {
 
+// The folder of a path: "." for a bare name, "/" for one at the root.
+std::string folderOf(const std::string& path);
+
 // A file that is replaced whole or not at all. Writes go to a temporary of
-// its own beside the target, named <target>.tmp.<pid>.<n> and made with
-// O_EXCL, so no two writers (threads or processes) ever share one; commit
+// its own beside the target, named <target>.tmp.<pid>.<n> (the target's name
+// cut where that would be too long for a name) and made with O_EXCL, so no
+// two writers (threads or processes) ever share one; commit
 // flushes, syncs, closes and renames it over the target and syncs the
 // folder. On any failure the temporary is removed and the old file stays.
 // Temporaries that a killed writer left behind are never read as saves and
@@ -38,7 +42,11 @@ private:
     void discard();
     void removeLeftovers() const;
 
+    // The folder is held open and names are taken relative to it, so that
+    // a temporary's longer name works wherever the target's does.
     const std::string m_path;
+    const std::string m_name;
+    int m_folder;
     std::string m_temporary;
     FILE* m_file;
     State m_state;

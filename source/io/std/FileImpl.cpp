@@ -6,6 +6,7 @@
 #include <lang/log.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -17,6 +18,16 @@ namespace detail {
 std::string messagePath(const std::string& path) {
     if (path.size() <= 128) return path;
     return "... " + path.substr(path.size() - 124);
+}
+
+IOException openFailure(const std::string& path, int error) {
+    return IOException(
+        lang::Format("Failed to open {0} with errno {1}", messagePath(path), errnoText(error)));
+}
+
+IOException openForWritingFailure(const std::string& path, int error) {
+    return IOException(lang::Format("Failed to open {0} for writing with errno {1}",
+                                    messagePath(path), errnoText(error)));
 }
 
 }  // namespace detail
@@ -35,14 +46,13 @@ void logError(const char* function, int line, const std::string& message) {
 }  // namespace
 
 FileInputStream::Impl::Impl(const std::string& path, const FileKind& kind)
-    : m_path(PathName(path).path()) {
+    : m_path(PathName(path).path()), m_kind(kind), m_position(0) {
     const int fd = openRegularFile(m_path, kind, nullptr);
     m_file = ::fdopen(fd, "rb");
     const int error = errno;
     if (!m_file) {
         ::close(fd);
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(m_path), error));
+        throw detail::openFailure(m_path, error);
     }
 }
 
@@ -58,6 +68,8 @@ int FileInputStream::Impl::read(void* buffer, int n) {
         throw IOException(
             lang::Format("Failed to read {0} bytes from {1}", n, detail::messagePath(m_path)));
     }
+    m_position += static_cast<long long>(count);
+    detail::checkCap(m_path, m_kind, m_position);
     return static_cast<int>(count);
 }
 
@@ -65,11 +77,14 @@ int FileInputStream::Impl::skip(int n) {
     if (std::fseek(m_file, n, SEEK_CUR) != 0)
         throw IOException(
             lang::Format("Failed to skip {0} bytes from {1}", n, detail::messagePath(m_path)));
+    m_position += n;
     return n;
 }
 
 bool FileInputStream::Impl::seek(int offset, int origin) {
-    return std::fseek(m_file, offset, origin) == 0;
+    if (std::fseek(m_file, offset, origin) != 0) return false;
+    m_position = std::ftell(m_file);
+    return true;
 }
 
 int FileInputStream::Impl::available() const {
@@ -79,17 +94,18 @@ int FileInputStream::Impl::available() const {
     const bool restored = position >= 0 && std::fseek(m_file, position, SEEK_SET) == 0;
     if (end < 0 || !restored || std::ferror(m_file))
         throw IOException(lang::Format("Failed to seek {0}", detail::messagePath(m_path)));
-    // Past the end (after a skip) nothing is left.
-    const long left = end > position ? end - position : 0;
+    // Past the end (after a skip) nothing is left. What lies past the cap is
+    // never read, so a reader that sizes its buffer by this one asks for no
+    // more than the byte that fails its read.
+    long long left = end > position ? end - position : 0;
+    left = std::min(left, std::max(m_kind.maxSize - position + 1, 0LL));
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
 FileOutputStream::Impl::Impl(const std::string& path) : m_path(PathName(path).path()) {
     m_file = std::fopen(m_path.c_str(), "wb");
     const int error = errno;
-    if (!m_file)
-        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
-                                       detail::messagePath(m_path), error));
+    if (!m_file) throw detail::openForWritingFailure(m_path, error);
 }
 
 FileOutputStream::Impl::~Impl() {
@@ -108,8 +124,8 @@ void FileOutputStream::Impl::write(const void* data, int n) {
 AppDataOutputStream::Impl::Impl(const std::string& path) : m_path(path), m_file(path) {
     int error = 0;
     if (!m_file.open(error))
-        throw IOException(
-            lang::Format("Failed to open {0} for writing, with errno {1}", m_path, error));
+        throw IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_path,
+                                       errnoText(error)));
 }
 
 void AppDataOutputStream::Impl::write(const void* data, int n) {
@@ -136,27 +152,5 @@ AppDataOutputStream::Impl::~Impl() {
         logError(__func__, __LINE__,
                  "Save to " + m_path + " failed (" + reason + "); the previous file stays");
 }
-
-namespace detail {
-
-void replaceFile(const std::string& path, const void* data, size_t n) {
-    const std::string target = PathName(path).path();
-    AtomicFile file(target);
-    int error = 0;
-    if (!file.open(error))
-        throw IOException(lang::Format("Failed to open {0} for writing with errno {1}",
-                                       messagePath(target), error));
-    if (!file.write(data, n))
-        throw IOException(lang::Format("Failed to write {0} bytes to {1}", std::to_string(n),
-                                       messagePath(target)));
-    std::string reason;
-    if (!file.commit(reason)) {
-        logError(__func__, __LINE__,
-                 "Save to " + target + " failed (" + reason + "); the previous file stays");
-        throw IOException(lang::Format("Failed to save {0}: {1}", messagePath(target), reason));
-    }
-}
-
-}  // namespace detail
 
 }  // namespace io

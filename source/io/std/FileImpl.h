@@ -6,6 +6,7 @@
 #include <io/FileInputStream.h>
 #include <io/FileKind.h>
 #include <io/FileOutputStream.h>
+#include <io/IOException.h>
 
 #include <lang/Object.h>
 
@@ -18,6 +19,13 @@ namespace detail {
 // A path as messages give it: whole up to 128 characters, else "... " and the
 // last 124.
 std::string messagePath(const std::string& path);
+// "Failed to open {0} with errno {1}", and with "for writing".
+IOException openFailure(const std::string& path, int error);
+IOException openForWritingFailure(const std::string& path, int error);
+// Throws, naming the file and the cap of its kind, when what was read of it
+// reaches end and that is past the cap: the size at open is only what the
+// file was then (it may grow, and some files of the system tell none).
+void checkCap(const std::string& path, const FileKind& kind, long long end);
 }  // namespace detail
 
 class FileInputStream::Impl : public lang::Object {
@@ -34,6 +42,9 @@ public:
 
 private:
     FILE* m_file;
+    const FileKind m_kind;
+    // Where the next read starts.
+    long long m_position;
 };
 
 class FileOutputStream::Impl : public lang::Object {

@@ -50,6 +50,17 @@ private:
 
 }  // namespace
 
+namespace detail {
+
+void checkCap(const std::string& path, const FileKind& kind, long long end) {
+    if (end > kind.maxSize)
+        throw IOException(
+            lang::Format("{0} {1} is longer than the cap of {2} bytes for its kind: it is not read",
+                         kind.name, messagePath(path), std::to_string(kind.maxSize)));
+}
+
+}  // namespace detail
+
 const FileKind& fileKindOf(const std::string& name) {
     const size_t slash = name.find_last_of("/\\");
     const size_t dot = name.rfind('.');
@@ -70,8 +81,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     Descriptor fd(opened);
     // The file itself is checked, not the name, which could be swapped in
@@ -79,8 +89,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     if (!S_ISREG(st.st_mode))
         throw IOException(lang::Format("{0} {1} is not a regular file: it is {2}", kind.name,
@@ -89,8 +98,7 @@ int openRegularFile(const std::string& path, const FileKind& kind, struct stat* 
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
-        throw IOException(
-            lang::Format("Failed to open {0} with errno {1}", detail::messagePath(path), error));
+        throw detail::openFailure(path, error);
     }
     if (info) *info = st;
     return fd.release();
@@ -111,8 +119,7 @@ std::string readRegularFile(const std::string& path, const FileKind& kind, struc
                                            detail::messagePath(path)));
         }
         if (count == 0) break;
-        if (static_cast<long long>(text.size()) + count > kind.maxSize)
-            throw overCap(path, kind, static_cast<long long>(text.size()) + count);
+        detail::checkCap(path, kind, static_cast<long long>(text.size()) + count);
         text.append(buffer, static_cast<size_t>(count));
     }
     if (info) *info = st;
