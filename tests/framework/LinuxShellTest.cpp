@@ -6,6 +6,7 @@
 #include <gr/gl/EAGLBackbufferFrameBuffer.h>
 #include <io/IOException.h>
 #include <io/detail.h>
+#include <lang/Termination.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 using framework::LinuxShell;
 using shelltest::exists;
@@ -150,6 +152,35 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
     }
 }
 
+// What fails while a signal is being honoured is still a failure, unless the
+// signal's own stop of a script that did not end brought it.
+TEST_F(LinuxShellTest, AFailureWhileASignalIsHonouredIsStillAFailure) {
+    const struct {
+        const char* name;
+        bool stopped;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a fault of its own", false, 1, "The run failed: a fault of its own"},
+        {"the stop of a script", true, 0,
+         "The run ends: signal 15 (Terminated), which stopped the frame: the stop of a script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onUpdate = [&] {
+            if (updates < 2) return;
+            raise(SIGTERM);
+            if (c.stopped) lang::Termination::noteStopped();
+            throw std::runtime_error(c.name);
+        };
+        LinuxShell::Options options = headless();
+        options.frames = -1;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(c.status, run(options)) << captured.all();
+        EXPECT_TRUE(captured.contains(c.message)) << captured.all();
+    }
+}
+
 TEST_F(LinuxShellTest, AnApplicationThatStopsTheLoopHeadlessEndsTheRun) {
     LinuxShell::Options options = headless();
     options.frames = 10;
@@ -158,7 +189,9 @@ TEST_F(LinuxShellTest, AnApplicationThatStopsTheLoopHeadlessEndsTheRun) {
     };
     ASSERT_EQ(0, run(options)) << messages.all();
     EXPECT_EQ(2, updates);
-    EXPECT_TRUE(messages.contains("nothing can start it again without a window"));
+    EXPECT_TRUE(
+        messages.contains("The run ends: the game stopped its frame loop, and nothing can "
+                          "start it again without a window"));
     EXPECT_EQ("~app", log.back());
 }
 

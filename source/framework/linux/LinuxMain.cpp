@@ -5,6 +5,8 @@
 #include <framework/linux/SDLWindow.h>
 #include <lang/log.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,6 +15,9 @@ namespace framework {
 
 int linuxMain(int argc, char** argv,
               const std::function<void(const LinuxShell::Options&)>& prepare) {
+    // A write to a closed pipe fails with EPIPE instead of ending the game
+    // before it saved.
+    signal(SIGPIPE, SIG_IGN);
     framework::StdoutLogger console;
 
     std::string program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "dallowmere";
