@@ -92,8 +92,8 @@ public:
     // the first frame is through as of start-up. The app-data folder is
     // locked for the run: when another copy of the game holds it, the run
     // returns 1 at once, having read and written nothing. A second signal
-    // while the first is honoured ends the process at once, with status 128
-    // and the signal's number.
+    // while the first is honoured ends the process at once, with the status
+    // 128 plus the signal's number.
     int run();
 
     FrameDriver& driver() { return m_driver; }
