@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -135,19 +134,15 @@ TEST(SampleGameWindow, TheServerGoneWhileAWebViewIsShownEndsTheRunInOrder) {
     std::string why;
     if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
     const std::string folder = newFolder("web-view");
-    const std::string data = folder + "/data_iphone";
+    // Shows a view the first time it runs, and defines the materials as the
+    // sample's does.
+    const std::string data = dataWithMaterials(
+        folder,
+        "if _G then _G.shownView = _G.WebView.new(0, 0, 240, 160) _G.shownView:show() end\n" +
+            readText(std::string(KB_SAMPLE_DIR) + "/scripts/materials.lua"));
+    ASSERT_FALSE(data.empty());
     const std::string saves = folder + "/saves";
     fs::create_directories(saves);
-    fs::copy(DATA, data, fs::copy_options::recursive);
-    // The game checks its tables at start in its own interpreter, materials
-    // first, and reads them later without its globals: this one shows a view
-    // the first time, and defines the materials as the sample's does.
-    std::ofstream(folder + "/materials.lua")
-        << "if _G then _G.shownView = _G.WebView.new(0, 0, 240, 160) _G.shownView:show() end\n"
-        << readText(std::string(KB_SAMPLE_DIR) + "/scripts/materials.lua");
-    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/materials.lua",
-                       folder + "/materials.lua"}),
-              0);
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
     Started started =

@@ -102,17 +102,14 @@ TEST(StuckScript, ASecondSignalEndsTheProgramAtOnceWithoutSaving) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = newFolder("stuck-in-c-" + std::to_string(c.first));
-        const std::string data = folder + "/data_iphone";
+        // Backtracking over 40,000 characters: years, inside one call.
+        const std::string data =
+            dataWithMaterials(folder,
+                              "_G.io.stderr:write('the table file searches\\n') "
+                              "_G.string.rep('a', 40000):find('.-.-.-b')\n");
+        ASSERT_FALSE(data.empty());
         const std::string saves = folder + "/saves";
         fs::create_directories(saves);
-        fs::copy(DATA, data, fs::copy_options::recursive);
-        // Backtracking over 40,000 characters: years, inside one call.
-        std::ofstream(folder + "/materials.lua")
-            << "_G.io.stderr:write('the table file searches\\n') "
-               "_G.string.rep('a', 40000):find('.-.-.-b')\n";
-        ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/materials.lua",
-                           folder + "/materials.lua"}),
-                  0);
         std::ofstream(saves + "/settings.lua") << "plays = 6\n";
 
         Started started =
