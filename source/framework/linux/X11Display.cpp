@@ -57,6 +57,8 @@ Display* s_display = nullptr;
 unsigned long s_window = 0;
 Display* s_toolkit = nullptr;
 XErrorHandler s_toolkitHandler = nullptr;
+// The handler that ours last took the place of.
+XErrorHandler s_replaced = nullptr;
 
 void describe(Display* display, const XErrorEvent* event, char* text, size_t size) {
     char error[256] = "";
@@ -142,13 +144,12 @@ std::string whyNoServer(const std::string& display, const std::string& fallback)
 
 namespace {
 
-// Over whatever handlers were there (Xlib has one of each for the
-// process); returns the error handler that was.
-XErrorHandler install(const X11Library* x, Display* display) {
+// Over whatever handlers were there: Xlib has one of each for the process.
+void install(const X11Library* x, Display* display) {
     const XErrorHandler replaced = x->SetErrorHandler(onError);
+    if (replaced != onError) s_replaced = replaced;
     x->SetIOErrorHandler(onIOError);
     x->SetIOErrorExitHandler(display, onIOErrorExit, nullptr);
-    return replaced;
 }
 
 }  // namespace
@@ -169,10 +170,13 @@ void watch(SDL_Window* window) {
 void watchToolkit(void* display) {
     const X11Library* x = display ? library() : nullptr;
     if (!x) return;
+    const bool first = s_toolkit != display;
     s_toolkit = static_cast<Display*>(display);
-    // The toolkit's, as it has just installed it.
-    const XErrorHandler replaced = install(x, s_toolkit);
-    if (replaced != onError) s_toolkitHandler = replaced;
+    install(x, s_toolkit);
+    // The toolkit's handler is the one there as it has just started; when
+    // the window's handlers came after the toolkit, the one they took the
+    // place of (SDL's, which hands on to the toolkit's in turn).
+    if (first) s_toolkitHandler = s_replaced;
 }
 
 bool lost(std::string* what) {
