@@ -120,6 +120,7 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         {"quit", [](framework::App* a) { a->quit(3); }, 3},
         {"SIGTERM", [](framework::App*) { raise(SIGTERM); }, 0},
         {"SIGINT", [](framework::App*) { raise(SIGINT); }, 0},
+        {"SIGHUP", [](framework::App*) { raise(SIGHUP); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +133,7 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         LinuxShell::Options options = headless();
         options.frames = -1;
         struct sigaction before;
-        sigaction(SIGTERM, nullptr, &before);
+        sigaction(SIGHUP, nullptr, &before);
         {
             framework::LinuxShell current(options);
             shell = &current;
@@ -147,7 +148,7 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         EXPECT_THAT(std::vector<std::string>(all.end() - 3, all.end()),
                     ElementsAre("activate 0", "activateAudio 0", "~app"));
         struct sigaction after;
-        sigaction(SIGTERM, nullptr, &after);
+        sigaction(SIGHUP, nullptr, &after);
         EXPECT_EQ(before.sa_handler, after.sa_handler) << "the shell's handler stayed";
     }
 }
