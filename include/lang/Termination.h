@@ -9,6 +9,11 @@ class Termination {
 public:
     static void request();
     static bool requested();
+    // Said by code that stopped a run for the request: what fails after it
+    // may be the stop's doing (a loader that dropped the stopped run's error,
+    // say), not a fault of its own.
+    static void noteStopped();
+    static bool stopped();
     // For the start of a run, and its end: an earlier run's request does not
     // stop the next one.
     static void clear();

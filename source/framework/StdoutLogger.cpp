@@ -1,5 +1,9 @@
 #include <framework/StdoutLogger.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace framework {
@@ -29,8 +33,14 @@ void StdoutLogger::onLogEvent(const lang::log::Event& event) {
         std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority),
                     event.tag.c_str(), event.message.c_str());
     }
-    // Piped output keeps every line even when the process dies next.
-    std::fflush(stdout);
+    // Piped output keeps every line even when the process dies next. A
+    // reader that went away (head, a closed terminal) ends the console, not
+    // the game: what follows goes nowhere.
+    if (std::fflush(stdout) != 0 && errno == EPIPE) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0 && dup2(null, STDOUT_FILENO) >= 0) std::clearerr(stdout);
+        if (null >= 0) close(null);
+    }
 }
 
 }  // namespace framework

@@ -7,6 +7,7 @@ namespace lang {
 namespace {
 
 std::atomic<bool> s_requested(false);
+std::atomic<bool> s_stopped(false);
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores the flag");
 
 }  // namespace
@@ -19,8 +20,17 @@ bool Termination::requested() {
     return s_requested.load(std::memory_order_relaxed);
 }
 
+void Termination::noteStopped() {
+    s_stopped.store(true, std::memory_order_relaxed);
+}
+
+bool Termination::stopped() {
+    return s_stopped.load(std::memory_order_relaxed);
+}
+
 void Termination::clear() {
     s_requested.store(false, std::memory_order_relaxed);
+    s_stopped.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace lang

@@ -398,6 +398,7 @@ void LuaState::countHook(lua_State* lua, lua_Debug*) {
     // catch its way around it.
     lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
     if (lua == state->m_main) state->m_everyInstruction = true;
+    lang::Termination::noteStopped();
     raiseAt(lua, "the script was stopped: the program is ending");
 }
 

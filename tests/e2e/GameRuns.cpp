@@ -172,6 +172,16 @@ int runTool(const std::vector<std::string>& argv) {
     return WEXITSTATUS(status);
 }
 
+std::string dataWithMaterials(const std::string& folder, const std::string& materials) {
+    const std::string data = folder + "/data_iphone";
+    fs::copy(DATA, data, fs::copy_options::recursive);
+    std::ofstream(folder + "/materials.lua") << materials;
+    return runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/materials.lua",
+                    folder + "/materials.lua"}) == 0
+               ? data
+               : std::string();
+}
+
 GameRun play(std::vector<std::string> options) {
     options.insert(options.begin(), "--headless");
     return finish(start(options));

@@ -56,6 +56,12 @@ GameRun play(std::vector<std::string> options);
 // exit status, -1 when it did not run or end normally.
 int runTool(const std::vector<std::string>& argv);
 
+// A copy of the data folder as folder/data_iphone, whose first table file
+// (scripts/materials.lua, which the game runs in its own interpreter as it
+// checks its tables at start, and later without its globals) is the text
+// given, packed with the data's key; empty when it cannot be made.
+std::string dataWithMaterials(const std::string& folder, const std::string& materials);
+
 // Deciphered with the save key (of KEYS unless given) and read as table
 // text: the first attempt of the game's fall-back order, which must be the
 // one that succeeds. Else false, with why: no such save, an empty one, or

@@ -655,7 +655,8 @@ TEST(SampleGameBadInput, AnotherKeyLeavesTheSavesAlone) {
         play({"--data", DATA, "--key-file", otherKeys, "--save", saves, "--frames", "3"});
     EXPECT_EQ(run.status, 1) << run.log;
     EXPECT_EQ(readText(saves + "/settings.lua"), "plays = 7\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(saves), fs::directory_iterator()), 1);
+    // Beside the save, only the folder's lock.
+    EXPECT_EQ(std::distance(fs::directory_iterator(saves), fs::directory_iterator()), 2);
 }
 
 TEST(SampleGameBadInput, ACorruptSaveIsSetAsideAndTheGameStartsFresh) {

@@ -1,6 +1,7 @@
 // The sample game in a real window, on an X server of the test's own: a
-// window destroyed from outside, or the server going away, ends the run as
-// closing the window does, with the game's saves written.
+// window destroyed from outside, or the server going away (with a web view
+// shown or not), ends the run as closing the window does, with the game's
+// saves written, and the end of the run says which it was.
 
 #include "GameRuns.h"
 
@@ -16,34 +17,47 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 using namespace e2e;
 
 namespace {
 
-// The first window shown on the server's screen (no window manager runs, so
-// the program's window is a child of the root), or 0 after the guard's time.
-Window shownWindow(Display* display) {
+// The windows shown on the server's screen (no window manager runs, so the
+// program's windows are children of the root), once there are at least as
+// many as asked for; fewer after the guard's time.
+std::vector<Window> shownWindows(Display* display, size_t wanted) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<Window> shown;
     while (std::chrono::steady_clock::now() < deadline) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        Window shown = 0;
+        shown.clear();
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !shown; ++i) {
+            for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
                 if (XGetWindowAttributes(display, children[i], &attributes) &&
                     attributes.map_state == IsViewable)
-                    shown = children[i];
+                    shown.push_back(children[i]);
             }
             XFree(children);
         }
-        if (shown) return shown;
+        if (shown.size() >= wanted) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return 0;
+    return shown;
+}
+
+// The first window shown, or 0 after the guard's time.
+Window shownWindow(Display* display) {
+    const std::vector<Window> shown = shownWindows(display, 1);
+    return shown.empty() ? 0 : shown.front();
 }
 
 struct Loss {
@@ -55,16 +69,31 @@ struct Loss {
     const char* message;
 };
 
+// As a window manager asks a window to close.
+void askToClose(Display* display, Window window) {
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
 TEST(SampleGameWindow, ALostWindowOrDisplayEndsTheRunAsAClose) {
     const Loss losses[] = {
+        {"the window closed", askToClose, false, "The run ends: the window was closed\n"},
         {"the window destroyed from outside",
          [](Display* display, Window window) {
              XDestroyWindow(display, window);
              XSync(display, False);
          },
-         false, ": the window was destroyed from outside"},
+         false, ": the window was destroyed from outside\n"},
         {"the X server gone", [](Display*, Window) {}, true,
-         "The window is lost: the connection to the X server of display :"},
+         "The run ends: the window is lost: the connection to the X server of display :"},
     };
     for (const Loss& loss : losses) {
         SCOPED_TRACE(loss.what);
@@ -88,15 +117,55 @@ TEST(SampleGameWindow, ALostWindowOrDisplayEndsTheRunAsAClose) {
         if (loss.stopServer) server.stop();
         const GameRun run = finish(started);
         EXPECT_EQ(run.status, 0) << run.log;
-        EXPECT_TRUE(run.logs("The window is lost: ")) << run.log;
+        EXPECT_TRUE(run.logs("[INFO] (Shell): The run ends: the window ")) << run.log;
         EXPECT_TRUE(run.logs(loss.message)) << run.log;
-        EXPECT_TRUE(run.logs("The run ends as when the window is closed")) << run.log;
         EXPECT_FALSE(run.logs("X Error of failed request")) << run.log;
         lua::LuaState state;
         lua::LuaTable settings(&state);
         ASSERT_TRUE(readSave(saves + "/settings.lua", settings, &why)) << why << "\n" << run.log;
         EXPECT_EQ(settings.getNumber("plays"), 1.f);
     }
+}
+
+// The web views' toolkit puts X handlers of its own over the shell's as it
+// starts, which would end the process at once when the server goes: with a
+// view shown, the loss still ends the run in order.
+TEST(SampleGameWindow, TheServerGoneWhileAWebViewIsShownEndsTheRunInOrder) {
+    shelltest::Xvfb server;
+    std::string why;
+    if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
+    const std::string folder = newFolder("web-view");
+    // Shows a view the first time it runs, and defines the materials as the
+    // sample's does.
+    const std::string data = dataWithMaterials(
+        folder,
+        "if _G then _G.shownView = _G.WebView.new(0, 0, 240, 160) _G.shownView:show() end\n" +
+            readText(std::string(KB_SAMPLE_DIR) + "/scripts/materials.lua"));
+    ASSERT_FALSE(data.empty());
+    const std::string saves = folder + "/saves";
+    fs::create_directories(saves);
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    Started started =
+        start({"--window", "--data", data, "--key-file", KEYS, "--save", saves},
+              {"DISPLAY=" + server.display(),
+               "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus", "NO_AT_BRIDGE=1"});
+    EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
+    // The game's window and the view's.
+    EXPECT_EQ(shownWindows(display, 2).size(), 2u) << started.log;
+    XCloseDisplay(display);
+    server.stop();
+    const GameRun run = finish(started);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(
+        run.logs("[INFO] (Shell): The run ends: the window is lost: the connection to the "
+                 "X server of display " +
+                 server.display() + " was lost"))
+        << run.log;
+    lua::LuaState state;
+    lua::LuaTable settings(&state);
+    ASSERT_TRUE(readSave(saves + "/settings.lua", settings, &why)) << why << "\n" << run.log;
+    EXPECT_EQ(settings.getNumber("plays"), 1.f);
 }
 
 // With DISPLAY naming a display where no server listens, --window says

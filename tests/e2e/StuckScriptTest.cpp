@@ -1,7 +1,9 @@
 // SIGTERM and SIGINT end the program even while a script of the game is stuck
 // in a loop, with the final saves of the state the script left: the sample
 // game's first table file, which it runs in the game's interpreter, is
-// replaced by one that never ends.
+// replaced by one that never ends. A script stuck inside one C function
+// cannot be stopped: a second signal ends the program at once, saying that
+// the game did not save.
 
 #include "GameRuns.h"
 
@@ -12,9 +14,13 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +64,7 @@ TEST(StuckScript, ASignalEndsTheProgramWithTheFinalSaves) {
         const GameRun run = finish(started);
         ASSERT_TRUE(looping) << run.log;
         EXPECT_EQ(run.status, 0) << run.log;
-        EXPECT_TRUE(run.logs("Signal " + std::to_string(c.signal))) << run.log;
+        EXPECT_TRUE(run.logs("The run ends: signal " + std::to_string(c.signal) + " (")) << run.log;
         EXPECT_TRUE(run.logs("the script was stopped: the program is ending")) << run.log;
 
         // The settings as the script left them: the start counted one more play.
@@ -72,6 +78,61 @@ TEST(StuckScript, ASignalEndsTheProgramWithTheFinalSaves) {
                 EXPECT_EQ(table.getNumber("plays"), 7.f);
             }
         }
+    }
+}
+
+// Whether a signal sent to the process still waits to be delivered.
+bool pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+            if (std::strtoull(line.c_str() + 7, nullptr, 16) & (1ull << (signal - 1))) return true;
+    return false;
+}
+
+TEST(StuckScript, ASecondSignalEndsTheProgramAtOnceWithoutSaving) {
+    const struct {
+        const char* what;
+        int first;
+        int second;
+    } cases[] = {
+        {"SIGTERM twice", SIGTERM, SIGTERM},
+        {"SIGHUP, then SIGINT", SIGHUP, SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = newFolder("stuck-in-c-" + std::to_string(c.first));
+        // Backtracking over 40,000 characters: years, inside one call.
+        const std::string data =
+            dataWithMaterials(folder,
+                              "_G.io.stderr:write('the table file searches\\n') "
+                              "_G.string.rep('a', 40000):find('.-.-.-b')\n");
+        ASSERT_FALSE(data.empty());
+        const std::string saves = folder + "/saves";
+        fs::create_directories(saves);
+        std::ofstream(saves + "/settings.lua") << "plays = 6\n";
+
+        Started started =
+            start({"--headless", "--data", data, "--key-file", KEYS, "--save", saves});
+        ASSERT_GT(started.pid, 0);
+        const bool searching = waitForLog(started, "the table file searches\n");
+        if (searching) {
+            kill(started.pid, c.first);
+            // The second only once the first has come: two alike would be one.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (pending(started.pid, c.first) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(started.pid, c.second);
+        }
+        const GameRun run = finish(started, 60);
+        ASSERT_TRUE(searching) << run.log;
+        EXPECT_EQ(run.status, 128 + c.second) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): Signal " + std::to_string(c.second) + " (" +
+                             strsignal(c.second) +
+                             ") again before the run could end: the program ends at once, and "
+                             "the game did not save\n"))
+            << run.log;
+        EXPECT_EQ(readText(saves + "/settings.lua"), "plays = 6\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gr/gl/EAGLBackbufferFrameBuffer.h>
 #include <io/IOException.h>
 #include <io/detail.h>
+#include <lang/Termination.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 using framework::LinuxShell;
 using shelltest::exists;
@@ -118,6 +120,7 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         {"quit", [](framework::App* a) { a->quit(3); }, 3},
         {"SIGTERM", [](framework::App*) { raise(SIGTERM); }, 0},
         {"SIGINT", [](framework::App*) { raise(SIGINT); }, 0},
+        {"SIGHUP", [](framework::App*) { raise(SIGHUP); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +133,7 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         LinuxShell::Options options = headless();
         options.frames = -1;
         struct sigaction before;
-        sigaction(SIGTERM, nullptr, &before);
+        sigaction(SIGHUP, nullptr, &before);
         {
             framework::LinuxShell current(options);
             shell = &current;
@@ -145,8 +148,37 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         EXPECT_THAT(std::vector<std::string>(all.end() - 3, all.end()),
                     ElementsAre("activate 0", "activateAudio 0", "~app"));
         struct sigaction after;
-        sigaction(SIGTERM, nullptr, &after);
+        sigaction(SIGHUP, nullptr, &after);
         EXPECT_EQ(before.sa_handler, after.sa_handler) << "the shell's handler stayed";
+    }
+}
+
+// What fails while a signal is being honoured is still a failure, unless the
+// signal's own stop of a script that did not end brought it.
+TEST_F(LinuxShellTest, AFailureWhileASignalIsHonouredIsStillAFailure) {
+    const struct {
+        const char* name;
+        bool stopped;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a fault of its own", false, 1, "The run failed: a fault of its own"},
+        {"the stop of a script", true, 0,
+         "The run ends: signal 15 (Terminated), which stopped the frame: the stop of a script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onUpdate = [&] {
+            if (updates < 2) return;
+            raise(SIGTERM);
+            if (c.stopped) lang::Termination::noteStopped();
+            throw std::runtime_error(c.name);
+        };
+        LinuxShell::Options options = headless();
+        options.frames = -1;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(c.status, run(options)) << captured.all();
+        EXPECT_TRUE(captured.contains(c.message)) << captured.all();
     }
 }
 
@@ -158,7 +190,9 @@ TEST_F(LinuxShellTest, AnApplicationThatStopsTheLoopHeadlessEndsTheRun) {
     };
     ASSERT_EQ(0, run(options)) << messages.all();
     EXPECT_EQ(2, updates);
-    EXPECT_TRUE(messages.contains("nothing can start it again without a window"));
+    EXPECT_TRUE(
+        messages.contains("The run ends: the game stopped its frame loop, and nothing can "
+                          "start it again without a window"));
     EXPECT_EQ("~app", log.back());
 }
 

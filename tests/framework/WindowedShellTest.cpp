@@ -8,6 +8,8 @@
 #include <framework/linux/SDLWindow.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -347,6 +349,52 @@ TEST_F(WindowedShellTest, FingersThatBeginOnTheBarsAreNotTouches) {
                             "mouseMove 240,160", "keyDown 57 (57 up)", "touchMoved 1 240,-56",
                             "mouseMove 240,-56", "touchEnded 1 240,-56", "mouseMove 240,-56",
                             "keyUp 57 (57 down)", "activate 0", "activateAudio 0", "~app"));
+}
+
+// A desktop has no back key: Escape is one as well, as SDL's back button is.
+TEST_F(WindowedShellTest, EscapeIsAlsoTheBackKey) {
+    onUpdate = [&] {
+        if (updates == 2) {
+            push(key(windowId(), SDL_KEYDOWN, SDLK_ESCAPE));
+            push(key(windowId(), SDL_KEYUP, SDLK_ESCAPE));
+            log.push_back("escape");
+        }
+        if (updates == 4) push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    const std::string escape = std::to_string(App::KEY_ESCAPE);
+    const std::string back = std::to_string(App::KEY_BACK);
+    EXPECT_THAT(
+        calls(),
+        ElementsAre("activate 1", "activateAudio 1", "escape", "keyDown " + escape + " (57 up)",
+                    "keyDown " + back + " (57 up)", "keyUp " + escape + " (57 up)",
+                    "keyUp " + back + " (57 up)", "activate 0", "activateAudio 0", "~app"));
+    EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
+}
+
+// An X error about anything but the game's window (here a window that does
+// not exist, on the window's own connection) is told, and the run goes on.
+TEST_F(WindowedShellTest, XErrorsNotAboutTheWindowDoNotEndTheRun) {
+    onUpdate = [&] {
+        if (updates == 2) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(windowId()), &info));
+            XMapWindow(info.info.x11.display, None);
+            XSync(info.info.x11.display, False);
+        }
+        if (updates == 5) push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    EXPECT_EQ(5, updates);
+    EXPECT_TRUE(
+        messages.contains("X error BadWindow (invalid Window parameter) on request "
+                          "X_MapWindow 8.0 for resource 0x0: not about the game's window, "
+                          "the run goes on"))
+        << messages.all();
+    EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
 }
 
 TEST(SDLInput, KeysMapToTheKeyCodes) {

@@ -14,6 +14,7 @@
 
 namespace framework {
 
+class AppDataLock;
 class AudioRecorder;
 class Replay;
 class SDLInput;
@@ -45,7 +46,7 @@ public:
         // AUTO opens a window when a display is there, else runs headless.
         Mode mode = AUTO;
         // Frames to run; negative: until the application quits, the window
-        // is closed or SIGINT or SIGTERM arrives.
+        // is closed or SIGHUP, SIGINT or SIGTERM arrives.
         long long frames = -1;
         // Frames (1 is the first) whose picture is written as PNG to
         // screenshotFile; with more than one, "-<frame>" goes before the
@@ -85,12 +86,16 @@ public:
     LinuxShell& operator=(const LinuxShell&) = delete;
 
     // Launches, runs the frame loop and terminates in order, so the
-    // application object is deleted (and saves) however the run ends.
-    // Returns the exit status: the application's exit code when it quit,
-    // else 0; 1 when start-up or a frame failed, a screenshot, the summary or
-    // the sound recording was not written or a save made while terminating
-    // failed. Failures are logged, those before the first frame is through as
-    // of start-up.
+    // application object is deleted (and saves) however the run ends; how
+    // it ended is logged. Returns the exit status: the application's exit
+    // code when it quit, else 0; 1 when start-up or a frame failed, a
+    // screenshot, the summary or the sound recording was not written or a
+    // save made while terminating failed. Failures are logged, those before
+    // the first frame is through as of start-up. The app-data folder is
+    // locked for the run: when another copy of the game holds it, the run
+    // returns 1 at once, having read and written nothing. A second signal
+    // while the first is honoured ends the process at once, with the status
+    // 128 plus the signal's number.
     int run();
 
     FrameDriver& driver() { return m_driver; }
@@ -104,8 +109,12 @@ public:
     const std::string& bundleRoot() const { return m_bundleRoot; }
     const std::string& appdataRoot() const { return m_appdataRoot; }
 
-    // Ends the loop after the current event or frame, as closing the window does.
-    void requestEnd() { m_endRequested = true; }
+    // Ends the loop after the current event or frame, as closing the window
+    // does; why is what the end of the run says happened.
+    void requestEnd(const std::string& why) {
+        m_endRequested = true;
+        m_endReason = why;
+    }
     // Activation from the window's focus; repeats are dropped.
     void setActive(bool active);
 
@@ -143,11 +152,15 @@ public:
 private:
     static void presentFrame();
     void present();
+    // Takes the app-data folder, made when missing; false (logged) when
+    // another copy of the game has it.
+    bool lockAppData(AppDataLock& lock);
     void chooseMode();
-    void loop();
+    // Runs frames until the run ends, and says why it did.
+    std::string loop();
     void waitForEvents();
-    // Logs how, once the window or its display was lost.
-    bool windowLost();
+    // True, with what happened, once the window or its display was lost.
+    bool displayLost(std::string* why) const;
     // Local notifications whose time has come reach the application, as the
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
@@ -180,6 +193,7 @@ private:
     // The current frame was presented.
     bool m_presented = false;
     bool m_endRequested = false;
+    std::string m_endReason;
     bool m_failed = false;
 
     static LinuxShell* sm_current;

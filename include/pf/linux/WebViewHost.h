@@ -27,6 +27,14 @@ public:
     static void setCurrent(WebViewHost* host);
     static WebViewHost* current();
 
+    // The views' toolkit takes Xlib's process-wide error handlers over as it
+    // starts on an X11 display. A watcher set here is handed the toolkit's
+    // own connection (an Xlib Display*) then, or at once when the toolkit
+    // has started already, so that the shell's handlers hold; null stops it.
+    static void setToolkitWatcher(void (*watcher)(void* xDisplay));
+    // From the toolkit's start.
+    static void toolkitStarted(void* xDisplay);
+
     // Once a frame, from the shell: runs what the main context has pending
     // (pages, their processes, the views' windows and fades) and keeps the
     // views in step with the window.

@@ -5,7 +5,10 @@
 #include <framework/linux/SDLWindow.h>
 #include <lang/log.h>
 
+#include <signal.h>
+
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -13,6 +16,15 @@ namespace framework {
 
 int linuxMain(int argc, char** argv,
               const std::function<void(const LinuxShell::Options&)>& prepare) {
+    // A write to a closed pipe fails with EPIPE instead of ending the game
+    // before it saved. A handler that does nothing rather than SIG_IGN,
+    // which the programs the game starts would inherit.
+    struct sigaction brokenPipe;
+    std::memset(&brokenPipe, 0, sizeof(brokenPipe));
+    brokenPipe.sa_handler = [](int) {};
+    brokenPipe.sa_flags = SA_RESTART;
+    sigemptyset(&brokenPipe.sa_mask);
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
     framework::StdoutLogger console;
 
     std::string program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "dallowmere";

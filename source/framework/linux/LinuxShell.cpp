@@ -2,6 +2,7 @@
 
 #include <audio/OpenAL/AudioDeviceFactory.h>
 #include <framework/App.h>
+#include <framework/linux/AppDataLock.h>
 #include <framework/linux/AudioRecorder.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/Overlay.h>
@@ -25,6 +26,7 @@
 #include <pf/linux/WebViewHost.h>
 
 #include "SDLLibrary.h"
+#include "X11Display.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,14 +51,37 @@ const char* const kTag = "Shell";
 
 volatile sig_atomic_t s_signal = 0;
 
+// A hang-up (a closed terminal, a dropped session) ends the run as SIGTERM
+// does.
+const int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+const size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+
+// What a second signal writes, made before any can come: the handler may
+// only write.
+struct Line {
+    char text[200];
+    size_t length;
+};
+Line s_lines[kSignalCount];
+
 void onSignal(int signal) {
+    if (s_signal) {
+        // The first is still being honoured, and may never be (a script can
+        // spend minutes inside one C function): this one ends the process.
+        for (size_t i = 0; i < kSignalCount; ++i)
+            if (kSignals[i] == signal) {
+                const ssize_t written = write(STDOUT_FILENO, s_lines[i].text, s_lines[i].length);
+                (void)written;
+            }
+        _exit(128 + signal);
+    }
     s_signal = signal;
     // A script that does not end by itself is stopped at its next check.
     lang::Termination::request();
 }
 
-// SIGINT and SIGTERM end the loop, which then terminates in order; the
-// handlers that were there before come back afterwards.
+// The signals end the loop, which then terminates in order; the handlers
+// that were there before come back afterwards.
 class SignalGuard {
 public:
     SignalGuard() {
@@ -66,21 +91,31 @@ public:
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
+        for (size_t i = 0; i < kSignalCount; ++i) {
+            const int n = std::snprintf(
+                s_lines[i].text, sizeof(s_lines[i].text),
+                "[%s] (%s): Signal %d (%s) again before the run could end: the program ends at "
+                "once, and the game did not save\n",
+                lang::log::priorityToString(lang::log::ERROR), kTag, kSignals[i],
+                strsignal(kSignals[i]));
+            s_lines[i].length = std::min(size_t(std::max(n, 0)), sizeof(s_lines[i].text) - 1);
+            sigaction(kSignals[i], &action, &m_old[i]);
+        }
     }
     ~SignalGuard() {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
         lang::Termination::clear();
     }
     SignalGuard(const SignalGuard&) = delete;
     SignalGuard& operator=(const SignalGuard&) = delete;
 
 private:
-    struct sigaction m_oldInt;
-    struct sigaction m_oldTerm;
+    struct sigaction m_old[kSignalCount];
 };
+
+std::string signalText(int signal) {
+    return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
 
 std::string errorText() {
     return std::strerror(errno);
@@ -175,8 +210,16 @@ LinuxShell::~LinuxShell() {
 
 int LinuxShell::run() {
     SignalGuard signals;
+    AppDataLock appdataLock;
     bool started = false;
+    std::string end;
     try {
+        // Before anything reads or writes the app-data folder: a second copy
+        // of the game leaves it as it is.
+        if (!lockAppData(appdataLock)) return 1;
+        // The web views' toolkit, once it starts, must not end the process
+        // when its display goes: the run ends in order, as for the window's.
+        pf::WebViewHost::setToolkitWatcher(&x11::watchToolkit);
         if (!m_options.replayFile.empty())
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         chooseMode();
@@ -190,14 +233,12 @@ int LinuxShell::run() {
         started = true;
         setActive(true);
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
-        loop();
+        end = loop();
     } catch (const std::exception& e) {
-        if (s_signal) {
+        if (s_signal && lang::Termination::stopped()) {
             // The signal stopped a script that did not end: the run ends in
             // order, as for any signal.
-            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                           "Signal %d (%s): ending the run, the frame stopped: %s", int(s_signal),
-                           strsignal(s_signal), e.what());
+            end = signalText(s_signal) + ", which stopped the frame: " + e.what();
         } else {
             // Applications build themselves in their first frame: a failure
             // before it is through is one of start-up.
@@ -208,6 +249,9 @@ int LinuxShell::run() {
         }
     }
     if (m_replay && started && !m_failed) m_replay->warnUnplayed(m_frame);
+    if (!end.empty())
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "The run ends: %s",
+                       end.c_str());
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;
@@ -221,6 +265,8 @@ int LinuxShell::run() {
                        "The final save failed: the run ends with status 1");
         m_failed = true;
     }
+
+    pf::WebViewHost::setToolkitWatcher(nullptr);
 
     if (m_recorder) writeAudio();
     if (started)
@@ -279,24 +325,26 @@ void LinuxShell::chooseMode() {
     m_input.reset(new SDLInput(*this));
 }
 
-void LinuxShell::loop() {
-    while (!m_endRequested) {
-        if (s_signal) {
-            lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                           "Signal %d (%s): ending the run", int(s_signal), strsignal(s_signal));
-            break;
-        }
+std::string LinuxShell::loop() {
+    for (;;) {
+        if (s_signal) return signalText(s_signal);
+        if (m_endRequested) return m_endReason;
         const App* app = m_driver.app();
-        if (app && app->quitRequested()) break;
-        if (m_options.frames >= 0 && m_frame >= m_options.frames) break;
+        if (app && app->quitRequested())
+            return "the game quit with exit status " + std::to_string(app->exitCode());
+        if (m_options.frames >= 0 && m_frame >= m_options.frames)
+            return "the " + std::to_string(m_options.frames) + " frames asked for were played";
+        std::string lost;
+        if (displayLost(&lost)) return lost;
         deliverNotifications();
         // Web pages, their processes and windows run on the main context.
         pf::WebViewHost::pump();
 
         if (m_window) {
             waitForEvents();
-            if (windowLost()) break;
-            if (m_endRequested || s_signal || !(m_driver.ticking() || overlayBusy())) continue;
+            if (m_endRequested || s_signal || displayLost(nullptr) ||
+                !(m_driver.ticking() || overlayBusy()))
+                continue;
             const std::int64_t now = currentTimeMicros();
             if (now < m_nextTick) continue;
             refresh();
@@ -305,12 +353,9 @@ void LinuxShell::loop() {
             if (m_nextTick <= now) m_nextTick = now + tickPeriod();
         } else {
             if (!m_driver.ticking()) {
-                if (!overlayBusy()) {
-                    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                                   "The application stopped the frame loop, and nothing can start "
-                                   "it again without a window: the run ends");
-                    break;
-                }
+                if (!overlayBusy())
+                    return "the game stopped its frame loop, and nothing can start it again "
+                           "without a window";
                 // The overlay's video runs on the wall clock.
                 std::this_thread::sleep_for(std::chrono::microseconds(tickPeriod()));
             }
@@ -320,12 +365,11 @@ void LinuxShell::loop() {
     }
 }
 
-bool LinuxShell::windowLost() {
+bool LinuxShell::displayLost(std::string* why) const {
+    // Headless, the display is the web views' alone.
     std::string what;
-    if (!m_window->lost(&what)) return false;
-    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
-                   "The window is lost: %s. The run ends as when the window is closed",
-                   what.c_str());
+    if (!(m_window ? m_window->lost(&what) : x11::lost(&what))) return false;
+    if (why) *why = (m_window ? "the window is lost: " : "the web views' display is lost: ") + what;
     return true;
 }
 
@@ -358,7 +402,9 @@ void LinuxShell::waitForEvents() {
     const SDLLibrary& sdl = *SDLLibrary::get();
     if (!sdl.WaitEventTimeout(&event, timeout)) return;
     do {
-        if (!m_input->handle(event)) m_endRequested = true;
+        if (!m_input->handle(event))
+            requestEnd(event.type == SDL_QUIT ? "the desktop asked the program to quit"
+                                              : "the window was closed");
     } while (!m_endRequested && sdl.PollEvent(&event));
 }
 
@@ -496,14 +542,21 @@ OSInterface* LinuxShell::createOSInterface(FrameDriver&) {
     return new LinuxOSInterface(*this);
 }
 
+bool LinuxShell::lockAppData(AppDataLock& lock) {
+    m_appdataRoot =
+        m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
+    makeFolders(m_appdataRoot);
+    std::string why;
+    if (lock.take(m_appdataRoot, &why)) return true;
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR, "%s", why.c_str());
+    return false;
+}
+
 void LinuxShell::setDataRoots() {
     if (m_options.dataFolder.empty())
         m_bundleRoot = executableFolder();
     else
         m_bundleRoot = bundleRootOf(m_options.dataFolder, m_options.dataName);
-    m_appdataRoot =
-        m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
-    makeFolders(m_appdataRoot);
     io::detail::setBundlePath(m_bundleRoot);
     io::detail::setAppdataPath(m_appdataRoot);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,

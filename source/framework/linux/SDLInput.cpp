@@ -220,6 +220,8 @@ void SDLInput::key(const SDL_Event& event, bool down) {
     }
     const App::KeyType code = keyFor(sym);
     if (code != App::KEY_NONE) pressKey(code, down);
+    // A desktop has no back key: Escape is one, as SDL's back button is.
+    if (code == App::KEY_ESCAPE) pressKey(App::KEY_BACK, down);
 }
 
 void SDLInput::pressKey(App::KeyType key, bool down) {

@@ -44,8 +44,8 @@ bool SDLWindow::start(std::string* why) {
         return false;
     }
     if (!SDLLibrary::get(why)) return false;
-    // The shell handles SIGINT and SIGTERM itself, and turns fingers and the
-    // mouse into touches on its own: SDL must not make one from the other.
+    // The shell handles the signals itself, and turns fingers and the mouse
+    // into touches on its own: SDL must not make one from the other.
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

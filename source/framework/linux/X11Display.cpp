@@ -3,6 +3,7 @@
 #include "SDLLibrary.h"
 
 #include <lang/SharedLibrary.h>
+#include <lang/log.h>
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -49,25 +50,49 @@ const X11Library* library() {
 // Set from Xlib's handlers, which run on the thread that made the call.
 std::atomic<bool> s_lost{false};
 char s_what[512];
+// The game's window and its connection; the web views' toolkit's
+// connection, whose errors go to the toolkit's own handler, which keeps its
+// account of the errors it expects.
+Display* s_display = nullptr;
+unsigned long s_window = 0;
+Display* s_toolkit = nullptr;
+XErrorHandler s_toolkitHandler = nullptr;
+// The handler that ours last took the place of.
+XErrorHandler s_replaced = nullptr;
 
-// Only the first error is told: what follows from it adds nothing.
-int onError(Display* display, XErrorEvent* event) {
-    if (s_lost.exchange(true)) return 0;
-    char text[256] = "";
-    library()->GetErrorText(display, event->error_code, text, sizeof(text));
+void describe(Display* display, const XErrorEvent* event, char* text, size_t size) {
+    char error[256] = "";
+    library()->GetErrorText(display, event->error_code, error, sizeof(error));
     // Core requests have a name in Xlib's database; extensions' do not.
     char number[16];
     std::snprintf(number, sizeof(number), "%d", int(event->request_code));
     char request[128] = "";
     library()->GetErrorDatabaseText(display, "XRequest", number, "", request, sizeof(request));
-    const bool windowGone = event->error_code == BadWindow || event->error_code == BadDrawable;
-    std::snprintf(s_what, sizeof(s_what), "X error %s on request %s%s%d.%d for resource 0x%lx%s",
-                  text, request, *request ? " " : "", int(event->request_code),
-                  int(event->minor_code), event->resourceid,
-                  windowGone ? ": the window was destroyed from outside" : "");
+    std::snprintf(text, size, "X error %s on request %s%s%d.%d for resource 0x%lx", error, request,
+                  *request ? " " : "", int(event->request_code), int(event->minor_code),
+                  event->resourceid);
+}
+
+int onError(Display* display, XErrorEvent* event) {
+    if (display == s_toolkit && display != s_display && s_toolkitHandler)
+        return s_toolkitHandler(display, event);
+    // What follows a loss adds nothing to it.
+    if (s_lost) return 0;
+    char text[400];
+    describe(display, event, text, sizeof(text));
+    const bool windowGone = display == s_display && event->resourceid == s_window &&
+                            (event->error_code == BadWindow || event->error_code == BadDrawable);
+    if (!windowGone) {
+        lang::log::log("Shell", __FILE__, __FUNCTION__, __LINE__, lang::log::WARNING,
+                       "%s: not about the game's window, the run goes on", text);
+        return 0;
+    }
+    if (s_lost.exchange(true)) return 0;
+    std::snprintf(s_what, sizeof(s_what), "%s: the window was destroyed from outside", text);
     return 0;
 }
 
+// Any connection's loss: they all go to the one server of the display.
 int onIOError(Display* display) {
     if (s_lost.exchange(true)) return 0;
     const char* name = library()->DisplayName(display);
@@ -117,18 +142,41 @@ std::string whyNoServer(const std::string& display, const std::string& fallback)
            ")";
 }
 
+namespace {
+
+// Over whatever handlers were there: Xlib has one of each for the process.
+void install(const X11Library* x, Display* display) {
+    const XErrorHandler replaced = x->SetErrorHandler(onError);
+    if (replaced != onError) s_replaced = replaced;
+    x->SetIOErrorHandler(onIOError);
+    x->SetIOErrorExitHandler(display, onIOErrorExit, nullptr);
+}
+
+}  // namespace
+
 void watch(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const SDLLibrary* sdl = SDLLibrary::get();
     if (!sdl || !sdl->GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
     const X11Library* x = library();
     if (!x) return;
     s_lost = false;
-    x->SetErrorHandler(onError);
-    x->SetIOErrorHandler(onIOError);
-    x->SetIOErrorExitHandler(display, onIOErrorExit, nullptr);
+    s_display = info.info.x11.display;
+    s_window = info.info.x11.window;
+    install(x, s_display);
+}
+
+void watchToolkit(void* display) {
+    const X11Library* x = display ? library() : nullptr;
+    if (!x) return;
+    const bool first = s_toolkit != display;
+    s_toolkit = static_cast<Display*>(display);
+    install(x, s_toolkit);
+    // The toolkit's handler is the one there as it has just started; when
+    // the window's handlers came after the toolkit, the one they took the
+    // place of (SDL's, which hands on to the toolkit's in turn).
+    if (first) s_toolkitHandler = s_replaced;
 }
 
 bool lost(std::string* what) {

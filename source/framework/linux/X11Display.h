@@ -17,9 +17,16 @@ namespace x11 {
 std::string whyNoServer(const std::string& display, const std::string& fallback);
 
 // Handles errors on every display, and the loss of the window's, from now
-// on; nothing when the window is not on X11.
+// on; nothing when the window is not on X11. Errors that are not about the
+// window are logged, and the run goes on.
 void watch(SDL_Window* window);
-// True once an error came or the connection was lost, with what happened.
+// The same again once the web views' toolkit has started on its own
+// connection (an Xlib Display*), as it takes the handlers over: that
+// connection's errors go on to the toolkit's handler, its loss is the
+// display's.
+void watchToolkit(void* display);
+// True once the window was destroyed or a connection was lost, with what
+// happened.
 bool lost(std::string* what);
 
 }  // namespace x11

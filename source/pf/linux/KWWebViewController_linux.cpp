@@ -65,6 +65,9 @@ bool startGtk() {
             state.reason =
                 std::string("GTK cannot open the display ") + (x11 && *x11 ? x11 : wayland);
     }
+    GdkDisplay* display = state.started ? gdk_display_get_default() : nullptr;
+    if (display && GDK_IS_X11_DISPLAY(display))
+        WebViewHost::toolkitStarted(gdk_x11_display_get_xdisplay(GDK_X11_DISPLAY(display)));
     if (!state.started)
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
                        "Web views are not available (%s): their pages are neither loaded nor "

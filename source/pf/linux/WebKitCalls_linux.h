@@ -14,6 +14,7 @@
 #define gdk_set_allowed_backends (::pf::WebKitLibrary::get()->gdk_set_allowed_backends)
 #define gdk_window_raise (::pf::WebKitLibrary::get()->gdk_window_raise)
 #define gdk_x11_display_get_type (::pf::WebKitLibrary::get()->gdk_x11_display_get_type)
+#define gdk_x11_display_get_xdisplay (::pf::WebKitLibrary::get()->gdk_x11_display_get_xdisplay)
 #define gdk_x11_window_get_xid (::pf::WebKitLibrary::get()->gdk_x11_window_get_xid)
 #define gtk_container_add (::pf::WebKitLibrary::get()->gtk_container_add)
 #define gtk_container_get_type (::pf::WebKitLibrary::get()->gtk_container_get_type)

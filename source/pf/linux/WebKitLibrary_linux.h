@@ -21,6 +21,7 @@
     F(gdk_set_allowed_backends)                                \
     F(gdk_window_raise)                                        \
     F(gdk_x11_display_get_type)                                \
+    F(gdk_x11_display_get_xdisplay)                            \
     F(gdk_x11_window_get_xid)                                  \
     F(gtk_container_add)                                       \
     F(gtk_container_get_type)                                  \

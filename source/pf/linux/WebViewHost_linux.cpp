@@ -9,6 +9,8 @@ namespace pf {
 namespace {
 
 WebViewHost* s_host = nullptr;
+void (*s_watcher)(void*) = nullptr;
+void* s_toolkitDisplay = nullptr;
 
 }  // namespace
 
@@ -18,6 +20,16 @@ void WebViewHost::setCurrent(WebViewHost* host) {
 
 WebViewHost* WebViewHost::current() {
     return s_host;
+}
+
+void WebViewHost::setToolkitWatcher(void (*watcher)(void* xDisplay)) {
+    s_watcher = watcher;
+    if (s_watcher && s_toolkitDisplay) s_watcher(s_toolkitDisplay);
+}
+
+void WebViewHost::toolkitStarted(void* xDisplay) {
+    s_toolkitDisplay = xDisplay;
+    if (s_watcher && s_toolkitDisplay) s_watcher(s_toolkitDisplay);
 }
 
 void WebViewHost::pump() {

@@ -1,0 +1,180 @@
+// How the machine around the program ends a run, and how each end is said: a
+// hang-up ends it as SIGTERM does, an output nobody reads any more does not
+// end it, a second copy of the game on the same app-data folder does not
+// start, and every way a run ends says what happened.
+
+#include "GameRuns.h"
+
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+// An app-data folder with the settings of six earlier plays, as plain text
+// (its length deciphers with no key).
+std::string savesOfSixPlays(const std::string& name) {
+    const std::string saves = newFolder(name);
+    std::ofstream(saves + "/settings.lua") << "plays = 6\n";
+    return saves;
+}
+
+float plays(const std::string& saves, std::string* why) {
+    lua::LuaState state;
+    lua::LuaTable settings(&state);
+    return readSave(saves + "/settings.lua", settings, why) ? settings.getNumber("plays") : -1.f;
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().string()] = entry.is_regular_file() ? readText(entry.path()) : "";
+    return files;
+}
+
+// The started program's exit status, without reading its output: -1 when a
+// signal ended it or it was still running after the guard's seconds.
+int exitStatus(pid_t pid, int guardSeconds = 120) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Started on a level it does not play, the game runs until something ends
+// it.
+Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> options = {"--headless", "--data", DATA, "--key-file",
+                                        KEYS,         "--save", saves};
+    options.insert(options.end(), more.begin(), more.end());
+    Started started = start(options);
+    EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
+    return started;
+}
+
+TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
+    const std::string replay = newFolder("back-key") + "/replay.txt";
+    std::ofstream(replay) << "5 key KEY_BACK down\n6 key KEY_BACK up\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int signal;
+        std::string end;
+    } cases[] = {
+        {"the frames played", {"--frames", "3"}, 0, "the 3 frames asked for were played"},
+        // The sample's script quits on the back key.
+        {"the back key", {"--replay", replay}, 0, "the game quit with exit status 0"},
+        {"SIGINT", {}, SIGINT, "signal 2 (Interrupt)"},
+        {"SIGTERM", {}, SIGTERM, "signal 15 (Terminated)"},
+        // A closed terminal or a dropped session: as SIGTERM, with the saves.
+        {"SIGHUP", {}, SIGHUP, "signal 1 (Hangup)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("end-") + c.what);
+        Started started = startPlaying(saves, c.options);
+        if (c.signal) kill(started.pid, c.signal);
+        const GameRun run = finish(started);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(run.logs("[INFO] (Shell): The run ends: " + c.end + "\n")) << run.log;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why << "\n" << run.log;
+    }
+}
+
+// As `dallowmere --headless 2>&1 | head -c 300` leaves it: the lines that
+// follow go nowhere, and the run ends as it would have.
+TEST(RunEnd, AnOutputThatNobodyReadsEndsNeitherTheRunNorItsSaves) {
+    const std::string saves = savesOfSixPlays("closed-output");
+    const std::string summary = newFolder("closed-output-summary") + "/summary.txt";
+    Started started = startPlaying(saves, {"--summary", summary});
+    ASSERT_GT(started.log.size(), 300u);
+    close(started.output);
+    // Its end is said, to an output that is closed.
+    kill(started.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(started.pid), 0) << started.log;
+    std::string why;
+    EXPECT_EQ(plays(saves, &why), 7.f) << why;
+    EXPECT_NE(readText(summary).find("exit status: 0\n"), std::string::npos) << readText(summary);
+}
+
+// Two copies on one app-data folder would each load the same saves, and the
+// last to save would win.
+TEST(RunEnd, ASecondCopyOnTheSameSavesDoesNotStartAndTouchesNothing) {
+    const std::string saves = savesOfSixPlays("second-copy");
+    const std::string config = newFolder("second-copy-config");
+    const std::string summary = newFolder("second-copy-summary") + "/summary.txt";
+    // Without a key file the second would make the user's key; with no
+    // frames asked for it would run until stopped.
+    std::vector<std::string> second = {"--headless", "--frames", "3",         "--data", DATA,
+                                       "--save",     saves,      "--summary", summary};
+    const std::vector<std::string> ownConfig = {"XDG_CONFIG_HOME=" + config};
+    {
+        SCOPED_TRACE("a holder that said who it is");
+        const int fd = open((saves + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        const std::string pid = std::to_string(getpid()) + "\n";
+        ASSERT_EQ(write(fd, pid.data(), pid.size()), ssize_t(pid.size()));
+        const auto before = contents(saves);
+        const GameRun run = finish(start(second, ownConfig));
+        close(fd);
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): Another copy of the game (process " +
+                             std::to_string(getpid()) + ") is using the app-data folder " + saves +
+                             ": this one does not start"))
+            << run.log;
+        EXPECT_EQ(contents(saves), before);
+        EXPECT_TRUE(fs::is_empty(config)) << "a key was made";
+        EXPECT_FALSE(fs::exists(summary));
+        EXPECT_FALSE(run.logs("Run summary")) << run.log;
+    }
+    {
+        SCOPED_TRACE("a copy of the game");
+        Started first = startPlaying(saves);
+        const GameRun run = finish(start(second, ownConfig));
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.logs("(process " + std::to_string(first.pid) +
+                             ") is using the app-data folder " + saves))
+            << run.log;
+        kill(first.pid, SIGTERM);
+        EXPECT_EQ(finish(first).status, 0);
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+    }
+    {
+        SCOPED_TRACE("once the first is gone");
+        second.insert(second.end(), {"--key-file", KEYS});
+        const GameRun run = finish(start(second, ownConfig));
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(fs::exists(summary));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
