@@ -69,8 +69,9 @@ int exitStatus(pid_t pid, int guardSeconds = 120) {
 // Started on a level it does not play, the game runs until something ends
 // it.
 Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> options = {"--headless", "--data", DATA, "--key-file",
-                                        KEYS,         "--save", saves};
+    // The script's own lines, which say the level is up, show with --verbose.
+    std::vector<std::string> options = {"--headless", "--verbose", "--data", DATA,
+                                        "--key-file", KEYS,        "--save", saves};
     options.insert(options.end(), more.begin(), more.end());
     Started started = start(options);
     EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;

@@ -147,7 +147,7 @@ TEST(SampleGameWindow, TheServerGoneWhileAWebViewIsShownEndsTheRunInOrder) {
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
     Started started =
-        start({"--window", "--data", data, "--key-file", KEYS, "--save", saves},
+        start({"--window", "--verbose", "--data", data, "--key-file", KEYS, "--save", saves},
               {"DISPLAY=" + server.display(),
                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus", "NO_AT_BRIDGE=1"});
     EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;

@@ -62,8 +62,10 @@ Flurry::Impl::~Impl() {
 void Flurry::Impl::startSession(const std::string& key) {
     // The key identifies the application to the service: it stays out of the
     // log and the file.
+    // Without a key no service is reached, and the events go to the log and
+    // the events file as always: worth a line, not a warning.
     if (key.empty())
-        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::INFO, "%s",
                        "Analytics session started without an application key");
     else if (!isWellFormedKey(key))
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING, "%s",
