@@ -90,7 +90,11 @@ public:
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
+        // One handler at a time: a second signal that came while the first
+        // was being delivered would otherwise run inside it, and be taken
+        // for the first.
         sigemptyset(&action.sa_mask);
+        for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
         for (size_t i = 0; i < kSignalCount; ++i) {
             const int n = std::snprintf(
                 s_lines[i].text, sizeof(s_lines[i].text),
