@@ -273,7 +273,7 @@ std::string CommandLine::help(const std::string& program) {
            "  --headless             run without a window, even when there is a display\n"
            "  --window               open a window, and fail when there is no display\n"
            "  --frames N             stop after N frames (default: run until the game\n"
-           "                         quits, the window closes, or SIGINT or SIGTERM comes)\n"
+           "                         quits, the window closes, or a signal comes)\n"
            "  --screenshot FILE      write a frame as PNG to FILE: the last frame of\n"
            "                         --frames unless --screenshot-frames names others\n"
            "  --screenshot-frames L  frame numbers separated by commas, 1 the first; with\n"
@@ -302,14 +302,17 @@ std::string CommandLine::help(const std::string& program) {
            "  --version              show the version and exit\n"
            "\n"
            "In the window the left mouse button is a finger; hold Ctrl with it for a\n"
-           "second finger mirrored about the centre (pinches). Closing the window,\n"
-           "SIGINT or SIGTERM ends the run in order, so the game saves.\n"
+           "second finger mirrored about the centre (pinches); Escape is the back key.\n"
+           "Closing the window, SIGINT, SIGTERM or SIGHUP ends the run in order, so the\n"
+           "game saves; a second signal before it could end ends the program at once,\n"
+           "without the saves, with status 128 plus the signal's number.\n"
            "Headless runs advance a fixed 1/60 s per display refresh, so they repeat,\n"
            "also with --replay.\n"
            "\n"
            "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
-           "start-up or a frame fails or a screenshot or the summary is not written;\n"
-           "2 on a bad command line.\n";
+           "start-up or a frame fails or a screenshot or the summary is not written,\n"
+           "or another copy of the game uses the same app-data folder; 2 on a bad\n"
+           "command line.\n";
 }
 
 std::string CommandLine::version(const std::string& program) {
