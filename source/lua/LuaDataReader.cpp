@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace lua {
@@ -207,8 +207,10 @@ bool isScalar(int type) {
 // The links of bound objects: their table and the globals, not data.
 bool isLink(lua_State* lua, int index) {
     if (lua_type(lua, index) != LUA_TSTRING) return false;
-    const char* key = lua_tostring(lua, index);
-    return std::strcmp(key, "_G") == 0 || std::strcmp(key, "this") == 0;
+    size_t length = 0;
+    const char* text = lua_tolstring(lua, index, &length);
+    const std::string_view key(text, length);
+    return key == "_G" || key == "this";
 }
 
 // The tables met while data is copied from one interpreter to the other, by
