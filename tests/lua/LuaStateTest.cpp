@@ -258,42 +258,30 @@ TEST(LuaState, AnInstructionLimitStopsThatRunOnly) {
     EXPECT_EQ(state.globals().getNumber("m"), 1000000);
 }
 
-// Natives that run code and read data inside a run, dropping their errors as
-// the game's file loaders do.
+// A native that runs code, or reads data, inside a run, dropping the errors
+// as the game's file loaders do: inner('run', code, limit), inner('read',
+// text).
 class NestedLimits : public ::testing::Test {
 protected:
     NestedLimits() {
         lua_State* lua = state.luaState();
         lua_pushlightuserdata(lua, &state);
-        lua_pushcclosure(lua, runInner, 1);
-        lua_setglobal(lua, "runInner");
-        lua_pushlightuserdata(lua, &state);
-        lua_pushcclosure(lua, readData, 1);
-        lua_setglobal(lua, "readData");
+        lua_pushcclosure(lua, inner, 1);
+        lua_setglobal(lua, "inner");
     }
 
-    // runInner(code, limit)
-    static int runInner(lua_State* L) {
+    static int inner(lua_State* L) {
         auto* self = static_cast<lua::LuaState*>(lua_touserdata(L, lua_upvalueindex(1)));
-        const std::string code = lua_tostring(L, 1);
-        const int limit = static_cast<int>(lua_tointeger(L, 2));
+        const std::string how = lua_tostring(L, 1);
+        const std::string text = lua_tostring(L, 2);
         try {
-            io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
-            self->compile(in, "inner.lua", nullptr, limit);
-        } catch (const lua::LuaException& e) {
-            self->globals().setString("innerError", e.what());
-        }
-        return 0;
-    }
-
-    // readData(text)
-    static int readData(lua_State* L) {
-        auto* self = static_cast<lua::LuaState*>(lua_touserdata(L, lua_upvalueindex(1)));
-        const std::string text = lua_tostring(L, 1);
-        try {
-            lua::LuaTable table(self);
             io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-            lua::LuaDataReader::read(in, "inner.lua", table);
+            if (how == "read") {
+                lua::LuaTable table(self);
+                lua::LuaDataReader::read(in, "inner.lua", table);
+            } else {
+                self->compile(in, "inner.lua", nullptr, static_cast<int>(lua_tointeger(L, 3)));
+            }
         } catch (const lua::LuaException& e) {
             self->globals().setString("innerError", e.what());
         }
@@ -320,14 +308,15 @@ TEST_F(NestedLimits, WhatARunInsideExecutesCountsAgainstTheLimitAround) {
         const char* code;
     } cases[] = {
         {"a run without a limit of its own",
-         "for i = 1, 100 do runInner('for i = 1, 100000 do end', 0) end"},
+         "for i = 1, 100 do inner('run', 'for i = 1, 100000 do end', 0) end"},
         {"a run with a larger limit of its own",
-         "for i = 1, 100 do runInner('for i = 1, 100000 do end', 50000000) end"},
-        {"a run that does not end", "while true do runInner('while true do end', 0) end"},
+         "for i = 1, 100 do inner('run', 'for i = 1, 100000 do end', 50000000) end"},
+        {"a run that does not end", "while true do inner('run', 'while true do end', 0) end"},
         {"a run inside a run inside",
-         "for i = 1, 100 do runInner(\"runInner('for i = 1, 100000 do end', 0)\", 0) end"},
+         "for i = 1, 100 do inner('run', \"inner('run', 'for i = 1, 100000 do end', 0)\", 0) "
+         "end"},
         {"data read in an interpreter of its own",
-         "for i = 1, 100 do readData('for i = 1, 100000 do end') end"},
+         "for i = 1, 100 do inner('read', 'for i = 1, 100000 do end') end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,8 +335,8 @@ TEST_F(NestedLimits, WhatARunInsideExecutesCountsAgainstTheLimitAround) {
 
 TEST_F(NestedLimits, ASmallerLimitInsideStopsTheRunInsideOnly) {
     const std::string message = outer(
-        "runInner('while true do end', 50000) after = 0 for i = 1, 100000 do after = after + "
-        "1 end",
+        "inner('run', 'while true do end', 50000) after = 0 for i = 1, 100000 do after = after "
+        "+ 1 end",
         1000000);
     EXPECT_EQ(message, "");
     EXPECT_NE(state.globals().getString("innerError").find("did not end within 50000 instructions"),
