@@ -18,19 +18,19 @@ const char* const SELECTOR = "__selectprofile";
 // The keys of a table's top-level entries that hold tables.
 class GetKeys : public lua::LuaTableVisitor {
 public:
-    void visit(const char*, const char*) override {}
-    void visit(const char*, double) override {}
-    void visit(const char*, bool) override {}
-    void visit(const char*) override {}
-    void visit(int, const char*) override {}
+    void visit(std::string_view, std::string_view) override {}
+    void visit(std::string_view, double) override {}
+    void visit(std::string_view, bool) override {}
+    void visit(std::string_view) override {}
+    void visit(int, std::string_view) override {}
     void visit(int, double) override {}
     void visit(int, bool) override {}
     void visit(int) override {}
-    void openTable(const char* name) override {
-        if (m_depth++ != 0) return;
-        if (name)
-            ids.push_back(name);
-        else
+    void openTable(std::string_view name) override {
+        if (m_depth++ == 0) ids.emplace_back(name);
+    }
+    void openTable(int) override {
+        if (m_depth++ == 0)
             lang::Debug::printf(
                 "Invalid requirement id in dynamic asset profile, should be a string");
     }

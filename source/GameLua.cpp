@@ -154,13 +154,21 @@ void GameLua::createWorld() {
 }
 
 void GameLua::renewWorld() {
+    // Inside a step the library would go on in a world that is gone.
+    checkUnlocked("renewWorld");
     removeAllObjects();
     m_replacedWorlds.clear();
     m_vertices.clear();
     m_timeAccumulator = 0.f;
     m_stateIndex = 0;
+    // Made in the old world's memory: with a new allocation of its size, a
+    // harness that renews the world after every input takes half as long
+    // again under the sanitizers. The library's constructor allocates through
+    // malloc and throws nothing;
+    // were it to, the program ends here rather than keep a destroyed world
+    // that its owner would destroy again.
     m_world->~b2World();
-    new (m_world.get()) b2World(GRAVITY);
+    [this]() noexcept { new (m_world.get()) b2World(GRAVITY); }();
     configureWorld();
     m_objects = lua::LuaTable(getState());
     setTable("objects", m_objects);

@@ -513,7 +513,8 @@ public:
     // step's own state as a new game object has them, and a new empty world
     // made in the old one's memory: for a harness that keeps one game object
     // between runs, to which a new world, a large allocation, costs more
-    // than a run.
+    // than a run. Refused inside a step, as the natives that change the
+    // world are.
     void renewWorld();
     bool isEditing() const { return m_editing; }
     float timeAccumulator() const { return m_timeAccumulator; }

@@ -36,6 +36,7 @@ public:
 
 private:
     int indexOf(const std::string& code) const;
+    TextGroup* loadLocale(const std::string& code);
     lang::Ptr<TextGroup> readGroup(const ChunkFile& file, int index) const;
     lang::Ptr<TextGroup> readHeaderlessGroup(const ChunkFile& file, int index) const;
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace lua {
 
@@ -18,15 +19,16 @@ public:
 
     std::string getJSON() const { return m_json; }
 
-    void visit(const char* name, const char* value) override;
-    void visit(const char* name, double value) override;
-    void visit(const char* name, bool value) override;
-    void visit(const char* name) override;
-    void visit(int index, const char* value) override;
+    void visit(std::string_view name, std::string_view value) override;
+    void visit(std::string_view name, double value) override;
+    void visit(std::string_view name, bool value) override;
+    void visit(std::string_view name) override;
+    void visit(int index, std::string_view value) override;
     void visit(int index, double value) override;
     void visit(int index, bool value) override;
     void visit(int index) override;
-    void openTable(const char* name) override;
+    void openTable(std::string_view name) override;
+    void openTable(int index) override;
     void closeTable() override;
     void start() override;
     void end() override;
@@ -43,7 +45,7 @@ private:
         int indexed = 0;
     };
 
-    void addNamed(const char* name, const std::string& value);
+    void addNamed(std::string_view name, const std::string& value);
     void addIndexed(const std::string& value);
     std::string close(const State& state) const;
 

@@ -14,16 +14,18 @@ class LuaTable;
 // Reads Lua text that is data, not code: save files and table files. The text
 // runs in an interpreter of its own that opens no library, so it reaches no
 // function but those it defines itself (strings have no methods there), under
-// a memory cap and limits on its instructions and its processor time. Its
-// globals start as a copy of the target table's data, so that it reads the
-// table's own fields. What it assigns to them is then copied into the target
-// table in the game's interpreter: booleans, numbers, strings and tables under
-// boolean, number or string keys, with shared tables kept shared and the
-// target's own tables updated in place; functions and other values are left
-// out. Data that LuaTable::write could not write back (a table that contains
-// itself, nesting deeper than LuaTable::MAX_WRITE_DEPTH levels, a text longer
-// than LuaTable::MAX_WRITE_SIZE bytes) is refused, so that what reads can be
-// saved again.
+// a memory cap and limits on its instructions and its processor time; read
+// for a run of the game's interpreter that has an instruction limit, what the
+// text executes counts against that limit too. Its globals start as a copy of
+// the target table's data, so that it reads the table's own fields. What it
+// assigns to them is then copied into the target table in the game's
+// interpreter: booleans, numbers, strings and tables under boolean, number or
+// string keys, with shared tables kept shared and the target's own tables
+// updated in place; functions and other values are left out. Data that
+// LuaTable::write could not write back (a table that contains itself, nesting
+// deeper than LuaTable::MAX_WRITE_DEPTH levels, a text longer than
+// LuaTable::MAX_WRITE_SIZE bytes) is refused, so that what reads can be saved
+// again.
 class LuaDataReader {
 public:
     struct Limits {

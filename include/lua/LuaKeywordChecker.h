@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace lua {
 
@@ -9,8 +10,10 @@ namespace lua {
 class LuaKeywordChecker {
 public:
     // True for a name of ASCII letters, digits and "_" that does not begin
-    // with a digit and is none of Lua's 21 reserved words.
+    // with a digit and is none of Lua's 21 reserved words; a zero byte is
+    // none of those.
     static bool isValidKeyName(const char* name);
+    static bool isValidKeyName(std::string_view name);
 
 private:
     LuaKeywordChecker();

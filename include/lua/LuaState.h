@@ -143,9 +143,19 @@ public:
     // Loads the stream's text as a chunk named name, in blocks of 2048 bytes,
     // gives it the environment (when not null) and runs it once. Precompiled
     // chunks are refused. With an instruction limit, a run that goes on longer
-    // is stopped with an error. The stack top is restored.
+    // is stopped with an error. What the run executes counts against the
+    // limits of the runs around it too, runs inside it included, and so does
+    // what it has run elsewhere (see countInstructions). The stack top is
+    // restored.
     void compile(io::InputStream& stream, const std::string& name, LuaTable* environment,
                  int instructionLimit = 0);
+    // For a run made on behalf of the current one in another interpreter
+    // (data read in one of its own): the instructions that the limits around
+    // the current run leave it (-1: no limit), and what it executed, which
+    // counts against them; over a limit, the current run stops at its next
+    // instruction.
+    long long instructionsLeft() const;
+    void countInstructions(long long executed);
     void handleLoadResult(int status, const std::string& name, LuaTable* environment);
 
     // The panic function: raised outside every protected call, an error
@@ -207,10 +217,12 @@ private:
     lua_State* m_luaState;
     lua_State* m_main;
     LuaTable m_globals;
-    // The instruction limit of the run that compile() is in (0: none), and
-    // what it has counted.
+    // The limit that ends first of the runs that compile() is in (0: none),
+    // the instructions counted while there is one, and the count at which
+    // that limit stops the run.
     int m_instructionLimit = 0;
     long long m_counted = 0;
+    long long m_limitEnd = 0;
     // Runs from native code that are going on, nested.
     int m_depth = 0;
     // When the current run is stopped once termination is asked (steady

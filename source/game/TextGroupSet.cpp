@@ -82,11 +82,17 @@ void TextGroupSet::loadLocaleCodes() {
 
 TextGroup* TextGroupSet::loadTextGroup(const std::string& code) {
     if (code == "ALL") {
-        for (const std::string& each : std::vector<std::string>(m_codes)) loadTextGroup(each);
+        // A locale of the file may be called ALL too: it is loaded as a
+        // locale, not as every one again.
+        for (const std::string& each : std::vector<std::string>(m_codes)) loadLocale(each);
         if (m_codes.empty()) return nullptr;
         auto first = m_groups.find(m_codes.front());
         return first == m_groups.end() ? nullptr : first->second.ptr();
     }
+    return loadLocale(code);
+}
+
+TextGroup* TextGroupSet::loadLocale(const std::string& code) {
     const int index = indexOf(code);
     if (index < 0)
         throw lang::Exception(

@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace lua {
 
 namespace {
 
-std::string quoted(const char* text) {
+// Every byte, a zero byte included.
+std::string quoted(std::string_view text) {
     std::string out = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        switch (*p) {
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (byte) {
             case '\b':
                 out += "\\b";
                 break;
@@ -38,12 +41,12 @@ std::string quoted(const char* text) {
                 out += "\\\\";
                 break;
             default:
-                if (*p < 32) {
+                if (byte < 32) {
                     char escape[8];
-                    std::snprintf(escape, sizeof(escape), "\\u%04x", *p);
+                    std::snprintf(escape, sizeof(escape), "\\u%04x", byte);
                     out += escape;
                 } else {
-                    out += static_cast<char>(*p);
+                    out += c;
                 }
         }
     }
@@ -67,7 +70,7 @@ std::string numberText(double value) {
 
 JSONExporter::JSONExporter() {}
 
-void JSONExporter::addNamed(const char* name, const std::string& value) {
+void JSONExporter::addNamed(std::string_view name, const std::string& value) {
     State& table = m_stack.back();
     if (!table.members.empty()) table.members += ",";
     table.members += quoted(name) + ":" + value;
@@ -84,7 +87,7 @@ void JSONExporter::addIndexed(const std::string& value) {
     // In a table that turns out to have names too, indexed values keep their
     // place in the walk as their key ("1", "2", ...), as the array form would.
     if (!table.members.empty()) table.members += ",";
-    table.members += quoted(std::to_string(table.indexed).c_str()) + ":" + value;
+    table.members += quoted(std::to_string(table.indexed)) + ":" + value;
 }
 
 std::string JSONExporter::close(const State& table) const {
@@ -93,17 +96,17 @@ std::string JSONExporter::close(const State& table) const {
     return "{}";
 }
 
-void JSONExporter::visit(const char* name, const char* value) {
+void JSONExporter::visit(std::string_view name, std::string_view value) {
     addNamed(name, quoted(value));
 }
-void JSONExporter::visit(const char* name, double value) {
+void JSONExporter::visit(std::string_view name, double value) {
     addNamed(name, numberText(value));
 }
-void JSONExporter::visit(const char* name, bool value) {
+void JSONExporter::visit(std::string_view name, bool value) {
     addNamed(name, value ? "true" : "false");
 }
-void JSONExporter::visit(const char*) {}
-void JSONExporter::visit(int, const char* value) {
+void JSONExporter::visit(std::string_view) {}
+void JSONExporter::visit(int, std::string_view value) {
     addIndexed(quoted(value));
 }
 void JSONExporter::visit(int, double value) {
@@ -114,11 +117,15 @@ void JSONExporter::visit(int, bool value) {
 }
 void JSONExporter::visit(int) {}
 
-void JSONExporter::openTable(const char* name) {
+void JSONExporter::openTable(std::string_view name) {
     State table;
-    table.named = name != nullptr;
-    if (name) table.name = name;
+    table.named = true;
+    table.name = name;
     m_stack.push_back(std::move(table));
+}
+
+void JSONExporter::openTable(int) {
+    m_stack.emplace_back();
 }
 
 void JSONExporter::closeTable() {
@@ -126,7 +133,7 @@ void JSONExporter::closeTable() {
     m_stack.pop_back();
     std::string text = close(table);
     if (table.named)
-        addNamed(table.name.c_str(), text);
+        addNamed(table.name, text);
     else
         addIndexed(text);
 }

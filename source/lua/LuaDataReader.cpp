@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace lua {
@@ -67,6 +67,7 @@ public:
 
     lua_State* lua() const { return m_lua; }
     Stop stop() const { return m_stop; }
+    long long instructions() const { return m_instructions; }
     // Once the text has run, copying what it made out needs a little more.
     void lift() {
         m_capped = false;
@@ -206,8 +207,10 @@ bool isScalar(int type) {
 // The links of bound objects: their table and the globals, not data.
 bool isLink(lua_State* lua, int index) {
     if (lua_type(lua, index) != LUA_TSTRING) return false;
-    const char* key = lua_tostring(lua, index);
-    return std::strcmp(key, "_G") == 0 || std::strcmp(key, "this") == 0;
+    size_t length = 0;
+    const char* text = lua_tolstring(lua, index, &length);
+    const std::string_view key(text, length);
+    return key == "_G" || key == "this";
 }
 
 // The tables met while data is copied from one interpreter to the other, by
@@ -355,9 +358,16 @@ void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable&
     const int size = in.available();
     if (size > 0 && static_cast<size_t>(size) > limits.maxTextSize)
         throw LuaException(lang::Format("{0}", tooLarge(name, limits)));
-    Sandbox sandbox(name, memoryCap(size, limits), limits);
+    // Read for a limited run of the game's interpreter, the text runs within
+    // what that run has left.
+    LuaState& state = *target.getState();
+    Limits capped = limits;
+    const long long left = state.instructionsLeft();
+    if (left >= 0 && left < capped.instructions)
+        capped.instructions = static_cast<int>(std::max(left, 1LL));
+    Sandbox sandbox(name, memoryCap(size, limits), capped);
     lua_State* lua = sandbox.lua();
-    lua_State* game = target.getState()->luaState();
+    lua_State* game = state.luaState();
     LuaStackRestore restore(game);
     checkRoom(game, 4);
 
@@ -395,6 +405,7 @@ void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable&
     }
 
     const int status = lua_pcall(lua, 0, 0, handler);
+    state.countInstructions(sandbox.instructions());
     if (sandbox.stop() != Sandbox::NONE) throw LuaException(lang::Format("{0}", sandbox.refusal()));
     std::string failure;
     if (status != 0) failure = errorText(lua);

@@ -24,11 +24,14 @@ bool isDigit(unsigned char c) {
 }  // namespace
 
 bool LuaKeywordChecker::isValidKeyName(const char* name) {
-    if (!name || !isLetter(static_cast<unsigned char>(name[0]))) return false;
-    for (const char* p = name + 1; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (!isLetter(c) && !isDigit(c)) return false;
-    }
+    return name && isValidKeyName(std::string_view(name));
+}
+
+bool LuaKeywordChecker::isValidKeyName(std::string_view name) {
+    if (name.empty() || !isLetter(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name.substr(1))
+        if (!isLetter(static_cast<unsigned char>(c)) && !isDigit(static_cast<unsigned char>(c)))
+            return false;
     const auto& keywords = instance().m_keywords;
     return keywords.find(name) == keywords.end();
 }

@@ -10,6 +10,7 @@
 
 #include <lang/Termination.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -258,25 +259,48 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
     if (reader.binary)
         throw LuaException(lang::Format(
             "Error while compiling Lua: {0}: precompiled chunks are not accepted", name));
-    // The limit belongs to this run; an enclosing limited run counts on
-    // through it.
+    // What this run executes counts against its own limit and against every
+    // limit of the runs around it: the one that ends first stops it.
     struct Limit {
         LuaState& state;
+        lua_State* thread;
         int limit;
-        long long counted;
-        Limit(LuaState& s, int l) : state(s), limit(s.m_instructionLimit), counted(s.m_counted) {
+        long long limitEnd;
+        Limit(LuaState& s, int l)
+            : state(s), thread(s.m_luaState), limit(s.m_instructionLimit), limitEnd(s.m_limitEnd) {
             if (l <= 0) return;
+            const long long end = s.m_counted + l;
+            if (s.m_instructionLimit > 0 && s.m_limitEnd <= end) return;
             state.m_instructionLimit = l;
-            state.m_counted = 0;
+            state.m_limitEnd = end;
         }
         Limit(const Limit&) = delete;
         Limit& operator=(const Limit&) = delete;
         ~Limit() {
+            const bool passed = state.m_instructionLimit > 0 && state.m_counted >= state.m_limitEnd;
             state.m_instructionLimit = limit;
-            state.m_counted = counted;
+            state.m_limitEnd = limitEnd;
+            // The run that was over its limit has ended; the one around it,
+            // if it is not over its own, counts as before.
+            if (passed && !(limit > 0 && state.m_counted >= limitEnd)) {
+                lua_sethook(thread, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
+                if (thread != state.m_main)
+                    lua_sethook(state.m_main, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
+            }
         }
     } limit(*this, instructionLimit);
     handleLoadResult(status, name, environment);
+}
+
+long long LuaState::instructionsLeft() const {
+    if (m_instructionLimit <= 0) return -1;
+    return std::max(m_limitEnd - m_counted, 0LL);
+}
+
+void LuaState::countInstructions(long long executed) {
+    if (m_instructionLimit <= 0 || executed <= 0) return;
+    m_counted += executed;
+    if (m_counted >= m_limitEnd) lua_sethook(m_luaState, countHook, LUA_MASKCOUNT, 1);
 }
 
 void LuaState::handleLoadResult(int status, const std::string&, LuaTable* environment) {
@@ -379,7 +403,11 @@ void LuaState::countHook(lua_State* lua, lua_Debug*) {
     LuaState* state = static_cast<LuaState*>(self);
     if (state->m_instructionLimit > 0) {
         state->m_counted += lua_gethookcount(lua);
-        if (state->m_counted >= state->m_instructionLimit) {
+        if (state->m_counted >= state->m_limitEnd) {
+            // Until the run that is over its limit ends, every instruction
+            // stops: neither a pcall in a loop nor a native that drops the
+            // error of a run inside gets around it.
+            lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
             char message[96];
             std::snprintf(message, sizeof(message),
                           "the run did not end within %d instructions and was stopped",

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace lua {
@@ -104,6 +104,19 @@ lang::Formattable currentKey(lua_State* lua, int keyIndex) {
     }
 }
 
+// The string at index, whole.
+std::string_view stringAt(lua_State* lua, int index) {
+    size_t length = 0;
+    const char* text = lua_tolstring(lua, index, &length);
+    return std::string_view(text, length);
+}
+
+// The links of bound objects (their globals and their own table), which are
+// not data.
+bool isLink(std::string_view key) {
+    return key == "_G" || key == "this";
+}
+
 void traverseRecursively(lua_State* lua, LuaTableVisitor& visitor, Path& path) {
     path.push_back(lua_topointer(lua, -1));
     checkRoom(lua, 4);
@@ -112,11 +125,13 @@ void traverseRecursively(lua_State* lua, LuaTableVisitor& visitor, Path& path) {
     while (lua_next(lua, table)) {
         const int keyIndex = table + 1;
         std::string negativeKey;
-        const char* name = nullptr;
+        std::string_view name;
+        bool named = false;
         int index = 0;
         if (lua_type(lua, keyIndex) == LUA_TSTRING) {
-            name = lua_tostring(lua, keyIndex);
-            if (std::strcmp(name, "_G") == 0 || std::strcmp(name, "this") == 0) {
+            name = stringAt(lua, keyIndex);
+            named = true;
+            if (isLink(name)) {
                 lua_pop(lua, 1);
                 continue;
             }
@@ -127,28 +142,29 @@ void traverseRecursively(lua_State* lua, LuaTableVisitor& visitor, Path& path) {
             // as its decimal text, so every by-name visit has a name.
             if (index < 0) {
                 negativeKey = std::to_string(index);
-                name = negativeKey.c_str();
+                name = negativeKey;
+                named = true;
             }
         }
         switch (lua_type(lua, -1)) {
             case LUA_TBOOLEAN: {
                 bool value = lua_toboolean(lua, -1) != 0;
-                name ? visitor.visit(name, value) : visitor.visit(index, value);
+                named ? visitor.visit(name, value) : visitor.visit(index, value);
                 break;
             }
             case LUA_TNUMBER: {
                 double value = lua_tonumber(lua, -1);
-                name ? visitor.visit(name, value) : visitor.visit(index, value);
+                named ? visitor.visit(name, value) : visitor.visit(index, value);
                 break;
             }
             case LUA_TSTRING: {
-                const char* value = lua_tostring(lua, -1);
-                name ? visitor.visit(name, value) : visitor.visit(index, value);
+                std::string_view value = stringAt(lua, -1);
+                named ? visitor.visit(name, value) : visitor.visit(index, value);
                 break;
             }
             case LUA_TTABLE:
                 checkNesting(lua, -1, path, LuaTable::MAX_DEPTH, currentKey(lua, keyIndex));
-                visitor.openTable(name);
+                named ? visitor.openTable(name) : visitor.openTable(index);
                 traverseRecursively(lua, visitor, path);
                 visitor.closeTable();
                 break;
@@ -267,10 +283,13 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
     while (lua_next(lua, table)) {
         const int keyType = lua_type(lua, key);
         const int valueType = lua_type(lua, value);
-        const char* name = keyType == LUA_TSTRING ? lua_tostring(lua, key) : nullptr;
+        // A name is written bare only when the whole key, zero bytes
+        // included, is one; any other key in brackets, as a value is written.
+        const bool isString = keyType == LUA_TSTRING;
+        const std::string_view name = isString ? stringAt(lua, key) : std::string_view();
+        const bool bare = isString && LuaKeywordChecker::isValidKeyName(name);
         bool skip = !isWritableKey(keyType) || !isWritableValue(valueType) ||
-                    (name && (std::strcmp(name, "_G") == 0 || std::strcmp(name, "this") == 0)) ||
-                    (!inConstructor && !(name && LuaKeywordChecker::isValidKeyName(name)));
+                    (isString && isLink(name)) || (!inConstructor && !bare);
         if (!skip && valueType == LUA_TTABLE)
             checkNesting(lua, value, path, LuaTable::MAX_WRITE_DEPTH, currentKey(lua, key));
         if (skip) {
@@ -290,7 +309,7 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
         if (inArray && !nothingWritten) out += "\n";
         inArray = false;
         writeIndent(out, indent);
-        if (name && LuaKeywordChecker::isValidKeyName(name)) {
+        if (bare) {
             out += name;
         } else {
             out += "[";

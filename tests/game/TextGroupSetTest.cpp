@@ -82,6 +82,21 @@ TEST_F(TextGroupSetTest, AllLoadsAndReleasesEveryLocale) {
     EXPECT_EQ(errorOf([&] { set.releaseTextGroup("fi_FI"); }), "");
 }
 
+TEST_F(TextGroupSetTest, ALocaleCalledAllIsOneLocale) {
+    ChunkWriter out;
+    out.beginChunk(chunkId("TEXT"));
+    out.writeShort(1);
+    writeList(out, chunkId("LDAT"), {"en_EN", "ALL"});
+    writeList(out, chunkId("LIDS"), {"A"});
+    writeGroup(out, {"a"});
+    writeGroup(out, {"all"});
+    out.endChunk();
+    TextGroupSet set(test::writeScratch("all_locale.txt", out.container()));
+    set.loadLocaleCodes();
+    EXPECT_EQ(set.loadTextGroup("ALL")->get("A"), "a");
+    EXPECT_EQ(set.getTextGroup("ALL")->get("A"), "all");
+}
+
 TEST_F(TextGroupSetTest, LocalesNotInTheFileAreRefused) {
     TextGroupSet set("res/texts.txt");
     set.loadLocaleCodes();

@@ -4,6 +4,9 @@
 #include "GameTest.h"
 
 #include <lua/LuaException.h>
+#include <lua/LuaState.h>
+
+#include <lua.h>
 
 namespace {
 
@@ -214,7 +217,26 @@ TEST_F(ContactsTest, AnErrorInACallbackReachesTheCallerAndTheWorldGoesOn) {
 }
 
 TEST_F(ContactsTest, TheWorldCannotBeChangedInsideACallback) {
+    // What the natives fuzz target calls between its inputs, as a native.
+    lua_State* lua = app->luaState()->luaState();
+    lua::LuaState::pushTable(lua, game);
+    lua_pushlightuserdata(lua, game);
+    lua_pushcclosure(
+        lua,
+        [](lua_State* L) {
+            try {
+                static_cast<GameLua*>(lua_touserdata(L, lua_upvalueindex(1)))->renewWorld();
+                return 0;
+            } catch (const std::exception& e) {
+                lua_pushstring(L, e.what());
+            }
+            return lua_error(L);
+        },
+        1);
+    lua_setfield(lua, -2, "renewWorld");
+    lua_pop(lua, 1);
     const char* calls[] = {
+        "renewWorld()",
         "createBox('x', '', 5, 0, 1, 1, 1, 0, 0, true, false, 0)",
         "createCircle('x', '', 5, 0, 1, 1, 0, 0, true, false, 0)",
         "removeObject(a)",

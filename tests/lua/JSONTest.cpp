@@ -61,6 +61,8 @@ TEST(JSONExport, ExactOutput) {
         {"{['\\195\\169'] = '\\226\\130\\172'}", "{\"\xc3\xa9\":\"\xe2\x82\xac\"}"},
         {"{f = print, n = 1}", "{\"n\":1}"},
         {"{[-3] = 'neg'}", "{\"-3\":\"neg\"}"},
+        // Keys and strings whole, a zero byte as any other control byte.
+        {"{['a\\0b'] = {['\\0'] = 'c\\0d'}}", "{\"a\\u0000b\":{\"\\u0000\":\"c\\u0000d\"}}"},
     };
     for (const Case& c : cases) {
         std::string json = exportedOf(state, c.table);

@@ -1,5 +1,6 @@
 #include "LuaTestSupport.h"
 
+#include <lua/LuaDataReader.h>
 #include <lua/LuaObject.h>
 
 #include <io/IOException.h>
@@ -255,6 +256,92 @@ TEST(LuaState, AnInstructionLimitStopsThatRunOnly) {
     EXPECT_EQ(state.top(), 0);
     run(state, "m = 0 for i = 1, 1000000 do m = m + 1 end");
     EXPECT_EQ(state.globals().getNumber("m"), 1000000);
+}
+
+// A native that runs code, or reads data, inside a run, dropping the errors
+// as the game's file loaders do: inner('run', code, limit), inner('read',
+// text).
+class NestedLimits : public ::testing::Test {
+protected:
+    NestedLimits() {
+        lua_State* lua = state.luaState();
+        lua_pushlightuserdata(lua, &state);
+        lua_pushcclosure(lua, inner, 1);
+        lua_setglobal(lua, "inner");
+    }
+
+    static int inner(lua_State* L) {
+        auto* self = static_cast<lua::LuaState*>(lua_touserdata(L, lua_upvalueindex(1)));
+        const std::string how = lua_tostring(L, 1);
+        const std::string text = lua_tostring(L, 2);
+        try {
+            io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+            if (how == "read") {
+                lua::LuaTable table(self);
+                lua::LuaDataReader::read(in, "inner.lua", table);
+            } else {
+                self->compile(in, "inner.lua", nullptr, static_cast<int>(lua_tointeger(L, 3)));
+            }
+        } catch (const lua::LuaException& e) {
+            self->globals().setString("innerError", e.what());
+        }
+        return 0;
+    }
+
+    // The text of the outer run's failure, "" when it ended.
+    std::string outer(const std::string& code, int limit) {
+        io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
+        try {
+            state.compile(in, "outer.lua", nullptr, limit);
+        } catch (const lua::LuaException& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    lua::LuaState state;
+};
+
+TEST_F(NestedLimits, WhatARunInsideExecutesCountsAgainstTheLimitAround) {
+    const struct {
+        const char* what;
+        const char* code;
+    } cases[] = {
+        {"a run without a limit of its own",
+         "for i = 1, 100 do inner('run', 'for i = 1, 100000 do end', 0) end"},
+        {"a run with a larger limit of its own",
+         "for i = 1, 100 do inner('run', 'for i = 1, 100000 do end', 50000000) end"},
+        {"a run that does not end", "while true do inner('run', 'while true do end', 0) end"},
+        {"a run inside a run inside",
+         "for i = 1, 100 do inner('run', \"inner('run', 'for i = 1, 100000 do end', 0)\", 0) "
+         "end"},
+        {"data read in an interpreter of its own",
+         "for i = 1, 100 do inner('read', 'for i = 1, 100000 do end') end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.globals().remove("done");
+        const std::string message = outer(std::string(c.code) + " done = true", 1000000);
+        EXPECT_NE(message.find("did not end within 1000000 instructions and was stopped"),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(state.globals().isNil("done"));
+        EXPECT_EQ(state.top(), 0);
+        // The next run counts as usual.
+        EXPECT_EQ(outer("local n = 0 for i = 1, 300000 do n = n + 1 end m = n", 1000000), "");
+        EXPECT_EQ(state.globals().getNumber("m"), 300000);
+    }
+}
+
+TEST_F(NestedLimits, ASmallerLimitInsideStopsTheRunInsideOnly) {
+    const std::string message = outer(
+        "inner('run', 'while true do end', 50000) after = 0 for i = 1, 100000 do after = after "
+        "+ 1 end",
+        1000000);
+    EXPECT_EQ(message, "");
+    EXPECT_NE(state.globals().getString("innerError").find("did not end within 50000 instructions"),
+              std::string::npos);
+    EXPECT_EQ(state.globals().getNumber("after"), 100000);
 }
 
 // Termination asked while a script runs, as a signal handler asks for it.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -163,21 +164,20 @@ class Recorder : public lua::LuaTableVisitor {
 public:
     std::vector<std::string> calls;
 
-    void visit(const char* name, const char* value) override {
-        add(name, std::string("'") + value + "'");
+    void visit(std::string_view name, std::string_view value) override {
+        add(name, "'" + std::string(value) + "'");
     }
-    void visit(const char* name, double value) override { add(name, number(value)); }
-    void visit(const char* name, bool value) override { add(name, value ? "true" : "false"); }
-    void visit(const char* name) override { add(name, "nil"); }
-    void visit(int index, const char* value) override {
-        add(index, std::string("'") + value + "'");
+    void visit(std::string_view name, double value) override { add(name, number(value)); }
+    void visit(std::string_view name, bool value) override { add(name, value ? "true" : "false"); }
+    void visit(std::string_view name) override { add(name, "nil"); }
+    void visit(int index, std::string_view value) override {
+        add(index, "'" + std::string(value) + "'");
     }
     void visit(int index, double value) override { add(index, number(value)); }
     void visit(int index, bool value) override { add(index, value ? "true" : "false"); }
     void visit(int index) override { add(index, "nil"); }
-    void openTable(const char* name) override {
-        calls.push_back(std::string("open ") + (name ? name : "-"));
-    }
+    void openTable(std::string_view name) override { calls.push_back("open " + std::string(name)); }
+    void openTable(int index) override { calls.push_back("open [" + std::to_string(index) + "]"); }
     void closeTable() override { calls.push_back("close"); }
     void start() override { calls.push_back("start"); }
     void end() override { calls.push_back("end"); }
@@ -188,7 +188,7 @@ private:
         snprintf(text, sizeof(text), "%g", v);
         return text;
     }
-    void add(const char* name, const std::string& v) {
+    void add(std::string_view name, const std::string& v) {
         calls.push_back(std::string(name) + "=" + v);
     }
     void add(int index, const std::string& v) {
@@ -198,15 +198,22 @@ private:
 
 TEST(LuaTable, TraverseReportsKeysByKind) {
     lua::LuaState state;
-    run(state, "t = {'a', [2.7] = 'x', [-3] = true, f = print, sub = {n = 1}}");
+    run(state,
+        "t = {'a', [2.7] = 'x', [-3] = true, f = print, sub = {n = 1}, {}, ['k\\0z'] = 'v\\0w',"
+        " ['this\\0'] = 1}");
     Recorder r;
     state.globals().getTable("t").traverse(r);
     ASSERT_EQ(r.calls.front(), "start");
     ASSERT_EQ(r.calls.back(), "end");
     std::vector<std::string> body(r.calls.begin() + 1, r.calls.end() - 1);
     std::sort(body.begin(), body.end());
-    const std::vector<std::string> expected = {"-3=true", "[1]='a'", "[2]='x'",
-                                               "close",   "n=1",     "open sub"};
+    // Keys and strings come whole; only the links themselves are passed over.
+    std::vector<std::string> expected = {"-3=true",  "[1]='a'",
+                                         "[2]='x'",  "close",
+                                         "close",    std::string("k\0z='v\0w'", 9),
+                                         "n=1",      "open [2]",
+                                         "open sub", std::string("this\0=1", 7)};
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(body, expected);
 }
 

@@ -261,24 +261,49 @@ TEST(TableText, CyclesDeepNestingAndEndlessTextWriteNothing) {
     EXPECT_EQ(c.size(), 0);
 }
 
-TEST(TableText, RoundTripOfAMixedTable) {
-    lua::LuaState state;
-    run(state,
-        "t = {name = 'pilot', best = 98765, sound = true, music = false,\n"
-        "     levels = {{stars = 3, time = 12.5}, {stars = 0}, [10] = {locked = true}},\n"
-        "     words = {['end'] = 'x', ['two words'] = 2, [2.5] = 'half'}}\n"
-        "function same(a, b)\n"
-        "  if type(a) ~= type(b) then return false end\n"
-        "  if type(a) ~= 'table' then return a == b end\n"
-        "  for k, v in pairs(a) do if not same(v, b[k]) then return false end end\n"
-        "  for k in pairs(b) do if a[k] == nil then return false end end\n"
-        "  return true\n"
-        "end");
+// Whether the table the constructor makes, written and read again, is an
+// equal table.
+bool readsBackEqual(lua::LuaState& state, const std::string& constructor) {
+    run(state, "t = " + constructor +
+                   "\n"
+                   "function same(a, b)\n"
+                   "  if type(a) ~= type(b) then return false end\n"
+                   "  if type(a) ~= 'table' then return a == b end\n"
+                   "  for k, v in pairs(a) do if not same(v, b[k]) then return false end end\n"
+                   "  for k in pairs(b) do if a[k] == nil then return false end end\n"
+                   "  return true\n"
+                   "end");
     lua::LuaTable back(&state);
     read(back, written(state.globals().getTable("t")));
     state.globals().setTable("back", back);
     run(state, "equal = same(t, back)");
-    EXPECT_TRUE(state.globals().getBoolean("equal"));
+    return state.globals().getBoolean("equal");
+}
+
+TEST(TableText, RoundTripOfAMixedTable) {
+    lua::LuaState state;
+    EXPECT_TRUE(readsBackEqual(
+        state,
+        "{name = 'pilot', best = 98765, sound = true, music = false,\n"
+        " levels = {{stars = 3, time = 12.5}, {stars = 0}, [10] = {locked = true}},\n"
+        " words = {['end'] = 'x', ['two words'] = 2, [2.5] = 'half'}}"));
+}
+
+TEST(TableText, KeysWithZeroBytesReadBackAsThemselves) {
+    lua::LuaState state;
+    // The key in brackets, with the escapes values get.
+    EXPECT_EQ(textOf(state, "{t = {['NJ\\0\\0\\0cxx'] = 1}}"),
+              "t = {\n    [\"NJ\\000\\000\\000cxx\"] = 1,\n}\n");
+    // At the top level such a key is no name: it is left out, not written as
+    // the name before its zero byte.
+    EXPECT_EQ(textOf(state, "{['NJ\\0x'] = 1, NJ = 2}"), "NJ = 2\n");
+    EXPECT_TRUE(readsBackEqual(
+        state,
+        "{NJ = 5, data = {\n"
+        "  ['NJ\\0\\0\\0cxx'] = 1, ['NJ\\0\\0\\0cyy'] = 2, NJ = 3,\n"
+        "  ['_G\\0'] = 'no link', ['this\\0x'] = true, ['\\0'] = 'zero', ['end\\0'] = 'e',\n"
+        "  ['a\\0b'] = {['c\\0d'] = 'e\\0f', c = 'plain', ['\\0'] = {1, 2, ['\\0\\0'] = 3}},\n"
+        "  [5] = {['x\\0'] = 'v\\0w'}}}"));
 }
 
 TEST(TableText, WriteValue) {
