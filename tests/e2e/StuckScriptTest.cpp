@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -93,15 +94,18 @@ bool pending(pid_t pid, int signal) {
 TEST(StuckScript, ASecondSignalEndsTheProgramAtOnceWithoutSaving) {
     const struct {
         const char* what;
-        int first;
-        int second;
+        // Each once the one before has come: two alike would be one.
+        std::vector<int> signals;
     } cases[] = {
-        {"SIGTERM twice", SIGTERM, SIGTERM},
-        {"SIGHUP, then SIGINT", SIGHUP, SIGINT},
+        {"SIGTERM twice", {SIGTERM, SIGTERM}},
+        {"SIGHUP, then SIGINT", {SIGHUP, SIGINT}},
+        // A closed terminal hangs up twice (the shell, then the system):
+        // that is not a person insisting.
+        {"SIGHUP twice, then SIGTERM", {SIGHUP, SIGHUP, SIGTERM}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string folder = newFolder("stuck-in-c-" + std::to_string(c.first));
+        const std::string folder = newFolder("stuck-in-c-" + std::to_string(&c - cases));
         // Backtracking over 40,000 characters: years, inside one call.
         const std::string data =
             dataWithMaterials(folder,
@@ -116,19 +120,19 @@ TEST(StuckScript, ASecondSignalEndsTheProgramAtOnceWithoutSaving) {
             start({"--headless", "--data", data, "--key-file", KEYS, "--save", saves});
         ASSERT_GT(started.pid, 0);
         const bool searching = waitForLog(started, "the table file searches\n");
-        if (searching) {
-            kill(started.pid, c.first);
-            // The second only once the first has come: two alike would be one.
+        for (size_t i = 0; searching && i < c.signals.size(); ++i) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (pending(started.pid, c.first) && std::chrono::steady_clock::now() < deadline)
+            while (i > 0 && pending(started.pid, c.signals[i - 1]) &&
+                   std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            kill(started.pid, c.second);
+            kill(started.pid, c.signals[i]);
         }
         const GameRun run = finish(started, 60);
         ASSERT_TRUE(searching) << run.log;
-        EXPECT_EQ(run.status, 128 + c.second) << run.log;
-        EXPECT_TRUE(run.logs("[ERROR] (Shell): Signal " + std::to_string(c.second) + " (" +
-                             strsignal(c.second) +
+        const int last = c.signals.back();
+        EXPECT_EQ(run.status, 128 + last) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): Signal " + std::to_string(last) + " (" +
+                             strsignal(last) +
                              ") again before the run could end: the program ends at once, and "
                              "the game did not save\n"))
             << run.log;

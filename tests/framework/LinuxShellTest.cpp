@@ -121,6 +121,14 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         {"SIGTERM", [](framework::App*) { raise(SIGTERM); }, 0},
         {"SIGINT", [](framework::App*) { raise(SIGINT); }, 0},
         {"SIGHUP", [](framework::App*) { raise(SIGHUP); }, 0},
+        // A closed terminal: the shell hangs up its jobs, and the system
+        // again as the session ends.
+        {"SIGHUP twice",
+         [](framework::App*) {
+             raise(SIGHUP);
+             raise(SIGHUP);
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,6 +66,9 @@ Line s_lines[kSignalCount];
 
 void onSignal(int signal) {
     if (s_signal) {
+        // A closed terminal hangs up twice, by the shell and by the system as
+        // the session ends: only a person's second SIGINT or SIGTERM insists.
+        if (signal == SIGHUP) return;
         // The first is still being honoured, and may never be (a script can
         // spend minutes inside one C function): this one ends the process.
         for (size_t i = 0; i < kSignalCount; ++i)
