@@ -1,6 +1,7 @@
 #include <lang/Termination.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace lang {
 
@@ -26,6 +27,14 @@ void Termination::noteStopped() {
 
 bool Termination::stopped() {
     return s_stopped.load(std::memory_order_relaxed);
+}
+
+const char* Termination::stopText() {
+    return "the script was stopped: the program is ending";
+}
+
+bool Termination::isStop(const std::exception& e) {
+    return stopped() && std::strstr(e.what(), stopText()) != nullptr;
 }
 
 void Termination::clear() {

@@ -427,7 +427,7 @@ void LuaState::countHook(lua_State* lua, lua_Debug*) {
     lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
     if (lua == state->m_main) state->m_everyInstruction = true;
     lang::Termination::noteStopped();
-    raiseAt(lua, "the script was stopped: the program is ending");
+    raiseAt(lua, lang::Termination::stopText());
 }
 
 LuaState* LuaState::findState(lua_State* lua) {

@@ -161,26 +161,33 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
     }
 }
 
-// What fails while a signal is being honoured is still a failure, unless the
-// signal's own stop of a script that did not end brought it.
+// What fails while a signal is being honoured is still a failure, unless it
+// is the signal's own stop of a script that did not end.
 TEST_F(LinuxShellTest, AFailureWhileASignalIsHonouredIsStillAFailure) {
+    const std::string stop =
+        std::string("[string \"gamelogic.lua\"]:84: ") + lang::Termination::stopText();
     const struct {
         const char* name;
         bool stopped;
+        std::string error;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"a fault of its own", false, 1, "The run failed: a fault of its own"},
-        {"the stop of a script", true, 0,
-         "The run ends: signal 15 (Terminated), which stopped the frame: the stop of a script"},
+        {"a fault of its own", false, "a fault of its own", 1,
+         "The run failed: a fault of its own"},
+        // A script was stopped, and the frame went on to fail otherwise.
+        {"a fault after a stop", true, "out of memory", 1, "The run failed: out of memory"},
+        {"the stop of a script", true, stop, 0,
+         "The run ends: signal 15 (Terminated), which stopped the frame: " + stop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        updates = 0;
         onUpdate = [&] {
             if (updates < 2) return;
             raise(SIGTERM);
             if (c.stopped) lang::Termination::noteStopped();
-            throw std::runtime_error(c.name);
+            throw std::runtime_error(c.error);
         };
         LinuxShell::Options options = headless();
         options.frames = -1;

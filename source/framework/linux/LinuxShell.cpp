@@ -242,7 +242,7 @@ int LinuxShell::run() {
         if (!m_options.url.empty()) m_driver.openUrl(m_options.url);
         end = loop();
     } catch (const std::exception& e) {
-        if (s_signal && lang::Termination::stopped()) {
+        if (s_signal && lang::Termination::isStop(e)) {
             // The signal stopped a script that did not end: the run ends in
             // order, as for any signal.
             end = signalText(s_signal) + ", which stopped the frame: " + e.what();
