@@ -1,8 +1,8 @@
 // The views' toolkit puts X error handlers of its own over the shell's as it
-// starts, and the shell puts its own back. The errors of the toolkit's own
-// connection still reach the toolkit's handler, which knows those it expects
-// (the requests it made inside a trap whose errors it ignores); those of any
-// other connection are told, and end nothing.
+// starts, and the shell puts its own back. The toolkit takes the errors it
+// expects with its own handler, in place for the requests that may fail;
+// every other error, of its connection too, is told and ends nothing (the
+// toolkit's handler would end the process).
 
 #include "WebKitEnvironment.h"
 
@@ -22,13 +22,16 @@
 
 namespace {
 
-class ShellWarnings : public lang::log::Listener {
+// The shell's lines, each after its priority.
+class ShellLines : public lang::log::Listener {
 public:
-    ShellWarnings() { lang::log::addListener(this); }
-    ~ShellWarnings() { lang::log::removeListener(this); }
+    ShellLines() { lang::log::addListener(this); }
+    ~ShellLines() { lang::log::removeListener(this); }
     void onLogEvent(const lang::log::Event& event) override {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (event.priority == lang::log::WARNING) m_text += event.message + "\n";
+        if (event.tag == "Shell")
+            m_text += std::string(lang::log::priorityToString(event.priority)) + " " +
+                      event.message + "\n";
     }
     std::string text() const {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -40,7 +43,7 @@ private:
     std::string m_text;
 };
 
-TEST(WebViewXErrors, TheToolkitKeepsTheErrorsOfItsOwnConnection) {
+TEST(WebViewXErrors, TheToolkitKeepsTheErrorsItExpectsAndNoErrorEndsTheRun) {
     // The window's handlers come after the toolkit's here: the environment
     // started the toolkit.
     framework::SDLWindow window;
@@ -63,23 +66,28 @@ TEST(WebViewXErrors, TheToolkitKeepsTheErrorsOfItsOwnConnection) {
     ASSERT_TRUE(defaultDisplay && xdisplay && push && popIgnored);
     void* display = defaultDisplay();
 
-    ShellWarnings warnings;
-    // The error comes after the trap is gone, to whatever handler is there.
+    ShellLines lines;
     push(display);
     XMapWindow(xdisplay(display), None);
-    popIgnored(display);
     XSync(xdisplay(display), False);
-    EXPECT_EQ(warnings.text(), "");
+    popIgnored(display);
+    EXPECT_EQ(lines.text(), "");
+    // As a request on a view's window that was destroyed from outside.
+    XMapWindow(xdisplay(display), None);
+    XSync(xdisplay(display), False);
+    EXPECT_EQ(lines.text(),
+              "DEBUG X error BadWindow (invalid Window parameter) on request X_MapWindow 8.0 for "
+              "resource 0x0 on the web views' connection: the run goes on\n");
 
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     XMapWindow(other, None);
     XSync(other, False);
     XCloseDisplay(other);
-    EXPECT_NE(warnings.text().find("X error BadWindow (invalid Window parameter) on request "
-                                   "X_MapWindow 8.0 for resource 0x0: not about the game's window"),
+    EXPECT_NE(lines.text().find("WARNING X error BadWindow (invalid Window parameter) on request "
+                                "X_MapWindow 8.0 for resource 0x0: not about the game's window"),
               std::string::npos)
-        << warnings.text();
+        << lines.text();
     EXPECT_FALSE(framework::x11::lost(nullptr));
 
     pf::WebViewHost::setToolkitWatcher(nullptr);

@@ -50,15 +50,11 @@ const X11Library* library() {
 // Set from Xlib's handlers, which run on the thread that made the call.
 std::atomic<bool> s_lost{false};
 char s_what[512];
-// The game's window and its connection; the web views' toolkit's
-// connection, whose errors go to the toolkit's own handler, which keeps its
-// account of the errors it expects.
+// The game's window and its connection, and the web views' toolkit's
+// connection.
 Display* s_display = nullptr;
 unsigned long s_window = 0;
 Display* s_toolkit = nullptr;
-XErrorHandler s_toolkitHandler = nullptr;
-// The handler that ours last took the place of.
-XErrorHandler s_replaced = nullptr;
 
 void describe(Display* display, const XErrorEvent* event, char* text, size_t size) {
     char error[256] = "";
@@ -74,12 +70,19 @@ void describe(Display* display, const XErrorEvent* event, char* text, size_t siz
 }
 
 int onError(Display* display, XErrorEvent* event) {
-    if (display == s_toolkit && display != s_display && s_toolkitHandler)
-        return s_toolkitHandler(display, event);
     // What follows a loss adds nothing to it.
     if (s_lost) return 0;
     char text[400];
     describe(display, event, text, sizeof(text));
+    if (display == s_toolkit && display != s_display) {
+        // Never handed on to the toolkit's own handler, which would end the
+        // process (a view's window destroyed from outside, say). The errors
+        // the toolkit waits for reach that handler in place of this one, and
+        // those it let come later (most of what comes here) it had given up.
+        lang::log::log("Shell", __FILE__, __FUNCTION__, __LINE__, lang::log::DEBUG,
+                       "%s on the web views' connection: the run goes on", text);
+        return 0;
+    }
     const bool windowGone = display == s_display && event->resourceid == s_window &&
                             (event->error_code == BadWindow || event->error_code == BadDrawable);
     if (!windowGone) {
@@ -146,8 +149,7 @@ namespace {
 
 // Over whatever handlers were there: Xlib has one of each for the process.
 void install(const X11Library* x, Display* display) {
-    const XErrorHandler replaced = x->SetErrorHandler(onError);
-    if (replaced != onError) s_replaced = replaced;
+    x->SetErrorHandler(onError);
     x->SetIOErrorHandler(onIOError);
     x->SetIOErrorExitHandler(display, onIOErrorExit, nullptr);
 }
@@ -170,13 +172,8 @@ void watch(SDL_Window* window) {
 void watchToolkit(void* display) {
     const X11Library* x = display ? library() : nullptr;
     if (!x) return;
-    const bool first = s_toolkit != display;
     s_toolkit = static_cast<Display*>(display);
     install(x, s_toolkit);
-    // The toolkit's handler is the one there as it has just started; when
-    // the window's handlers came after the toolkit, the one they took the
-    // place of (SDL's, which hands on to the toolkit's in turn).
-    if (first) s_toolkitHandler = s_replaced;
 }
 
 bool lost(std::string* what) {

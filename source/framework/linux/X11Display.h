@@ -22,8 +22,8 @@ std::string whyNoServer(const std::string& display, const std::string& fallback)
 void watch(SDL_Window* window);
 // The same again once the web views' toolkit has started on its own
 // connection (an Xlib Display*), as it takes the handlers over: that
-// connection's errors go on to the toolkit's handler, its loss is the
-// display's.
+// connection's errors are logged (at DEBUG: the toolkit expects some), its
+// loss is the display's.
 void watchToolkit(void* display);
 // True once the window was destroyed or a connection was lost, with what
 // happened.
