@@ -216,8 +216,8 @@ public:
     // name plus ".unreadable-<time>" so that saving cannot overwrite it.
     lua::LuaTable loadPersistentFile(const std::string& fileName);
     // The saves (".lua" files) of the app-data folder that are whole cipher
-    // blocks and that no key but the save key could decipher: those of
-    // another save key, when the save key is new.
+    // blocks and that read neither with a key but the save key nor as text:
+    // those of another save key, when the save key is new.
     static std::vector<std::string> savesOfAnotherKey(const CipherKeys& keys);
 
     // Contacts inside the physics step.

@@ -18,8 +18,10 @@
 #include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lua/LuaDataReader.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <lua/LuaTable.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -127,7 +129,6 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
                 {"the build tree's save key", m_buildTreeSaveKey},
                 {"the device key", m_deviceKey}};
     bool saveKeyDeciphers = false;
-    bool anyKeyDeciphers = false;
     std::string reason;
     std::vector<unsigned char> plain;
     for (const auto& attempt : keys) {
@@ -137,7 +138,6 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
             continue;
         }
         saveKeyDeciphers = saveKeyDeciphers || &attempt.key == &m_saveKey;
-        anyKeyDeciphers = true;
         if (runSave(plain, fileName, table, error)) {
             if (&attempt.key == &m_buildTreeSaveKey)
                 lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::INFO,
@@ -161,9 +161,10 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     }
     while (!error.empty() && error.back() == '\n') error.pop_back();
     attempts += "\n- as text: " + error;
-    // Whole cipher blocks that no key deciphers are most likely the save of
-    // another key file.
-    if (!anyKeyDeciphers && bytes.size() % 16 == 0)
+    // Whole cipher blocks that nothing reads are most likely the save of
+    // another key file, whether or not a key here happened to pass the
+    // padding check (about one in 256 does, for any file).
+    if (bytes.size() % 16 == 0)
         attempts += "\nIt may have been made with another key file than " +
                     m_app->cipherKeys().saveFile +
                     ": with that one back in its place, the copy kept aside reads again once "
@@ -175,6 +176,31 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
     keepAside(path);
     return lua::LuaTable(getState());
 }
+
+namespace {
+
+// Whether a text reads as the game reads a save.
+bool readsAsSave(const std::vector<unsigned char>& text, const std::string& name) {
+    try {
+        lua::LuaState state;
+        lua::LuaTable table(&state);
+        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+        lua::LuaDataReader::read(in, name, table);
+        return true;
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+// Only reading tells: a wrong key passes the padding check of about one
+// file in 256.
+bool readsWith(const std::vector<unsigned char>& key, const std::vector<unsigned char>& bytes,
+               const std::string& name) {
+    std::vector<unsigned char> plain;
+    return !key.empty() && decrypt(key, bytes, plain) && readsAsSave(plain, name);
+}
+
+}  // namespace
 
 std::vector<std::string> GameLua::savesOfAnotherKey(const CipherKeys& keys) {
     std::vector<std::string> found;
@@ -197,9 +223,8 @@ std::vector<std::string> GameLua::savesOfAnotherKey(const CipherKeys& keys) {
         } catch (const lang::Exception&) {
             continue;
         }
-        std::vector<unsigned char> plain;
-        if ((keys.buildTreeSave.empty() || !decrypt(keys.buildTreeSave, bytes, plain)) &&
-            !decrypt(deviceKey, bytes, plain))
+        if (!readsWith(keys.buildTreeSave, bytes, name) && !readsWith(deviceKey, bytes, name) &&
+            !readsAsSave(bytes, name))
             found.push_back(name);
     }
     ::closedir(listing);

@@ -35,6 +35,21 @@ protected:
         return out;
     }
 
+    // The text, with a comment varied until its cipher text under key also
+    // passes the padding check of other, as that of about one in 256 does.
+    std::vector<unsigned char> sealedThatDeciphers(const std::string& text,
+                                                   const std::vector<unsigned char>& key,
+                                                   const std::vector<unsigned char>& other) {
+        for (unsigned n = 0; n < 100000; ++n) {
+            const std::vector<unsigned char> bytes =
+                sealed(text + "\n--" + std::to_string(n) + "\n", key);
+            std::vector<unsigned char> out;
+            if (decrypt(other, bytes, out)) return bytes;
+        }
+        ADD_FAILURE() << "no cipher text deciphers as asked";
+        return {};
+    }
+
     std::vector<unsigned char> deviceKey() {
         return CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
     }
@@ -469,6 +484,10 @@ TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
     run("settings.volume = 0.25");
     app.reset();
     const std::string oldKeys = readText(user);
+    // One whose bytes a key here deciphers by chance: only reading tells.
+    writeBytes(
+        save("highscores.lua"),
+        sealedThatDeciphers("best = 10", CipherKeys::readFile(user, true).save, testKeys().save));
     std::filesystem::remove(user);
 
     log.all.clear();
@@ -478,26 +497,31 @@ TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
     EXPECT_TRUE(boolean("settings.volume == nil"));
     EXPECT_FALSE(log.has("Made the save key of this user in " + user));
     const std::string warning =
-        "Made a new save key of this user in " + user + ", but the saves bi_data.lua, " +
-        "settings.lua in " + appData() +
+        "Made a new save key of this user in " + user +
+        ", but the saves bi_data.lua, highscores.lua, settings.lua in " + appData() +
         " were made with another: they are kept aside as <name>.unreadable-<UTC time>, and can "
         "be read again only with the old key file put back as " +
         user + " and each renamed back to its name";
     EXPECT_NE(std::find(warnings.lines.begin(), warnings.lines.end(), warning),
               warnings.lines.end());
-    ASSERT_EQ(keptAside("settings.lua").size(), 1u);
-    EXPECT_TRUE(errors.has("It may have been made with another key file than " + user +
-                           ": with that one back in its place, the copy kept aside reads again "
-                           "once renamed back to " +
-                           save("settings.lua")));
+    for (const char* name : {"settings.lua", "highscores.lua"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(keptAside(name).size(), 1u);
+        EXPECT_TRUE(errors.has("It may have been made with another key file than " + user +
+                               ": with that one back in its place, the copy kept aside reads "
+                               "again once renamed back to " +
+                               save(name)));
+    }
     app.reset();
 
     writeText(user, oldKeys);
     std::filesystem::permissions(
         user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::rename(keptAside("settings.lua")[0], save("settings.lua"));
+    for (const char* name : {"settings.lua", "highscores.lua"})
+        std::filesystem::rename(keptAside(name)[0], save(name));
     start();
     EXPECT_EQ(number("settings.volume"), 0.25);
+    EXPECT_EQ(number("highscores.best"), 10);
 }
 
 }  // namespace
