@@ -92,7 +92,7 @@ bool writeWhole(int fd, const std::string& text) {
         if (n <= 0) return false;
         done += size_t(n);
     }
-    return ::fsync(fd) == 0;
+    return CipherKeys::syncFile(fd) == 0;
 }
 
 // What file systems without hard links (FAT, some network and FUSE ones)
@@ -118,13 +118,16 @@ bool createInPlace(const std::string& path, const std::string& text) {
     return true;
 }
 
-// The new name lives in the folder: without this a crash can lose the key
-// file while the saves made with it stay.
-void syncFolder(const std::string& path) {
+std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new name lives in its folder: without this a crash can lose the key file
+// while the saves made with it stay.
+void syncFolder(const std::string& folder, const std::string& path) {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL))
+    if (fd.get() < 0 || (CipherKeys::syncFile(fd.get()) != 0 && errno != EINVAL))
         fail(path, "syncing its folder");
 }
 
@@ -133,9 +136,16 @@ void syncFolder(const std::string& path) {
 // where the file system refuses links, made in place exclusively. False when
 // another start made it first.
 bool makeUserKeyFile(const std::string& path) {
-    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1))
-        if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST)
+    // The folders that hold a name made here, the key file's last.
+    std::vector<std::string> holders;
+    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), 0700) == 0)
+            holders.push_back(folderOf(folder));
+        else if (errno != EEXIST)
             fail(path, "making its folder");
+    }
+    holders.push_back(folderOf(path));
     std::vector<unsigned char> key(CipherKeys::KEY_SIZE);
     if (RAND_bytes(key.data(), int(key.size())) != 1)
         throw lang::Exception(
@@ -166,7 +176,8 @@ bool makeUserKeyFile(const std::string& path) {
         errno = error;
         fail(path, "linking it into place");
     }
-    if (made) syncFolder(path);
+    for (auto folder = holders.rbegin(); folder != holders.rend(); ++folder)
+        syncFolder(*folder, path);
     return made;
 }
 
@@ -270,6 +281,7 @@ std::string CipherKeys::userKeyFile(const std::string& game) {
 }
 
 int (*CipherKeys::linkFile)(const char* from, const char* to) = ::link;
+int (*CipherKeys::syncFile)(int fd) = ::fsync;
 
 std::vector<unsigned char> CipherKeys::userSaveKey(const std::string& path, bool* made) {
     bool making = false;

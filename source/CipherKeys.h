@@ -63,6 +63,10 @@ struct CipherKeys {
     // file system refuses links, the file is made in place exclusively.
     // Tests put a refusing one here.
     static int (*linkFile)(const char* from, const char* to);
+    // The step that puts the new key file on the disk, and then every name
+    // made for it (its own in its folder, and those of the folders made for
+    // it), as fsync(2) does. Tests watch it here.
+    static int (*syncFile)(int fd);
 
     // The second key tried on a save file: the bundle key with each of its
     // first n bytes combined by exclusive or with the byte at the same place

@@ -360,6 +360,50 @@ TEST(UserKeyFile, IsMadeInPlaceWhereLinksAreRefused) {
     std::filesystem::remove_all(folder);
 }
 
+// The key file and every name made for it reach the disk before a save is
+// made with its key, or a crash could lose the key and keep the saves: the
+// file, then its folder and each one that holds a folder made for it,
+// whether it was linked into place or made there.
+TEST(UserKeyFile, ReachesTheDiskWithEveryNameMadeForIt) {
+    static std::vector<std::string> s_synced;
+    struct Watching {
+        Watching() {
+            CipherKeys::syncFile = [](int fd) {
+                s_synced.push_back(
+                    std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)));
+                return ::fsync(fd);
+            };
+        }
+        ~Watching() {
+            CipherKeys::syncFile = ::fsync;
+            CipherKeys::linkFile = ::link;
+        }
+    } watching;
+    const std::string base =
+        std::filesystem::temp_directory_path() / ("kbsynced-" + std::to_string(::getpid()));
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "linked into place" : "made in place");
+        CipherKeys::linkFile = links ? ::link : [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+        std::filesystem::remove_all(base);
+        std::filesystem::create_directory(base);
+        const std::string real = std::filesystem::canonical(base);
+        s_synced.clear();
+        CipherKeys::userSaveKey(base + "/config/dallowmere/keys.txt");
+        // Made in place, it is written a second time.
+        ASSERT_EQ(s_synced.size(), links ? 4u : 5u);
+        const auto folders = s_synced.end() - 3;
+        EXPECT_EQ(std::vector<std::string>(folders, s_synced.end()),
+                  (std::vector<std::string>{real + "/config/dallowmere", real + "/config", real}));
+        // Under its own name, or the one it is linked from.
+        EXPECT_EQ(folders[-1], real + "/config/dallowmere/keys.txt" +
+                                   (links ? ".new-" + std::to_string(::getpid()) : ""));
+    }
+    std::filesystem::remove_all(base);
+}
+
 TEST(UniqueID, IsFortyHexDigitsDerivedFromTheMachine) {
     const std::string id = getUniqueID();
     EXPECT_EQ(id, getUniqueID());
