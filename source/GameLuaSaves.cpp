@@ -29,6 +29,31 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <vector>
+
+namespace {
+
+// The keys a save leaves out, named so that no value goes without a word: a
+// few of them, each cut short.
+void warnLeftOut(const std::string& tableName, const std::string& fileName,
+                 const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    const size_t SHOWN = 3;
+    const size_t KEY_TEXT = 64;
+    std::string shown;
+    for (size_t i = 0; i < keys.size() && i < SHOWN; ++i) {
+        if (i > 0) shown += ", ";
+        shown += keys[i].size() <= KEY_TEXT ? keys[i] : keys[i].substr(0, KEY_TEXT) + "...";
+    }
+    if (keys.size() > SHOWN) shown += ", ...";
+    lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Saving %s as %s: %zu value%s left out, since the top level of a save holds "
+                   "only keys that are names: %s",
+                   tableName.c_str(), fileName.c_str(), keys.size(),
+                   keys.size() == 1 ? " is" : "s are", shown.c_str());
+}
+
+}  // namespace
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
     if (!isTable(tableName)) {
@@ -40,7 +65,9 @@ void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableN
     try {
         // The whole text is made before any file is opened.
         io::ByteArrayOutputStream text;
-        getTable(tableName).write(text, 0);
+        const lua::LuaTable table = getTable(tableName);
+        table.write(text, 0);
+        warnLeftOut(tableName, fileName, table.keysLeftOutAtTheTop());
         const std::vector<uint8_t>& plain = text.data();
         if (!appData) {
             writeBundleFile(fileName, plain);

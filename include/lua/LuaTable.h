@@ -5,6 +5,7 @@
 #include <lua.h>
 
 #include <string>
+#include <vector>
 
 namespace io {
 class InputStream;
@@ -118,6 +119,11 @@ public:
     // compiler reads back, or a text longer than the reader takes): that
     // fails with LuaException.
     void write(io::OutputStream& out, int indent = 0, bool inConstructor = false) const;
+    // The keys of the data that a whole table's write() leaves out, since a
+    // statement of its top level assigns names only: number and boolean keys,
+    // and strings that are no names. Each as the text writes a key in a
+    // table ("[7]", "[\"a b\"]"), in the interpreter's order.
+    std::vector<std::string> keysLeftOutAtTheTop() const;
     // Writes the value at a stack position.
     void writeValue(io::OutputStream& out, int stackIndex, int indent) const;
     // Reads the text as data (LuaDataReader): the text sees this table's own

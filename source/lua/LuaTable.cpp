@@ -269,6 +269,19 @@ bool isWritableValue(int type) {
     return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TTABLE;
 }
 
+// Whether the pair at the key and value indices is data the text holds: not
+// a function or the like, nor a link.
+bool isData(lua_State* lua, int key, int value) {
+    const int keyType = lua_type(lua, key);
+    return isWritableKey(keyType) && isWritableValue(lua_type(lua, value)) &&
+           !(keyType == LUA_TSTRING && isLink(stringAt(lua, key)));
+}
+
+bool isName(lua_State* lua, int key) {
+    return lua_type(lua, key) == LUA_TSTRING &&
+           LuaKeywordChecker::isValidKeyName(stringAt(lua, key));
+}
+
 // Writes the pairs of the table on top of the stack.
 void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor, Path& path) {
     path.push_back(lua_topointer(lua, -1));
@@ -285,11 +298,8 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
         const int valueType = lua_type(lua, value);
         // A name is written bare only when the whole key, zero bytes
         // included, is one; any other key in brackets, as a value is written.
-        const bool isString = keyType == LUA_TSTRING;
-        const std::string_view name = isString ? stringAt(lua, key) : std::string_view();
-        const bool bare = isString && LuaKeywordChecker::isValidKeyName(name);
-        bool skip = !isWritableKey(keyType) || !isWritableValue(valueType) ||
-                    (isString && isLink(name)) || (!inConstructor && !bare);
+        const bool bare = isName(lua, key);
+        const bool skip = !isData(lua, key, value) || (!inConstructor && !bare);
         if (!skip && valueType == LUA_TTABLE)
             checkNesting(lua, value, path, LuaTable::MAX_WRITE_DEPTH, currentKey(lua, key));
         if (skip) {
@@ -310,7 +320,7 @@ void writePairs(lua_State* lua, std::string& out, int indent, bool inConstructor
         inArray = false;
         writeIndent(out, indent);
         if (bare) {
-            out += name;
+            out += stringAt(lua, key);
         } else {
             out += "[";
             writeValueText(lua, key, indent, out, path);
@@ -653,6 +663,26 @@ void LuaTable::write(io::OutputStream& out, int indent, bool inConstructor) cons
     // All or nothing: a table that cannot be written leaves the stream as it
     // was.
     out.write(text.data(), static_cast<int>(text.size()));
+}
+
+std::vector<std::string> LuaTable::keysLeftOutAtTheTop() const {
+    lua_State* L = lua();
+    LuaStackRestore restore(L);
+    pushSelf(L);
+    checkRoom(L, 4);
+    const int table = lua_gettop(L);
+    std::vector<std::string> keys;
+    Path path;
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        if (isData(L, table + 1, table + 2) && !isName(L, table + 1)) {
+            std::string key = "[";
+            writeValueText(L, table + 1, 0, key, path);
+            keys.push_back(key + "]");
+        }
+        lua_pop(L, 1);
+    }
+    return keys;
 }
 
 void LuaTable::writeValue(io::OutputStream& out, int stackIndex, int indent) const {

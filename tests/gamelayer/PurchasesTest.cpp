@@ -99,40 +99,53 @@ TEST_F(PurchasesTest, APurchaseWaitsForACallbackThatIsAFunction) {
 }
 
 // A callback that fails before it credits the purchase has not taken it: the
-// store keeps it, the next request and the next game report it again, and it
-// is finished once a callback returns without error, credited once.
+// store keeps it, each buy, list and restore call and the next game report it
+// again, and it is finished once a callback returns without error, credited
+// once.
 TEST_F(PurchasesTest, APurchaseWhoseCallbackFailsComesAgainUntilOneTakesIt) {
     const std::string crediting = R"(
+reports = {}
 function onPurchase(id, status, err)
+    reports[#reports + 1] = id .. "," .. status
     if status == 1 and id ~= "" then wallet.coins = wallet.coins + 1 end
 end
 )";
-    const std::string payment = "payment " + item(3) + " x1";
+    const std::string bought = item(3) + ",1";
+    const auto finished = [&] {
+        return std::count(store->journal.begin(), store->journal.end(), "finish t1");
+    };
     start();
     run(crediting);
     EXPECT_TRUE(boolean("iapBuyItem('" + item(3) + "', 'onPurchase')"));
     store->run();
-    EXPECT_EQ(store->journal, std::vector<std::string>{payment});
+    EXPECT_EQ(store->journal, std::vector<std::string>{"payment " + item(3) + " x1"});
     EXPECT_TRUE(std::any_of(log.all.begin(), log.all.end(), [](const std::string& line) {
         return line.find("The purchase callback onPurchase failed: ") == 0 &&
                line.find("attempt to index") != std::string::npos;
     }));
-    // Reported again at the next request, and failing again.
-    EXPECT_TRUE(boolean("iapInitItemPurchase('onPurchase')"));
-    store->run();
-    ASSERT_EQ(store->journal.size(), 2u);
-    EXPECT_EQ(store->journal[1].rfind("request ", 0), 0u) << store->journal[1];
+    // Each request reports it first, and it fails again.
+    store->failNextPayment(item(5), 2, "Cancelled");
+    for (const std::string& request : {"iapBuyItem('" + item(5) + "', 'onPurchase')",
+                                       std::string("iapInitItemPurchase('onPurchase')"),
+                                       std::string("iapRestoreItems('onPurchase')")}) {
+        SCOPED_TRACE(request);
+        run("reports = {}");
+        run(request);
+        store->run();
+        EXPECT_EQ(text("reports[1]"), bought);
+        EXPECT_EQ(finished(), 0);
+    }
     app.reset();
 
     start();
     run(crediting + "wallet = { coins = 0 }");
     store->run();
-    EXPECT_EQ(store->journal.size(), 2u) << "finished before a callback took it";
+    EXPECT_EQ(finished(), 0) << "finished before a callback took it";
     run("iapRestoreItems('onPurchase')");
+    EXPECT_EQ(text("reports[1]"), bought);
     EXPECT_EQ(number("wallet.coins"), 1);
-    ASSERT_EQ(store->journal.size(), 4u);
-    EXPECT_EQ(store->journal[2], "finish t1");
-    EXPECT_EQ(store->journal[3], "restore");
+    EXPECT_EQ(finished(), 1);
+    EXPECT_EQ(store->journal.back(), "restore");
     store->run();
     EXPECT_EQ(number("wallet.coins"), 1);
     app.reset();

@@ -273,6 +273,36 @@ TEST_F(SavesTest, SaveLuaFile) {
     EXPECT_EQ(readBytes(save("progress.lua")), before);
 }
 
+// The top level of a save is statements, which assign names only: what a
+// script keeps there under another key is left out, and said so. Below it
+// every key, zero bytes and all, comes back.
+TEST_F(SavesTest, WhatTheTopLevelOfASaveCannotHoldIsNamed) {
+    start();
+    run("progress = {level = 3, [1] = 500, ['NJ\\0x'] = 1,"
+        "            nested = {[1] = 5, ['a\\0b'] = 2, ['a\\0c'] = 3}}");
+    run("saveLuaFile('progress.lua', 'progress', true)");
+    const auto warning = std::find_if(log.all.begin(), log.all.end(), [](const std::string& line) {
+        return line.rfind(
+                   "Saving progress as progress.lua: 2 values are left out, since the top "
+                   "level of a save holds only keys that are names: ",
+                   0) == 0;
+    });
+    ASSERT_NE(warning, log.all.end());
+    EXPECT_NE(warning->find("[1]"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find("[\"NJ\\000x\"]"), std::string::npos) << *warning;
+    game->setTable("back", game->loadPersistentFile("progress.lua"));
+    EXPECT_EQ(number("back.level"), 3);
+    EXPECT_TRUE(boolean("back[1] == nil"));
+    EXPECT_EQ(number("back.nested[1] + back.nested['a\\0b'] * 10 + back.nested['a\\0c'] * 100"),
+              325);
+
+    log.all.clear();
+    run("saveLuaFile('plain.lua', 'back', true)");
+    EXPECT_FALSE(std::any_of(log.all.begin(), log.all.end(), [](const std::string& line) {
+        return line.find("left out") != std::string::npos;
+    }));
+}
+
 TEST_F(SavesTest, ScriptWritesStayInTheirFolder) {
     const std::string root = ownBundle();
     // The key file sits in the bundle root, beside the data folder.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,16 @@ TEST(TableText, TopLevelWritesOnlyNames) {
     lua::LuaObject object(&state);
     object.setNumber("v", 1);
     EXPECT_EQ(written(object), "v = 1\n");
+    // The data left out is named, as a key in a table is written; what is no
+    // data is not.
+    run(state,
+        "t = {['end'] = 1, ['a b'] = 2, [7] = 3, [''] = 4, [true] = 5, [1.5] = {}, ['\\0'] = 'z',"
+        "     ok = 6, f = print, _G = 1, this = 2, [{}] = 1}");
+    std::vector<std::string> keys = state.globals().getTable("t").keysLeftOutAtTheTop();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"[\"\"]", "[\"\\000\"]", "[\"a b\"]", "[\"end\"]",
+                                              "[1.5]", "[7]", "[true]"}));
+    EXPECT_TRUE(lua::LuaTable(&state).keysLeftOutAtTheTop().empty());
 }
 
 TEST(TableText, KeywordChecker) {
