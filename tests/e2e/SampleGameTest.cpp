@@ -203,11 +203,12 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
 }
 
 // The winning shot, then a tap on "TAP TO PLAY AGAIN" two seconds after the
-// win: the summary is of the second attempt, which the run ends in.
-TEST(SampleGame, TheSummaryIsOfTheLastAttempt) {
+// win, as quick as a touchpad's, its press and release before one frame: the
+// summary is of the second attempt, which the run ends in.
+TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     const std::string folder = newFolder("again");
     std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << "250 down 240 160\n"
-                                         << "252 up 240 160\n";
+                                         << "250 up 240 160\n";
     const GameRun run =
         play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--frames", "280",
               "--replay", folder + "/again.txt", "--summary", folder + "/summary.txt"});
@@ -640,6 +641,50 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         // Never a half-loaded level.
         EXPECT_FALSE(run.logs("Summary level:")) << run.log;
         EXPECT_FALSE(run.logs("Loading level from file...")) << run.log;
+    }
+}
+
+// A mistake in the game script, as a newcomer makes one, is told once on the
+// console, with its file and line, and nothing else complains of it.
+TEST(SampleGameBadInput, AScriptErrorIsToldOnceWithItsFileAndLine) {
+    const std::string source = readText(std::string(KB_SAMPLE_DIR) + "/scripts/gamelogic.lua");
+    const std::string update = "function update(dt)\n";
+    const size_t found = source.find(update);
+    ASSERT_NE(found, std::string::npos);
+    const size_t body = found + update.size();
+    auto lineOf = [](const std::string& text, size_t at) {
+        return std::to_string(std::count(text.begin(), text.begin() + long(at), '\n') + 1);
+    };
+    const struct {
+        const char* what;
+        std::string script;
+        std::string error;
+    } cases[] = {
+        {"a line that does not compile", source + "local = 1\n",
+         "gamelogic.lua\"]:" + lineOf(source, source.size()) + ": '<name>' expected"},
+        {"a failure in the first frame",
+         source.substr(0, body) + "    local missing = nil; missing.x = 1\n" + source.substr(body),
+         "gamelogic.lua\"]:" + lineOf(source, body) + ": attempt to index local 'missing'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("script-error-") + std::to_string(&c - cases);
+        const std::string data = copyData(name);
+        const std::string script = newFolder(name + "-source") + "/gamelogic.lua";
+        std::ofstream(script) << c.script;
+        ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/gamelogic.lua",
+                           script}),
+                  0);
+        const GameRun run = play({"--data", data, "--key-file", KEYS, "--save",
+                                  newFolder(name + "-saves"), "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << run.log;
+        size_t told = 0;
+        for (size_t at = run.log.find(c.error); at != std::string::npos;
+             at = run.log.find(c.error, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): ")) << run.log;
+        EXPECT_FALSE(run.logs("[WARNING]")) << run.log;
     }
 }
 
