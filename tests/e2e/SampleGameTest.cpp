@@ -202,16 +202,18 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
-// The winning shot, then a tap on "TAP TO PLAY AGAIN" two seconds after the
-// win, as quick as a touchpad's, its press and release before one frame: the
-// summary is of the second attempt, which the run ends in.
+// The winning shot, then a tap on "TAP TO PLAY AGAIN" more than a second
+// after the last frame the shot may win by, as quick as a touchpad's, its
+// press and release before one frame: the summary is of the second attempt,
+// which the run ends in.
 TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     const std::string folder = newFolder("again");
-    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << "250 down 240 160\n"
-                                         << "250 up 240 160\n";
-    const GameRun run =
-        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--frames", "280",
-              "--replay", folder + "/again.txt", "--summary", folder + "/summary.txt"});
+    const int tap = FRAMES + 70;
+    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << tap << " down 240 160\n"
+                                         << tap << " up 240 160\n";
+    const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
+                              "--frames", std::to_string(tap + 30), "--replay",
+                              folder + "/again.txt", "--summary", folder + "/summary.txt"});
     ASSERT_EQ(run.status, 0) << run.log;
     const std::string summary = readText(folder + "/summary.txt");
     EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of 5\n"));
