@@ -341,20 +341,42 @@ void writeSettings(const std::string& path, const std::string& text) {
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
 }
 
-// Frames of the winning replay's sounds: the character is let go at frame 32
-// and its whoosh lasts 0.42 s; the blocks break from about frame 70 on and
-// the last crack has faded by frame 150. A sound is mixed when the output's
-// queue of about 0.28 s is next refilled, so it is heard up to 17 frames
-// after its frame; before the first touch (frame 20) nothing plays.
-const int LAUNCH_FROM = 32, LAUNCH_TO = 75, BREAKS_FROM = 75, BREAKS_TO = 150;
+// The sounds of a winning shot, in frames from its release: the whoosh lasts
+// 0.42 s, then the blocks break. A sound is mixed when the output's queue of
+// about 0.28 s is next refilled, so it is heard up to 17 frames after its
+// frame; before the first touch nothing plays. Every sound has faded a while
+// before the run's last frame.
+const int LAUNCH_FRAMES = 43, QUIET_AT_THE_END = 10;
 // The levels the sounds keep, at full scale 1: the whoosh (60 % volume) with
 // the creak of the sling before it, and the cracks (80 %) with the knocks.
 const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
+
+// The frames of a replay's first event and of its first release.
+struct Shot {
+    int touched = 0;
+    int released = 0;
+};
+
+Shot readShot(const std::string& path) {
+    Shot shot;
+    std::istringstream lines(readText(path));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0;
+        std::string kind;
+        if (!(words >> frame >> kind)) continue;
+        if (!shot.touched) shot.touched = frame;
+        if (!shot.released && kind == "up") shot.released = frame;
+    }
+    return shot;
+}
 
 // The sample game starts with sound on, and the winning shot is heard; a
 // player's saved choice of no sound wins, and that run is silent. The
 // recording follows the headless clock, so both runs sound the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
+    const Shot shot = readShot(KB_REPLAY);
+    ASSERT_GT(shot.released, 0) << KB_REPLAY;
     struct {
         const char* what;
         const char* savedSettings;  // null: a first start
@@ -377,11 +399,14 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         // The frames' time, 1/60 s each, to the microsecond.
         EXPECT_GE(sound.samples.size() / 2, size_t(FRAMES * Recording::FRAME));
         EXPECT_LT(sound.samples.size() / 2, size_t((FRAMES + 1) * Recording::FRAME));
-        EXPECT_TRUE(sound.silent(1, 20)) << sound.rms(1, 20);
+        EXPECT_TRUE(sound.silent(1, shot.touched)) << sound.rms(1, shot.touched);
         if (c.audible) {
-            EXPECT_GE(sound.rms(LAUNCH_FROM, LAUNCH_TO), LAUNCH_LEVEL);
-            EXPECT_GE(sound.rms(BREAKS_FROM, BREAKS_TO), BREAKS_LEVEL);
-            EXPECT_TRUE(sound.silent(BREAKS_TO + 1, FRAMES)) << sound.rms(BREAKS_TO + 1, FRAMES);
+            const int launched = shot.released + LAUNCH_FRAMES;
+            int last = FRAMES;
+            while (last > 0 && sound.silent(last, last)) --last;
+            EXPECT_GE(sound.rms(shot.released, launched), LAUNCH_LEVEL);
+            EXPECT_GE(sound.rms(launched, last), BREAKS_LEVEL) << "to frame " << last;
+            EXPECT_LE(last, FRAMES - QUIET_AT_THE_END) << "sounds go on to the end of the run";
         } else {
             EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
         }
