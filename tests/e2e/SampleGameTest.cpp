@@ -202,15 +202,18 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
-// The winning shot, then a tap on "TAP TO PLAY AGAIN" two seconds after the
-// win: the summary is of the second attempt, which the run ends in.
-TEST(SampleGame, TheSummaryIsOfTheLastAttempt) {
+// The winning shot, then a tap on "TAP TO PLAY AGAIN" more than a second
+// after the last frame the shot may win by, as quick as a touchpad's, its
+// press and release before one frame: the summary is of the second attempt,
+// which the run ends in.
+TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     const std::string folder = newFolder("again");
-    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << "250 down 240 160\n"
-                                         << "252 up 240 160\n";
-    const GameRun run =
-        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--frames", "280",
-              "--replay", folder + "/again.txt", "--summary", folder + "/summary.txt"});
+    const int tap = FRAMES + 70;
+    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << tap << " down 240 160\n"
+                                         << tap << " up 240 160\n";
+    const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
+                              "--frames", std::to_string(tap + 30), "--replay",
+                              folder + "/again.txt", "--summary", folder + "/summary.txt"});
     ASSERT_EQ(run.status, 0) << run.log;
     const std::string summary = readText(folder + "/summary.txt");
     EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of 5\n"));
@@ -338,20 +341,42 @@ void writeSettings(const std::string& path, const std::string& text) {
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
 }
 
-// Frames of the winning replay's sounds: the character is let go at frame 32
-// and its whoosh lasts 0.42 s; the blocks break from about frame 70 on and
-// the last crack has faded by frame 150. A sound is mixed when the output's
-// queue of about 0.28 s is next refilled, so it is heard up to 17 frames
-// after its frame; before the first touch (frame 20) nothing plays.
-const int LAUNCH_FROM = 32, LAUNCH_TO = 75, BREAKS_FROM = 75, BREAKS_TO = 150;
+// The sounds of a winning shot, in frames from its release: the whoosh lasts
+// 0.42 s, then the blocks break. A sound is mixed when the output's queue of
+// about 0.28 s is next refilled, so it is heard up to 17 frames after its
+// frame; before the first touch nothing plays. Every sound has faded a while
+// before the run's last frame.
+const int LAUNCH_FRAMES = 43, QUIET_AT_THE_END = 10;
 // The levels the sounds keep, at full scale 1: the whoosh (60 % volume) with
 // the creak of the sling before it, and the cracks (80 %) with the knocks.
 const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
+
+// The frames of a replay's first event and of its first release.
+struct Shot {
+    int touched = 0;
+    int released = 0;
+};
+
+Shot readShot(const std::string& path) {
+    Shot shot;
+    std::istringstream lines(readText(path));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0;
+        std::string kind;
+        if (!(words >> frame >> kind)) continue;
+        if (!shot.touched) shot.touched = frame;
+        if (!shot.released && kind == "up") shot.released = frame;
+    }
+    return shot;
+}
 
 // The sample game starts with sound on, and the winning shot is heard; a
 // player's saved choice of no sound wins, and that run is silent. The
 // recording follows the headless clock, so both runs sound the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
+    const Shot shot = readShot(KB_REPLAY);
+    ASSERT_GT(shot.released, 0) << KB_REPLAY;
     struct {
         const char* what;
         const char* savedSettings;  // null: a first start
@@ -374,11 +399,14 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         // The frames' time, 1/60 s each, to the microsecond.
         EXPECT_GE(sound.samples.size() / 2, size_t(FRAMES * Recording::FRAME));
         EXPECT_LT(sound.samples.size() / 2, size_t((FRAMES + 1) * Recording::FRAME));
-        EXPECT_TRUE(sound.silent(1, 20)) << sound.rms(1, 20);
+        EXPECT_TRUE(sound.silent(1, shot.touched)) << sound.rms(1, shot.touched);
         if (c.audible) {
-            EXPECT_GE(sound.rms(LAUNCH_FROM, LAUNCH_TO), LAUNCH_LEVEL);
-            EXPECT_GE(sound.rms(BREAKS_FROM, BREAKS_TO), BREAKS_LEVEL);
-            EXPECT_TRUE(sound.silent(BREAKS_TO + 1, FRAMES)) << sound.rms(BREAKS_TO + 1, FRAMES);
+            const int launched = shot.released + LAUNCH_FRAMES;
+            int last = FRAMES;
+            while (last > 0 && sound.silent(last, last)) --last;
+            EXPECT_GE(sound.rms(shot.released, launched), LAUNCH_LEVEL);
+            EXPECT_GE(sound.rms(launched, last), BREAKS_LEVEL) << "to frame " << last;
+            EXPECT_LE(last, FRAMES - QUIET_AT_THE_END) << "sounds go on to the end of the run";
         } else {
             EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
         }
@@ -640,6 +668,50 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         // Never a half-loaded level.
         EXPECT_FALSE(run.logs("Summary level:")) << run.log;
         EXPECT_FALSE(run.logs("Loading level from file...")) << run.log;
+    }
+}
+
+// A mistake in the game script, as a newcomer makes one, is told once on the
+// console, with its file and line, and nothing else complains of it.
+TEST(SampleGameBadInput, AScriptErrorIsToldOnceWithItsFileAndLine) {
+    const std::string source = readText(std::string(KB_SAMPLE_DIR) + "/scripts/gamelogic.lua");
+    const std::string update = "function update(dt)\n";
+    const size_t found = source.find(update);
+    ASSERT_NE(found, std::string::npos);
+    const size_t body = found + update.size();
+    auto lineOf = [](const std::string& text, size_t at) {
+        return std::to_string(std::count(text.begin(), text.begin() + long(at), '\n') + 1);
+    };
+    const struct {
+        const char* what;
+        std::string script;
+        std::string error;
+    } cases[] = {
+        {"a line that does not compile", source + "local = 1\n",
+         "gamelogic.lua\"]:" + lineOf(source, source.size()) + ": '<name>' expected"},
+        {"a failure in the first frame",
+         source.substr(0, body) + "    local missing = nil; missing.x = 1\n" + source.substr(body),
+         "gamelogic.lua\"]:" + lineOf(source, body) + ": attempt to index local 'missing'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("script-error-") + std::to_string(&c - cases);
+        const std::string data = copyData(name);
+        const std::string script = newFolder(name + "-source") + "/gamelogic.lua";
+        std::ofstream(script) << c.script;
+        ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/gamelogic.lua",
+                           script}),
+                  0);
+        const GameRun run = play({"--data", data, "--key-file", KEYS, "--save",
+                                  newFolder(name + "-saves"), "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << run.log;
+        size_t told = 0;
+        for (size_t at = run.log.find(c.error); at != std::string::npos;
+             at = run.log.find(c.error, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): ")) << run.log;
+        EXPECT_FALSE(run.logs("[WARNING]")) << run.log;
     }
 }
 
