@@ -16,6 +16,11 @@ endfunction()
 # through an extern "C" block.
 kb_source_dependency(kb_lua liblua.a "${KB_DEPS_DIR}/include/lua")
 add_library(kb::lua ALIAS kb_lua)
+# Its own headers for the layout of tables and strings: linked privately by
+# the one bridge file that needs them.
+add_library(kb_lua_internal INTERFACE)
+target_include_directories(kb_lua_internal INTERFACE "${KB_DEPS_DIR}/include/lua-internal")
+add_library(kb::lua_internal ALIAS kb_lua_internal)
 
 # Box2D 2.4.1 with the game's settings. Its island solver reads the
 # translation cap from two variables defined by the game layer.

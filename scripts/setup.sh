@@ -168,6 +168,10 @@ build_lua() {
   compile_static lua "$work/obj" g++ -x c++ -O2 -g -fPIC -DLUA_USE_POSIX -w -- "${files[@]}"
   rm -rf "$deps/prefix/include/lua"; mkdir -p "$deps/prefix/include/lua"
   cp "$work"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h,lua5.1-deb-multiarch.h} "$deps/prefix/include/lua/"
+  # The layout of tables and strings, for the one file of the bridge that
+  # writes per-frame fields where a table keeps them.
+  rm -rf "$deps/prefix/include/lua-internal"; mkdir -p "$deps/prefix/include/lua-internal"
+  cp "$work"/src/{llimits.h,lmem.h,lobject.h,lstate.h,ltable.h,ltm.h,lzio.h} "$deps/prefix/include/lua-internal/"
 }
 
 # Box2D 2.4.1 with the game's settings; the translation cap becomes two

@@ -10,6 +10,7 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
+#include <lua/TableSlot.h>
 #include <math/float2.h>
 #include <pf/common/CommerceListener.h>
 #include <pf/common/LocalNotificationsListener.h>
@@ -72,24 +73,25 @@ class GameLua : public lua::LuaObject,
                 public pf::CommerceListener,
                 public pf::StoreListener {
 public:
-    // A string held in the Lua registry, pushed again without being hashed
-    // and looked up among Lua's strings; released with its holder.
+    // A string held in the Lua registry, so that the interpreter's own copy
+    // of it stays valid for the per-frame walk; released with its holder.
     class RegistryString {
     public:
         RegistryString() = default;
         RegistryString(const RegistryString&) = delete;
         RegistryString& operator=(const RegistryString&) = delete;
         ~RegistryString();
-        // Pushes text, which is stored on the first push.
-        void push(lua::LuaState* state, const std::string& text) {
+        // The text as the interpreter keeps it, stored on the first call.
+        lua::RawString* raw(lua::LuaState* state, const std::string& text) {
             if (m_ref < 0) store(state, text);
-            lua_rawgeti(state->luaState(), LUA_REGISTRYINDEX, m_ref);
+            return m_raw;
         }
 
     private:
         void store(lua::LuaState* state, const std::string& text);
 
         lua::LuaState* m_state = nullptr;
+        lua::RawString* m_raw = nullptr;
         int m_ref = -1;
     };
 
@@ -152,6 +154,12 @@ public:
         float wobbleGain = 0.f;
         // The name as the object walk looks it up in `world`.
         RegistryString nameKey;
+        // The object's table as the walk writes it (held by luaTable), and
+        // where the walk last found the object in `world` and x and y in it.
+        lua::RawTable* rawTable = nullptr;
+        lua::TableSlot worldEntry;
+        lua::TableSlot xField;
+        lua::TableSlot yField;
     };
 
     // One joint or link. Links (type 5) have no physics joint; neither do

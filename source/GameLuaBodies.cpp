@@ -139,6 +139,10 @@ void GameLua::writeObjectTable(RenderObjectData* record, const ObjectSpec& spec,
     table.setNumber("collisionEnabled", spec.collisionEnabled ? 1.f : 0.f);
     worldTable().setTable(spec.name, table);
     record->luaTable = table;
+    lua_State* lua = getState()->luaState();
+    lua::LuaState::pushTable(lua, &record->luaTable);
+    record->rawTable = lua::rawTable(lua, -1);
+    lua_pop(lua, 1);
 
     record->spriteName = spec.sprite;
     for (RenderObjectData::State& state : record->states) state = {spec.x, spec.y, 0.f};

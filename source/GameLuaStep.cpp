@@ -107,6 +107,7 @@ GameLua::RegistryString::~RegistryString() {
 void GameLua::RegistryString::store(lua::LuaState* state, const std::string& text) {
     lua_State* lua = state->luaState();
     lua_pushlstring(lua, text.data(), text.size());
+    m_raw = lua::rawString(lua, -1);
     m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
     m_state = state;
 }
@@ -256,6 +257,9 @@ void GameLua::walkObjects(float dt) {
     const int worldIndex = lua_gettop(lua);
     for (const char* key : KEY_NAMES) lua_pushstring(lua, key);
     const int keys = worldIndex + 1;
+    lua::RawTable* rawWorld = lua::rawTable(lua, worldIndex);
+    lua::RawString* xKey = lua::rawString(lua, keys + KEY_X);
+    lua::RawString* yKey = lua::rawString(lua, keys + KEY_Y);
 
     int index = 0;
     for (size_t i = 0; i < m_walkOrder.size(); ++i) {
@@ -275,18 +279,30 @@ void GameLua::walkObjects(float dt) {
             if (speed2 > 0.f && !record->controllable && !record->ignoreWhenMoving)
                 m_hasMovingObjectsZeroTolerance = true;
             // The object must still have its table in the world table.
-            record->nameKey.push(state, record->name);
-            lua_rawget(lua, worldIndex);
-            const bool inWorld = lua_type(lua, -1) == LUA_TTABLE;
-            lua_pop(lua, 1);
-            if (!inWorld) world.getTable(record->name);
-            lua::LuaState::pushTable(lua, &record->luaTable);
-            setField(lua, keys, KEY_X, record->drawX);
-            setField(lua, keys, KEY_Y, record->drawY);
+            if (record->worldEntry.type(rawWorld, record->nameKey.raw(state, record->name)) !=
+                LUA_TTABLE)
+                world.getTable(record->name);
+            // Most frames write x and y only, straight where the table keeps
+            // them; the rest goes through the stack.
+            bool pushed = false;
+            auto onTop = [&] {
+                if (!pushed) lua::LuaState::pushTable(lua, &record->luaTable);
+                pushed = true;
+            };
+            if (!record->xField.setNumber(record->rawTable, xKey, record->drawX)) {
+                onTop();
+                setField(lua, keys, KEY_X, record->drawX);
+            }
+            if (!record->yField.setNumber(record->rawTable, yKey, record->drawY)) {
+                onTop();
+                setField(lua, keys, KEY_Y, record->drawY);
+            }
             if (record->drawY > GROUND_LINE || record->drawX < m_levelMinX ||
                 record->drawX > m_levelMaxX ||
-                (!record->controllable && record->drawY < m_levelMinY))
+                (!record->controllable && record->drawY < m_levelMinY)) {
+                onTop();
                 setField(lua, keys, KEY_FROZEN, true);
+            }
             if (speed2 > 9.f || std::fabs(w) > 0.1f) {
                 if (!record->ignoreWhenMoving) m_hasMovingObjects = true;
                 if (record->canFlip && std::fabs(v.x) > 3.f) record->flipped = v.x >= 0.f;
@@ -303,11 +319,12 @@ void GameLua::walkObjects(float dt) {
                 }
             }
             if (record->controllable || record->animated || record->material == 4) {
+                onTop();
                 setField(lua, keys, KEY_XVEL, v.x);
                 setField(lua, keys, KEY_YVEL, v.y);
                 setField(lua, keys, KEY_ANGLE, record->drawAngle);
             }
-            lua_pop(lua, 1);
+            if (pushed) lua_pop(lua, 1);
             if (!record->controllable && record->rollingSound && record->material >= 1 &&
                 record->material <= 3) {
                 const float volume = std::min(1.f, std::fabs(w) * record->radius / 400.f * mass);

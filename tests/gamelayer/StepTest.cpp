@@ -239,6 +239,51 @@ TEST_F(StepTest, AMovingObjectNeedsItsWorldTable) {
     EXPECT_NE(message.find("Tried to get value p from table"), std::string::npos) << message;
 }
 
+// The walk remembers where each table keeps what it writes; scripts that
+// change the tables between frames must still find x and y written and a
+// lost world entry named. A collection turns removed keys into dead ones.
+TEST_F(StepTest, TheExportFollowsTablesThatScriptsChange) {
+    run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0); keep = objects.world.p");
+    auto exported = [this](const std::string& after) {
+        EXPECT_EQ(object("p")->drawX, static_cast<float>(number("objects.world.p.x"))) << after;
+        EXPECT_EQ(object("p")->drawY, static_cast<float>(number("objects.world.p.y"))) << after;
+    };
+    auto collect = [this] { lua_gc(app->luaState()->luaState(), LUA_GCCOLLECT, 0); };
+    for (int i = 0; i < 3; ++i) frame();
+    exported("three frames");
+    const struct {
+        const char* code;
+        bool collected;
+    } changes[] = {
+        {"objects.world.p.x = nil", false},
+        {"objects.world.p.y = nil", true},
+        {"for i = 1, 200 do objects.world.p['k' .. i] = i end", false},
+        {"for i = 1, 200 do objects.world.p['k' .. i] = nil end", true},
+        {"for i = 1, 3000 do objects.world['w' .. i] = {} end", false},
+        {"objects.world = {p = keep}", true},
+    };
+    for (const auto& change : changes) {
+        run(change.code);
+        if (change.collected) collect();
+        frame();
+        exported(change.code);
+    }
+    for (const char* lost : {"objects.world.p = 5", "objects.world.p = nil"}) {
+        run("objects.world.p = keep");
+        frame();
+        run(lost);
+        collect();
+        std::string message;
+        try {
+            frame();
+        } catch (const lua::LuaException& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("Tried to get value p from table"), std::string::npos)
+            << lost << ": " << message;
+    }
+}
+
 TEST_F(StepTest, ObjectsRemovedDuringTheWalkAreSafe) {
     run("createBox('a', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)");
     run("createBox('b', '', 3, 0, 1, 1, 1, 0, 0, true, false, 0)");
