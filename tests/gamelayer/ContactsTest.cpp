@@ -3,7 +3,6 @@
 
 #include "GameTest.h"
 
-#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
 #include <lua.h>
@@ -203,12 +202,8 @@ TEST_F(ContactsTest, AChangeOfBodyTypeDoesNotHitTwice) {
 TEST_F(ContactsTest, AnErrorInACallbackReachesTheCallerAndTheWorldGoesOn) {
     run("blockCollision = function() _G.error('collision failed') end");
     collideBlocks(5);
-    try {
-        frame();
-        FAIL() << "no error";
-    } catch (const lua::LuaException& e) {
-        EXPECT_NE(std::string(e.what()).find("collision failed"), std::string::npos);
-    }
+    const std::string message = frameError();
+    EXPECT_NE(message.find("collision failed"), std::string::npos) << message;
     EXPECT_FALSE(game->world()->IsLocked());
     run("blockCollision = function() end");
     run("createBox('after', '', 5, 0, 1, 1, 1, 0, 0, true, false, 0); removeObject('hit')");
@@ -250,12 +245,7 @@ TEST_F(ContactsTest, TheWorldCannotBeChangedInsideACallback) {
         SCOPED_TRACE(call);
         run(std::string("blockCollision = function(a, b) ") + call + " end");
         collideBlocks(5);
-        std::string message;
-        try {
-            frame();
-        } catch (const lua::LuaException& e) {
-            message = e.what();
-        }
+        const std::string message = frameError();
         EXPECT_NE(message.find("the physics world cannot be changed inside a collision callback"),
                   std::string::npos)
             << message;

@@ -123,6 +123,15 @@ std::string GameTest::error(const std::string& code) {
     return std::string();
 }
 
+std::string GameTest::frameError(float dt) {
+    try {
+        frame(dt);
+    } catch (const lua::LuaException& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
 void GameTest::createGround() {
     run("createBox('ground', '', 0, 10.5, 200, 1, 0, 0.5, 0, true, false, 0)");
 }

@@ -91,6 +91,8 @@ protected:
     std::string text(const std::string& expression);
     // The error text of running the code, empty when it ran.
     std::string error(const std::string& code);
+    // The same of a frame.
+    std::string frameError(float dt = STEP);
 
     GameLua::RenderObjectData* object(const std::string& name) const {
         return game->findObject(name);

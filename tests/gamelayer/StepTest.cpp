@@ -6,8 +6,6 @@
 #include "PositionHash.h"
 #include "TestDevice.h"
 
-#include <lua/LuaException.h>
-
 #include <cmath>
 
 namespace {
@@ -230,12 +228,7 @@ TEST_F(StepTest, WithPhysicsOffNothingMoves) {
 
 TEST_F(StepTest, AMovingObjectNeedsItsWorldTable) {
     run("createBox('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0); objects.world.p = nil");
-    std::string message;
-    try {
-        frame();
-    } catch (const lua::LuaException& e) {
-        message = e.what();
-    }
+    const std::string message = frameError();
     EXPECT_NE(message.find("Tried to get value p from table"), std::string::npos) << message;
 }
 
@@ -273,12 +266,7 @@ TEST_F(StepTest, TheExportFollowsTablesThatScriptsChange) {
         frame();
         run(lost);
         collect();
-        std::string message;
-        try {
-            frame();
-        } catch (const lua::LuaException& e) {
-            message = e.what();
-        }
+        const std::string message = frameError();
         EXPECT_NE(message.find("Tried to get value p from table"), std::string::npos)
             << lost << ": " << message;
     }

@@ -45,6 +45,10 @@ TEST(TableSlot, EveryUseGivesWhatARawAccessGivesWhateverTheTablesWentThrough) {
     EXPECT_EQ(lua::rawTable(lua, 3), nullptr);
     EXPECT_EQ(lua::rawString(lua, 1), nullptr);
     lua::TableSlot slots[3];
+    // Without a table or a key there is nothing there, and nothing is written.
+    EXPECT_EQ(slots[0].type(nullptr, keys[0]), LUA_TNIL);
+    EXPECT_FALSE(slots[0].setNumber(raw[0], nullptr, 1.f));
+    EXPECT_TRUE(contents(lua, 1).empty());
 
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
