@@ -281,6 +281,13 @@ struct Recording {
         return end > begin ? std::sqrt(sum / double(end - begin)) / 32768. : 0.;
     }
     bool silent(int first, int last) const { return rms(first, last) == 0.; }
+    // The samples at full scale: the mixer's 32767 and -32768 are recorded as
+    // 32766 and -32767 (OpenAL's 1 is 32768, the recording's 32767).
+    int atFullScale() const {
+        int n = 0;
+        for (int16_t v : samples) n += v >= 32766 || v <= -32767;
+        return n;
+    }
 };
 
 Recording readRecording(const std::string& path) {
@@ -407,6 +414,8 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
             EXPECT_GE(sound.rms(shot.released, launched), LAUNCH_LEVEL);
             EXPECT_GE(sound.rms(launched, last), BREAKS_LEVEL) << "to frame " << last;
             EXPECT_LE(last, FRAMES - QUIET_AT_THE_END) << "sounds go on to the end of the run";
+            // The loud moments are limited, not clipped.
+            EXPECT_EQ(sound.atFullScale(), 0);
         } else {
             EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
         }
