@@ -429,6 +429,33 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     }
 }
 
+// A sound device that cannot be opened, as on a machine without a sound card:
+// the game's own error says so, and what the sound libraries print themselves
+// stays off the console, shown among the DEBUG lines of --verbose.
+TEST(SampleGameSound, WithoutADeviceOnlyTheGamesErrorShows) {
+    const std::string folder = newFolder("no-sound-device");
+    const std::string config = folder + "/alsoft.conf";
+    std::ofstream(config) << "[alsa]\ndevice = kb_no_such_device\n";
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "without --verbose");
+        std::vector<std::string> options = {"--headless",      "--data",   DATA,
+                                            "--key-file",      KEYS,       "--save",
+                                            folder + "/saves", "--frames", "5"};
+        if (verbose) options.push_back("--verbose");
+        const GameRun run = finish(
+            start(options, {"ALSOFT_DRIVERS=alsa", "ALSOFT_CONF=" + config, "ALSOFT_LOGLEVEL"}));
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_THAT(run.log, HasSubstr("[ERROR] (Audio): No sound device could be opened"));
+        EXPECT_THAT(run.log, Not(HasSubstr("ALSA lib")));
+        EXPECT_THAT(run.log, Not(HasSubstr("AL lib")));
+        if (verbose)
+            EXPECT_THAT(run.log, ::testing::ContainsRegex(
+                                     "\\[DEBUG\\] \\(Audio\\): libasound .*kb_no_such_device"));
+        else
+            EXPECT_THAT(run.log, Not(HasSubstr("libasound")));
+    }
+}
+
 // A second build tree of the game, as a new clone makes it, but for its data
 // key: that stays, so that the data need not be packed again, while the
 // other key of its keys.txt, the one a build tree once gave its saves, is new.
