@@ -3,6 +3,7 @@
 #include <audio/AudioClip.h>
 #include <audio/AudioClipInstance.h>
 #include <audio/AudioConfiguration.h>
+#include <audio/Limiter.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 
@@ -43,7 +44,8 @@ public:
     // A negative limit means none.
     void setClipCountLimit(int track, int limit);
 
-    // Fill bytes bytes of signed 16-bit or unsigned 8-bit output.
+    // Fill bytes bytes of signed 16-bit or unsigned 8-bit output. Sums beyond
+    // the output's range are limited, not clipped (see Limiter).
     void mixUnlimited16(const AudioConfiguration& config, void* out, unsigned int bytes);
     void mixUnlimited8(const AudioConfiguration& config, void* out, unsigned int bytes);
 
@@ -65,6 +67,7 @@ private:
     int m_clipCountLimits[TRACK_COUNT];
     std::vector<int16_t> m_fetchBuffer;
     std::vector<int32_t> m_accumulator;
+    Limiter m_limiter;
     std::vector<AudioClipInstance> m_playing;
     std::vector<AudioClipInstance> m_queued;
     std::vector<AudioClipInstance> m_finished;

@@ -5,13 +5,15 @@
 #include <lang/Ptr.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace game {
 
 // A font whose glyphs are sprites of one image, described by a "FONT"
 // chunk. Texts are indexed by character; a character without a glyph is
-// neither drawn nor advanced over, but counts one tracking in widths.
+// neither drawn nor advanced over, but counts one tracking in widths. The
+// first draw that leaves a character out says so in a WARNING.
 class BitmapFont : public IFont {
 public:
     // Reads a font file of the bundle; its image is a bundle file named
@@ -35,10 +37,16 @@ public:
     // The glyph of a character code, or null.
     Sprite* getGlyph(int code) const;
 
+    // The most characters that a font's warnings name; one more says so.
+    static constexpr size_t MAX_REPORTED = 32;
+
 private:
     int width(const std::u32string& text, size_t start, size_t count) const;
+    void reportMissing(char32_t code);
 
+    std::string m_fileName;
     std::map<int, Sprite*> m_glyphs;  // owned by the sheet
+    std::set<char32_t> m_reported;    // characters it lacks, warned of once
     lang::Ptr<SpriteSheet> m_sheet;
     int m_tracking;
     int m_maxAscent;

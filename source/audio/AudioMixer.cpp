@@ -205,6 +205,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* out, uns
         }
     }
 
+    m_limiter.apply(acc, samples, config.channels, config.samplesPerSecond, -32768, 32767);
     unsigned char* dest = static_cast<unsigned char*>(out);
     for (size_t j = 0; j < samples; ++j) {
         const int16_t v = static_cast<int16_t>(std::clamp<int32_t>(acc[j], -32768, 32767));
@@ -212,7 +213,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* out, uns
     }
 }
 
-void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* out, unsigned int bytes) {
+void AudioMixer::mixUnlimited8(const AudioConfiguration& config, void* out, unsigned int bytes) {
     if (m_fetchBuffer.size() < bytes / 2 + 1) m_fetchBuffer.resize(bytes / 2 + 1);
     if (m_accumulator.size() < bytes) m_accumulator.resize(bytes);
     std::fill(m_accumulator.begin(), m_accumulator.begin() + bytes, 0);
@@ -229,6 +230,7 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* out, unsigned in
         for (int j = 0; j < n; ++j) acc[j] += (g * (in[j] - 128)) >> 8;
     }
 
+    m_limiter.apply(acc, bytes, config.channels, config.samplesPerSecond, -128, 127);
     unsigned char* dest = static_cast<unsigned char*>(out);
     for (unsigned int j = 0; j < bytes; ++j)
         dest[j] = static_cast<unsigned char>(std::clamp<int32_t>(acc[j] + 128, 0, 255));

@@ -4,6 +4,7 @@
 #include <gr/Context.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 #include <lang/string.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void cutRange(size_t length, int start, int count, size_t* begin, size_t* n) {
 }  // namespace
 
 BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName)
-    : m_tracking(0), m_maxAscent(0), m_maxDescent(0), m_leading(0) {
+    : m_fileName(fileName), m_tracking(0), m_maxAscent(0), m_maxDescent(0), m_leading(0) {
     const ChunkFile file(fileName);
     const FontChunk font = FontChunk::read(file);
     const std::string folder = io::PathName(fileName).parent().path();
@@ -86,10 +87,32 @@ void BitmapFont::drawString(gr::Context* context, const std::string& text, int s
     const Anchor atPivot(Anchor::VPIVOT, Anchor::HPIVOT);
     for (size_t i = begin; i < begin + n; ++i) {
         Sprite* glyph = getGlyph(static_cast<int>(characters[i]));
-        if (!glyph) continue;
+        if (!glyph) {
+            reportMissing(characters[i]);
+            continue;
+        }
         glyph->draw(context, x, baseline, atPivot);
         x += glyph->getWidth() + m_tracking;
     }
+}
+
+void BitmapFont::reportMissing(char32_t code) {
+    // Texts are drawn every frame: each character is named once, and a font
+    // short of many names only the first of them.
+    if (m_reported.size() > MAX_REPORTED || !m_reported.insert(code).second) return;
+    if (m_reported.size() > MAX_REPORTED) {
+        lang::log::log("Font", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "Font %s lacks more characters than the %u named: they are left out unnamed",
+                       m_fileName.c_str(), static_cast<unsigned>(MAX_REPORTED));
+        return;
+    }
+    // Shown as itself too unless it is a control character.
+    const bool printable = code >= 0x20 && !(code >= 0x7F && code < 0xA0);
+    const std::string shown =
+        printable ? "\"" + lang::string::toUTF8string(std::u32string(1, code)) + "\" " : "";
+    lang::log::log("Font", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                   "Font %s has no glyph for %s(U+%04X): it is left out of the texts that have it",
+                   m_fileName.c_str(), shown.c_str(), static_cast<unsigned>(code));
 }
 
 std::string BitmapFont::filter(const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <audio/AudioClip.h>
 #include <audio/AudioMixer.h>
+#include <audio/Limiter.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 
@@ -131,9 +132,10 @@ TEST(AudioMixer, TrackChecksAndVolumes) {
 }
 
 // The fixed-point rule: g = volume x track volume x 4096, truncated, at most
-// 65535, and each sample adds (sample x g) >> 12.
+// 65535, and each sample adds (sample x g) >> 12. The samples fit the output
+// at the largest gain, which is 16.
 TEST(AudioMixer, GainRule16) {
-    const std::vector<int16_t> samples = {32767, -32768, 1000, -1000, 1, -1, 12345, -4097};
+    const std::vector<int16_t> samples = {2047, -2048, 1000, -1000, 1, -1, 1234, -257};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float volume;
@@ -153,10 +155,8 @@ TEST(AudioMixer, GainRule16) {
         mixer.setTrackVolume(c.trackVolume, 2);
         mixer.playClip(clip.ptr(), c.volume, false, 2);
         const std::vector<int16_t> out = mix16(mixer, MONO16, 10);
-        for (size_t j = 0; j < out.size(); ++j) {
-            const int32_t v = j < samples.size() ? (samples[j] * c.gain) >> 12 : 0;
-            EXPECT_EQ(out[j], std::clamp(v, -32768, 32767)) << j;
-        }
+        for (size_t j = 0; j < out.size(); ++j)
+            EXPECT_EQ(out[j], j < samples.size() ? (samples[j] * c.gain) >> 12 : 0) << j;
     }
     EXPECT_EQ(audio::AudioMixer::gain8(1.0f, 1.0f), 256);
     EXPECT_EQ(audio::AudioMixer::gain8(0.5f, 0.5f), 64);
@@ -172,12 +172,12 @@ TEST(AudioMixer, ChannelsAndSums) {
     EXPECT_EQ(mix16(mixer, STEREO16, 8),
               (std::vector<int16_t>{101, 102, -197, -196, 305, 306, 0, 0}));
 
-    lang::Ptr<audio::AudioClip> loud = pcm16({30000, -30000, 20000}, 1);
-    audio::AudioMixer sum;
-    sum.start();
-    sum.playClip(loud.ptr(), 1.0f, false, 0);
-    sum.playClip(loud.ptr(), 1.0f, false, 0);
-    EXPECT_EQ(mix16(sum, MONO16, 4), (std::vector<int16_t>{32767, -32768, 32767, 0}));
+    // A clip at full scale comes out as it is.
+    lang::Ptr<audio::AudioClip> full = pcm16({32767, -32768, 32767}, 1);
+    audio::AudioMixer alone;
+    alone.start();
+    alone.playClip(full.ptr(), 1.0f, false, 0);
+    EXPECT_EQ(mix16(alone, MONO16, 4), (std::vector<int16_t>{32767, -32768, 32767, 0}));
 
     // A stereo clip in a mono output is mixed sample by sample as it comes.
     audio::AudioMixer monoOut;
@@ -194,10 +194,83 @@ TEST(AudioMixer, EightBit) {
     lang::Ptr<audio::AudioClip> clip = pcm8(bytes);
     mixer.playClip(clip.ptr(), 1.0f, false, 0);
     EXPECT_EQ(mix8(mixer, 6), (Bytes{0, 255, 128, 200, 60, 128}));
-    mixer.playClip(clip.ptr(), 0.5f, false, 0);
-    mixer.playClip(clip.ptr(), 1.0f, false, 1);
-    // 0.5: (128 x (b - 128)) >> 8 plus the full one, clamped to a byte.
-    EXPECT_EQ(mix8(mixer, 5), (Bytes{0, 255, 128, 236, 26}));
+    lang::Ptr<audio::AudioClip> within = pcm8({129, 127, 128, 200, 60});
+    mixer.playClip(within.ptr(), 0.5f, false, 0);
+    mixer.playClip(within.ptr(), 1.0f, false, 1);
+    // 0.5: (128 x (b - 128)) >> 8, shifted arithmetically, plus the full one.
+    EXPECT_EQ(mix8(mixer, 6), (Bytes{129, 126, 128, 236, 26, 128}));
+}
+
+// The output's largest and smallest values are full scale.
+template <class Sample>
+bool atFullScale(Sample v) {
+    return v == std::numeric_limits<Sample>::max() || v == std::numeric_limits<Sample>::min();
+}
+
+// The loudest the game can ask for: a full-scale sound at volume 1 on every
+// track at once. The sums are limited below full scale, and still loud.
+TEST(AudioMixer, EightLoudTracksStayBelowFullScale) {
+    const int frames = 22050;  // half a second
+    std::vector<int16_t> wave(frames * 2);
+    Bytes wave8(frames);
+    for (int i = 0; i < frames; ++i) {
+        const double s = std::sin(2 * M_PI * 220 * i / 44100.0);
+        wave[2 * i] = wave[2 * i + 1] = static_cast<int16_t>(std::lround(32767 * s));
+        wave8[i] = static_cast<uint8_t>(128 + std::lround(127 * s));
+    }
+    lang::Ptr<audio::AudioClip> loud16 = pcm16(wave, 2);
+    lang::Ptr<audio::AudioClip> loud8 = pcm8(wave8);
+
+    audio::AudioMixer mixer16, mixer8;
+    mixer16.start();
+    mixer8.start();
+    for (int track = 0; track < audio::AudioMixer::TRACK_COUNT; ++track) {
+        mixer16.playClip(loud16.ptr(), 1.0f, false, track);
+        mixer8.playClip(loud8.ptr(), 1.0f, false, track);
+    }
+    int fullScale = 0, peak16 = 0, peak8 = 0;
+    for (int block = 0; block < 12; ++block) {
+        for (int16_t v : mix16(mixer16, STEREO16, 4096)) {
+            fullScale += atFullScale(v);
+            peak16 = std::max(peak16, std::abs(int(v)));
+        }
+        for (uint8_t b : mix8(mixer8, 1024)) {
+            fullScale += atFullScale(b);
+            peak8 = std::max(peak8, std::abs(b - 128));
+        }
+    }
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_GE(peak16, 0.9 * 32767);
+    EXPECT_GE(peak8, 0.9 * 127);
+}
+
+// The gain falls ahead of a loud sum within its own block, never lower than
+// the sum needs, and comes back to leave quiet sound as it is.
+TEST(AudioMixer, TheLimitIsReachedInTheBlockAndLetGoAfter) {
+    audio::AudioMixer mixer;
+    mixer.start();
+    std::vector<int16_t> burst(2000, 1000);
+    burst[1000] = 30000;
+    lang::Ptr<audio::AudioClip> loud = pcm16(burst, 1);
+    mixer.playClip(loud.ptr(), 1.0f, false, 0);
+    mixer.playClip(loud.ptr(), 1.0f, false, 1);
+    const std::vector<int16_t> out = mix16(mixer, MONO16, 2048);
+    const int ceiling = static_cast<int>(audio::Limiter::CEILING * 32767);
+    EXPECT_NEAR(out[1000], ceiling, 1);
+    // Well before the peak nothing changed; close to it the gain is on its way down.
+    EXPECT_EQ(out[0], 2000);
+    EXPECT_EQ(out[900], 2000);
+    EXPECT_LT(out[999], 2000);
+    EXPECT_GT(out[999], 2000 * ceiling / 60000);
+    for (int j = 901; j < 1000; ++j) EXPECT_LE(out[j], out[j - 1]) << j;
+
+    // The quarter second after: whatever plays is never louder than it is,
+    // and then again exactly itself.
+    lang::Ptr<audio::AudioClip> quiet = pcm16(std::vector<int16_t>(44100, 3000), 1);
+    mixer.playClip(quiet.ptr(), 1.0f, false, 2);
+    for (int block = 0; block < 6; ++block)
+        for (int16_t v : mix16(mixer, MONO16, 2048)) ASSERT_LE(v, 3000);
+    EXPECT_EQ(mix16(mixer, MONO16, 2048), std::vector<int16_t>(2048, 3000));
 }
 
 TEST(AudioMixer, StartedAndStoppedBetweenMixesNeverSounds) {

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 using ::testing::HasSubstr;
@@ -48,6 +49,18 @@ TEST(SampleData, GlyphTextNamesTheLineOfAMistake) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
         }
     }
+}
+
+// The characters that the README says the sample font has, its punctuation
+// the one a newcomer's text is likely to hold.
+TEST(SampleData, TheSampleFontHasTheReadmesCharacters) {
+    const std::string path = KB_SOURCE_DIR "/data/sample/fonts/glyphs.txt";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string codes;
+    for (const sampledata::Glyph& glyph : sampledata::parseGlyphs(text, path))
+        codes.push_back(char(glyph.code));
+    EXPECT_EQ(codes, " !\"%&'()+,-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
 std::vector<uint8_t> pixel(const sampledata::Canvas& canvas, int x, int y) {

@@ -281,6 +281,13 @@ struct Recording {
         return end > begin ? std::sqrt(sum / double(end - begin)) / 32768. : 0.;
     }
     bool silent(int first, int last) const { return rms(first, last) == 0.; }
+    // The samples at full scale: the mixer's 32767 and -32768 are recorded as
+    // 32766 and -32767 (OpenAL's 1 is 32768, the recording's 32767).
+    int atFullScale() const {
+        int n = 0;
+        for (int16_t v : samples) n += v >= 32766 || v <= -32767;
+        return n;
+    }
 };
 
 Recording readRecording(const std::string& path) {
@@ -407,6 +414,8 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
             EXPECT_GE(sound.rms(shot.released, launched), LAUNCH_LEVEL);
             EXPECT_GE(sound.rms(launched, last), BREAKS_LEVEL) << "to frame " << last;
             EXPECT_LE(last, FRAMES - QUIET_AT_THE_END) << "sounds go on to the end of the run";
+            // The loud moments are limited, not clipped.
+            EXPECT_EQ(sound.atFullScale(), 0);
         } else {
             EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
         }
@@ -417,6 +426,33 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         ASSERT_TRUE(readSave(folder + "/saves/settings.lua", settings, &why)) << why;
         ASSERT_TRUE(settings.isBoolean("audioEnabled"));
         EXPECT_EQ(settings.getBoolean("audioEnabled"), c.audible);
+    }
+}
+
+// A sound device that cannot be opened, as on a machine without a sound card:
+// the game's own error says so, and what the sound libraries print themselves
+// stays off the console, shown among the DEBUG lines of --verbose.
+TEST(SampleGameSound, WithoutADeviceOnlyTheGamesErrorShows) {
+    const std::string folder = newFolder("no-sound-device");
+    const std::string config = folder + "/alsoft.conf";
+    std::ofstream(config) << "[alsa]\ndevice = kb_no_such_device\n";
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "without --verbose");
+        std::vector<std::string> options = {"--headless",      "--data",   DATA,
+                                            "--key-file",      KEYS,       "--save",
+                                            folder + "/saves", "--frames", "5"};
+        if (verbose) options.push_back("--verbose");
+        const GameRun run = finish(
+            start(options, {"ALSOFT_DRIVERS=alsa", "ALSOFT_CONF=" + config, "ALSOFT_LOGLEVEL"}));
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_THAT(run.log, HasSubstr("[ERROR] (Audio): No sound device could be opened"));
+        EXPECT_THAT(run.log, Not(HasSubstr("ALSA lib")));
+        EXPECT_THAT(run.log, Not(HasSubstr("AL lib")));
+        if (verbose)
+            EXPECT_THAT(run.log, ::testing::ContainsRegex(
+                                     "\\[DEBUG\\] \\(Audio\\): libasound .*kb_no_such_device"));
+        else
+            EXPECT_THAT(run.log, Not(HasSubstr("libasound")));
     }
 }
 

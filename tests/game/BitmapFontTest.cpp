@@ -1,10 +1,12 @@
 #include <game/BitmapFont.h>
 #include <io/BundleInputStream.h>
 #include <io/IOException.h>
+#include <lang/string.h>
 
 #include "ChunkWriter.h"
 #include "FontTestSupport.h"
 #include "GameTestSupport.h"
+#include "LogRecorder.h"
 #include "RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,44 @@ TEST_F(BitmapFontTest, FilterKeepsWhatHasAGlyph) {
     EXPECT_TRUE(font->isCharacterSupported(0xFF21));
     EXPECT_FALSE(font->isCharacterSupported('x'));
     EXPECT_FALSE(font->isCharacterSupported(0xFF21 - 0x10000));
+}
+
+// Texts are drawn every frame: a character the font lacks is named once, with
+// the font, whichever texts have it; only drawing leaves it out.
+TEST_F(BitmapFontTest, AMissingCharacterIsWarnedOfOncePerFont) {
+    audiotest::LogRecorder log;
+    for (int frame = 0; frame < 3; ++frame) {
+        draw("Aim & fire, A!", 0, 0, Anchor());
+        draw("B&\n\xC3\xA9", 0, 0, Anchor());
+    }
+    draw("ABy", 0, 0, Anchor(), 0, 2);
+    font->getStringWidth("z", 0, INT_MAX);
+    font->filter("z");
+    const std::string font = "Font res/fonts/ab.fnt has no glyph for ";
+    struct Case {
+        const char* shown;
+        int count;
+    } cases[] = {{"\"&\" (U+0026)", 1}, {"\"i\" (U+0069)", 1}, {"\",\" (U+002C)", 1},
+                 {"\"!\" (U+0021)", 1}, {"(U+000A)", 1},       {"\"\xC3\xA9\" (U+00E9)", 1},
+                 {"\"y\"", 0},          {"\"z\"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(log.count(lang::log::WARNING, font + c.shown), c.count) << c.shown;
+    EXPECT_EQ(log.count(lang::log::WARNING, "no glyph for"), 11);  // m, space, f, r, e too
+
+    // A second font of the same file warns on its own.
+    BitmapFont again(context.ptr(), "res/fonts/ab.fnt");
+    again.drawString(context.ptr(), "&", 0, 0, Anchor());
+    EXPECT_EQ(log.count(lang::log::WARNING, font + "\"&\""), 2);
+}
+
+TEST_F(BitmapFontTest, AFontShortOfManyCharactersNamesTheFirstOnly) {
+    audiotest::LogRecorder log;
+    std::u32string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 2 * BitmapFont::MAX_REPORTED; ++c) many.push_back(c);
+    for (int frame = 0; frame < 2; ++frame) draw(lang::string::toUTF8string(many), 0, 0, Anchor());
+    EXPECT_EQ(log.count(lang::log::WARNING, "no glyph for"), int(BitmapFont::MAX_REPORTED));
+    EXPECT_EQ(log.count(lang::log::WARNING, "Font res/fonts/ab.fnt lacks more characters"), 1);
+    EXPECT_EQ(log.count(lang::log::WARNING, ""), int(BitmapFont::MAX_REPORTED) + 1);
 }
 
 TEST_F(BitmapFontTest, ALaterGlyphOfACodeReplacesTheEarlier) {

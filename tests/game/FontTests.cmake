@@ -38,6 +38,6 @@ kb_test(game_font_tests
     FontWriterTest.cpp
     GameTestSupport.cpp
     SystemFontTest.cpp
-  DEPS game fontwriter gr_recording_context)
+  DEPS game fontwriter gr_recording_context audio_test_support)
 add_dependencies(game_font_tests font_test_bundle)
 target_compile_definitions(game_font_tests PRIVATE KB_GAME_BUNDLE="${GAME_BUNDLE}")

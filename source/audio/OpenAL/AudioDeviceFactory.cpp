@@ -2,6 +2,8 @@
 
 #include <lang/Thread.h>
 
+#include "SoundLibraryMessages.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -32,6 +34,7 @@ void useNullBackEndUnlessChosen() {
 }
 
 AudioDevice openDefaultAudioDevice(const AudioConfiguration&) {
+    quietSoundLibraries();
     AudioDevice device;
     device.device = alcOpenDevice(nullptr);
     if (device.device) device.context = alcCreateContext(device.device, nullptr);
@@ -62,12 +65,15 @@ AudioDevice openAudioDevice(const AudioConfiguration& config) {
 
 std::future<AudioDevice> openAudioDeviceSoon(const AudioConfiguration& config) {
     const AudioDeviceFactory f = currentFactory();
-    if (!f)
+    if (!f) {
+        // Here, before the thread: it changes the environment.
+        quietSoundLibraries();
         return std::async(std::launch::async, [config] {
             // Beside the game's own loading, not in turn with it.
             lang::Thread::useStartCpus();
             return whole(openDefaultAudioDevice(config));
         });
+    }
     std::promise<AudioDevice> ready;
     ready.set_value(whole(f(config)));
     return ready.get_future();
