@@ -18,7 +18,7 @@ packages=(
   # libraries
   libarchive-dev libminizip-dev libpng-dev libjpeg-dev zlib1g-dev libmpg123-dev
   libcjson-dev libssl-dev android-libetc1-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libopenal-dev libasound2-dev
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libicu-dev
   # the installed families that the system-font name table maps to
   fonts-dejavu-core fonts-liberation2
