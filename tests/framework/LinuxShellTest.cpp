@@ -1,5 +1,7 @@
 #include "ShellSupport.h"
 
+#include "../pf/NoDisplay.h"
+
 #include <framework/FrameDriver.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/SDLInput.h>
@@ -158,6 +160,44 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         struct sigaction after;
         sigaction(SIGHUP, nullptr, &after);
         EXPECT_EQ(before.sa_handler, after.sa_handler) << "the shell's handler stayed";
+    }
+}
+
+// Nothing shows a headless run: one without an end of its own says how it
+// will end.
+TEST_F(LinuxShellTest, AHeadlessRunSaysHowItWillEnd) {
+    const std::string until =
+        "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
+    const std::string noDisplay =
+        "No display to open a window on (neither $DISPLAY nor $WAYLAND_DISPLAY is set): running "
+        "headless ";
+    const struct {
+        const char* name;
+        LinuxShell::Mode mode;
+        long long frames;
+        std::string says;
+    } cases[] = {
+        {"no display, no end", LinuxShell::AUTO, -1, noDisplay + until},
+        {"no display, frames", LinuxShell::AUTO, 3, noDisplay + "for 3 frames"},
+        {"headless, no end", LinuxShell::HEADLESS, -1, "Running headless " + until},
+        {"headless, frames", LinuxShell::HEADLESS, 3, ""},
+    };
+    pftest::NoDisplay none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates == 3) app->quit(0);
+        };
+        LinuxShell::Options options = headless();
+        options.mode = c.mode;
+        options.frames = c.frames;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(0, run(options)) << captured.all();
+        if (c.says.empty())
+            EXPECT_FALSE(captured.contains("unning headless")) << captured.all();
+        else
+            EXPECT_TRUE(captured.contains(c.says)) << captured.all();
     }
 }
 

@@ -318,18 +318,30 @@ void LinuxShell::writeAudio() {
 }
 
 void LinuxShell::chooseMode() {
-    if (m_options.mode == HEADLESS) return;
-    std::unique_ptr<SDLWindow> window(new SDLWindow());
     std::string why;
-    if (!window->start(&why)) {
+    if (m_options.mode != HEADLESS) {
+        std::unique_ptr<SDLWindow> window(new SDLWindow());
+        if (window->start(&why)) {
+            m_window = std::move(window);
+            m_input.reset(new SDLInput(*this));
+            return;
+        }
         if (m_options.mode == WINDOWED)
             throw gr::GraphicsException(lang::Format("No window can be opened: {0}", why));
-        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "No display to open a window on (%s): running headless", why.c_str());
-        return;
     }
-    m_window = std::move(window);
-    m_input.reset(new SDLInput(*this));
+    // Nothing shows a headless run: one that was not asked for, or that has
+    // no end of its own, says how it will end.
+    if (m_options.mode == HEADLESS && m_options.frames >= 0) return;
+    std::string end =
+        "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
+    if (m_options.frames >= 0) end = "for " + std::to_string(m_options.frames) + " frames";
+    if (m_options.mode == HEADLESS)
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Running headless %s", end.c_str());
+    else
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "No display to open a window on (%s): running headless %s", why.c_str(),
+                       end.c_str());
 }
 
 std::string LinuxShell::loop() {
