@@ -91,6 +91,8 @@ main() {
   # The program sits beside the sample game's data folder and key file; a
   # change to them or to the code is built here.
   cmake --build --preset release --target dallowmere
+  # The program's hints name the command the user gave.
+  export KILNBROOK_COMMAND="$0"
   play "$root/build/release/bundle/dallowmere" "$root/build" "$@"
 }
 

@@ -92,7 +92,10 @@ TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
     } cases[] = {
         {"the frames played", {"--frames", "3"}, 0, "the 3 frames asked for were played"},
         // The sample's script quits on the back key.
-        {"the back key", {"--replay", replay}, 0, "the game quit with exit status 0"},
+        {"the back key",
+         {"--replay", replay},
+         0,
+         "the back key was pressed and the game quit with exit status 0"},
         {"SIGINT", {}, SIGINT, "signal 2 (Interrupt)"},
         {"SIGTERM", {}, SIGTERM, "signal 15 (Terminated)"},
         // A closed terminal or a dropped session: as SIGTERM, with the saves.

@@ -163,6 +163,37 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
     }
 }
 
+// A game that leaves on the back key: the end names the key when the quit
+// follows it at once, in the frame that saw it.
+TEST_F(LinuxShellTest, AQuitRightAfterTheBackKeySaysTheKeyWasPressed) {
+    const std::string replay = folder / "back.txt";
+    std::ofstream(replay) << "2 key KEY_BACK down\n3 key KEY_BACK up\n";
+    const struct {
+        const char* name;
+        std::string replay;
+        int quitAt;
+        std::string end;
+    } cases[] = {
+        {"in the frame that saw the key", replay, 2,
+         "the back key was pressed and the game quit with exit status 4"},
+        {"a frame later", replay, 3, "the game quit with exit status 4"},
+        {"without the key", "", 2, "the game quit with exit status 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates == c.quitAt) app->quit(4);
+        };
+        LinuxShell::Options options = headless();
+        options.frames = -1;
+        options.replayFile = c.replay;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(4, run(options)) << captured.all();
+        EXPECT_TRUE(captured.contains("The run ends: " + c.end)) << captured.all();
+    }
+}
+
 // Nothing shows a headless run: one without an end of its own says how it
 // will end.
 TEST_F(LinuxShellTest, AHeadlessRunSaysHowItWillEnd) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -33,6 +34,15 @@ bool fillClosedStandardDescriptors(std::string* why) {
         }
     }
     return true;
+}
+
+// The command that the hints name: the one the user started, which a script
+// that runs the program names in KILNBROOK_COMMAND, else the program as it
+// was invoked.
+std::string commandName(int argc, char** argv) {
+    const char* command = std::getenv("KILNBROOK_COMMAND");
+    if (command && *command) return command;
+    return argc > 0 && argv[0] && *argv[0] ? argv[0] : "dallowmere";
 }
 
 }  // namespace
@@ -80,7 +90,7 @@ int linuxMain(int argc, char** argv,
         }
         case framework::CommandLine::INVALID:
             std::fprintf(stderr, "%s: %s\nTry '%s --help' for the options.\n", program.c_str(),
-                         error.c_str(), program.c_str());
+                         error.c_str(), commandName(argc, argv).c_str());
             return 2;
         case framework::CommandLine::RUN:
             break;

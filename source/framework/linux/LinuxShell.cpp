@@ -249,9 +249,10 @@ int LinuxShell::run() {
         } else {
             // Applications build themselves in their first frame: a failure
             // before it is through is one of start-up.
+            const bool startedUp = started && m_frame > 0;
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
-                           e.what());
+                           startedUp ? "The run failed: %s" : "Start-up failed: %s", e.what());
+            if (!startedUp) m_summary.startFailed();
             m_failed = true;
         }
     }
@@ -349,8 +350,13 @@ std::string LinuxShell::loop() {
         if (s_signal) return signalText(s_signal);
         if (m_endRequested) return m_endReason;
         const App* app = m_driver.app();
-        if (app && app->quitRequested())
-            return "the game quit with exit status " + std::to_string(app->exitCode());
+        if (app && app->quitRequested()) {
+            const std::string quit =
+                "the game quit with exit status " + std::to_string(app->exitCode());
+            // A game leaves on the back key as it comes or in the next frame.
+            const bool onBackKey = !m_backKey.empty() && m_frame - m_backKeyFrame <= 1;
+            return onBackKey ? m_backKey + " was pressed and " + quit : quit;
+        }
         if (m_options.frames >= 0 && m_frame >= m_options.frames)
             return "the " + std::to_string(m_options.frames) + " frames asked for were played";
         std::string lost;
@@ -436,7 +442,10 @@ void LinuxShell::deliverNotifications() {
 }
 
 void LinuxShell::runFrame() {
-    if (m_replay) m_replay->deliver(m_frame + 1, m_driver);
+    if (m_replay) {
+        noteReplayedBackKey(m_frame + 1);
+        m_replay->deliver(m_frame + 1, m_driver);
+    }
     m_presented = false;
     m_summary.frameStarted();
     m_driver.tick();
@@ -452,6 +461,15 @@ void LinuxShell::runFrame() {
                    "Screenshot of frame %lld written to %s", m_frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
+}
+
+void LinuxShell::noteReplayedBackKey(long long frame) {
+    const std::vector<Replay::Event>& events = m_replay->events();
+    auto event = std::lower_bound(events.begin(), events.end(), frame,
+                                  [](const Replay::Event& e, long long f) { return e.frame < f; });
+    for (; event != events.end() && event->frame == frame; ++event)
+        if (event->kind == Replay::Event::KEY_DOWN && event->key == App::KEY_BACK)
+            backKeyPressed("the back key");
 }
 
 bool LinuxShell::screenshotWanted(long long frame) const {
