@@ -2,41 +2,99 @@
 # Sets up the machine, builds the runtime with the sample game and plays it:
 # in a window when there is a working display; otherwise a headless run of
 # the sample level with a scripted shot, which writes a screenshot and a
-# summary of the run. Options are passed on to the program as they are.
+# summary of the run. Options are passed on to the program: in the window,
+# or added to the scripted run, unless they end at once or bring their own
+# frames or replay (then they run as they are).
 #   scripts/run.sh [runtime options...]     (see: scripts/run.sh --help)
 set -euo pipefail
 
+# The frames of the scripted run.
+sample_frames=240
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-cd "$root"
-# Configured once: later changes to the CMake files are seen by the build
-# itself, so only a new build tree or new presets configure again.
-if [ ! -f build/release/build.ninja ] || [ CMakePresets.json -nt build/release/build.ninja ]; then
-  cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-fi
-# The program sits beside the sample game's data folder and key file; a
-# change to them or to the code is built here.
-cmake --build --preset release --target dallowmere
-program="$root/build/release/bundle/dallowmere"
 
-if [ $# -gt 0 ]; then
-  exec "$program" "$@"
-fi
+# The names of the options given, a line each, without their values.
+option_names() {
+  while [ $# -gt 0 ]; do
+    printf '%s\n' "${1%%=*}"
+    case $1 in
+      --data | --key-file | --replay | --summary | --record-audio | --save | --frames | \
+        --screenshot | --screenshot-frames | --size | --orientation | --renderer | --open-url)
+        if [ $# -gt 1 ]; then shift; fi
+        ;;
+    esac
+    shift
+  done
+}
 
-if "$program" --check-display; then
-  exec "$program" --window
-fi
+# Runs the program with the options: as they are, in a window, or added to
+# the scripted run, whose own outputs go into the folder out.
+play() {
+  local program=$1 out=$2
+  shift 2
+  local names
+  names=$(option_names "$@")
+  given() { grep -qxF -e "$1" <<<"$names"; }
 
-screenshot="$root/build/sample-screenshot.png"
-summary="$root/build/sample-summary.txt"
-# A save folder of its own, new each time, so the run repeats exactly.
-saves="$root/build/sample-headless-saves"
-rm -rf "$saves"
-echo "Playing the sample level headless for 240 frames with a scripted shot instead."
-# Headless, the program plays to OpenAL's null back end unless ALSOFT_DRIVERS
-# names another.
-"$program" --headless --frames 240 \
-  --replay "$root/data/sample/replays/win.txt" --save "$saves" \
-  --screenshot "$screenshot" --summary "$summary"
-echo "The screenshot of the last frame is $screenshot; the summary of the run, $summary:"
-cat "$summary"
+  # Options that end at once, ask for a window, or bring their own end or
+  # input: the program says what becomes of them.
+  local option
+  for option in -h --help --version --check-display --window --frames --replay; do
+    if given "$option"; then exec "$program" "$@"; fi
+  done
+  # A run without a window and without an end of its own would go on unseen
+  # until stopped: it becomes the scripted run.
+  if ! given --headless && "$program" --check-display; then
+    exec "$program" --window "$@"
+  fi
+
+  local own=(--headless --frames "$sample_frames" --replay "$root/data/sample/replays/win.txt")
+  local screenshot="" summary=""
+  if ! given --save; then
+    # A save folder of its own, new each time, so the run repeats exactly.
+    local saves="$out/sample-headless-saves"
+    rm -rf "$saves"
+    own+=(--save "$saves")
+  fi
+  if ! given --screenshot && ! given --screenshot-frames; then
+    screenshot="$out/sample-screenshot.png"
+    own+=(--screenshot "$screenshot")
+  fi
+  if ! given --summary; then
+    summary="$out/sample-summary.txt"
+    own+=(--summary "$summary")
+  fi
+  if [ $# -eq 0 ]; then
+    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead."
+  else
+    echo "Playing the sample level headless for $sample_frames frames with a scripted shot," \
+      "with the options given (--frames N or --replay FILE runs them as they are)."
+  fi
+  # Headless, the program plays to OpenAL's null back end unless
+  # ALSOFT_DRIVERS names another.
+  "$program" "${own[@]}" "$@"
+  if [ -n "$screenshot" ]; then echo "The screenshot of the last frame is $screenshot."; fi
+  if [ -n "$summary" ]; then
+    echo "The summary of the run, $summary:"
+    cat "$summary"
+  fi
+}
+
+main() {
+  "$root/scripts/setup.sh"
+  cd "$root"
+  # Configured once: later changes to the CMake files are seen by the build
+  # itself, so only a new build tree or new presets configure again.
+  if [ ! -f build/release/build.ninja ] || [ CMakePresets.json -nt build/release/build.ninja ]; then
+    cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
+  fi
+  # The program sits beside the sample game's data folder and key file; a
+  # change to them or to the code is built here.
+  cmake --build --preset release --target dallowmere
+  # The program's hints name the command the user gave.
+  export KILNBROOK_COMMAND="$0"
+  play "$root/build/release/bundle/dallowmere" "$root/build" "$@"
+}
+
+# Sourced, it only defines its functions (the tests call play).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -89,7 +92,10 @@ TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
     } cases[] = {
         {"the frames played", {"--frames", "3"}, 0, "the 3 frames asked for were played"},
         // The sample's script quits on the back key.
-        {"the back key", {"--replay", replay}, 0, "the game quit with exit status 0"},
+        {"the back key",
+         {"--replay", replay},
+         0,
+         "the back key was pressed and the game quit with exit status 0"},
         {"SIGINT", {}, SIGINT, "signal 2 (Interrupt)"},
         {"SIGTERM", {}, SIGTERM, "signal 15 (Terminated)"},
         // A closed terminal or a dropped session: as SIGTERM, with the saves.
@@ -122,6 +128,40 @@ TEST(RunEnd, AnOutputThatNobodyReadsEndsNeitherTheRunNorItsSaves) {
     std::string why;
     EXPECT_EQ(plays(saves, &why), 7.f) << why;
     EXPECT_NE(readText(summary).find("exit status: 0\n"), std::string::npos) << readText(summary);
+}
+
+// As a launcher or a cron job may start it (`>&-`): a standard descriptor
+// left closed is taken by no file of the program, so the console goes into
+// no lock or save, and the lock keeps the holder's process id alone.
+TEST(RunEnd, ClosedStandardStreamsAreTakenByNoFileOfTheProgram) {
+    const struct {
+        const char* what;
+        std::vector<int> closed;
+    } cases[] = {
+        {"stdout", {STDOUT_FILENO}},
+        {"all three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("closed-") + c.what);
+        std::vector<std::string> args = {KB_PROGRAM, "--headless", "--frames", "30",     "--data",
+                                         DATA,       "--key-file", KEYS,       "--save", saves};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : c.closed) posix_spawn_file_actions_addclose(&actions, fd);
+        pid_t pid = 0;
+        ASSERT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(exitStatus(pid), 0);
+        EXPECT_EQ(readText(saves + "/lock"), std::to_string(pid) + "\n");
+        for (const auto& file : contents(saves))
+            EXPECT_EQ(file.second.find("[INFO]"), std::string::npos) << file.first;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+    }
 }
 
 // Two copies on one app-data folder would each load the same saves, and the

@@ -1,4 +1,5 @@
 #include <framework/linux/CommandLine.h>
+#include <framework/linux/LinuxMain.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -225,6 +227,39 @@ TEST(CommandLine, MistakesAreNamed) {
         EXPECT_EQ(CommandLine::INVALID, parse(c.args, options, error)) << c.args[0];
         EXPECT_THAT(error, HasSubstr(c.error)) << c.args[0];
     }
+}
+
+// The hint after a mistake names a command that works for the user: the one
+// a script that started the program names, else the program as invoked.
+TEST(CommandLine, TheHintNamesTheCommandTheUserGave) {
+    const char* before = std::getenv("KILNBROOK_COMMAND");
+    const std::string kept = before ? before : "";
+    const struct {
+        const char* command;
+        std::string hint;
+    } cases[] = {
+        {"scripts/run.sh", "Try 'scripts/run.sh --help' for the options.\n"},
+        {nullptr, "Try 'build/release/bundle/dallowmere --help' for the options.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command ? c.command : "no script");
+        if (c.command)
+            setenv("KILNBROOK_COMMAND", c.command, 1);
+        else
+            unsetenv("KILNBROOK_COMMAND");
+        char program[] = "build/release/bundle/dallowmere";
+        char option[] = "--fullscreen";
+        char* argv[] = {program, option, nullptr};
+        ::testing::internal::CaptureStderr();
+        const int status = framework::linuxMain(2, argv);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(2, status);
+        EXPECT_EQ("dallowmere: unknown option \"--fullscreen\"\n" + c.hint, said);
+    }
+    if (before)
+        setenv("KILNBROOK_COMMAND", kept.c_str(), 1);
+    else
+        unsetenv("KILNBROOK_COMMAND");
 }
 
 }  // namespace

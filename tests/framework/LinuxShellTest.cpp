@@ -1,5 +1,7 @@
 #include "ShellSupport.h"
 
+#include "../pf/NoDisplay.h"
+
 #include <framework/FrameDriver.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/SDLInput.h>
@@ -158,6 +160,75 @@ TEST_F(LinuxShellTest, QuitAndSignalsEndTheRunInOrder) {
         struct sigaction after;
         sigaction(SIGHUP, nullptr, &after);
         EXPECT_EQ(before.sa_handler, after.sa_handler) << "the shell's handler stayed";
+    }
+}
+
+// A game that leaves on the back key: the end names the key when the quit
+// follows it at once, in the frame that saw it.
+TEST_F(LinuxShellTest, AQuitRightAfterTheBackKeySaysTheKeyWasPressed) {
+    const std::string replay = folder / "back.txt";
+    std::ofstream(replay) << "2 key KEY_BACK down\n3 key KEY_BACK up\n";
+    const struct {
+        const char* name;
+        std::string replay;
+        int quitAt;
+        std::string end;
+    } cases[] = {
+        {"in the frame that saw the key", replay, 2,
+         "the back key was pressed and the game quit with exit status 4"},
+        {"a frame later", replay, 3, "the game quit with exit status 4"},
+        {"without the key", "", 2, "the game quit with exit status 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates == c.quitAt) app->quit(4);
+        };
+        LinuxShell::Options options = headless();
+        options.frames = -1;
+        options.replayFile = c.replay;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(4, run(options)) << captured.all();
+        EXPECT_TRUE(captured.contains("The run ends: " + c.end)) << captured.all();
+    }
+}
+
+// Nothing shows a headless run: one without an end of its own says how it
+// will end.
+TEST_F(LinuxShellTest, AHeadlessRunSaysHowItWillEnd) {
+    const std::string until =
+        "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
+    const std::string noDisplay =
+        "No display to open a window on (neither $DISPLAY nor $WAYLAND_DISPLAY is set): running "
+        "headless ";
+    const struct {
+        const char* name;
+        LinuxShell::Mode mode;
+        long long frames;
+        std::string says;
+    } cases[] = {
+        {"no display, no end", LinuxShell::AUTO, -1, noDisplay + until},
+        {"no display, frames", LinuxShell::AUTO, 3, noDisplay + "for 3 frames"},
+        {"headless, no end", LinuxShell::HEADLESS, -1, "Running headless " + until},
+        {"headless, frames", LinuxShell::HEADLESS, 3, ""},
+    };
+    pftest::NoDisplay none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates == 3) app->quit(0);
+        };
+        LinuxShell::Options options = headless();
+        options.mode = c.mode;
+        options.frames = c.frames;
+        shelltest::LogCapture captured;
+        EXPECT_EQ(0, run(options)) << captured.all();
+        if (c.says.empty())
+            EXPECT_FALSE(captured.contains("unning headless")) << captured.all();
+        else
+            EXPECT_TRUE(captured.contains(c.says)) << captured.all();
     }
 }
 

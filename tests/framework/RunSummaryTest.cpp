@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 using framework::LinuxShell;
 using framework::RunSummary;
@@ -86,6 +88,33 @@ TEST_F(RunSummaryShellTest, ASummaryThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(1, run(options));
     EXPECT_TRUE(messages.contains("The summary was not written: ")) << messages.all();
     EXPECT_TRUE(messages.contains("Run summary: start to first frame: none was drawn"));
+}
+
+// After a start that failed there are no frames nor timings to speak of.
+TEST_F(RunSummaryShellTest, AFailedStartIsAllItSays) {
+    const struct {
+        const char* name;
+        std::function<void(framework::App::Configuration&)> configure;
+        std::function<void()> onUpdate;
+    } cases[] = {
+        {"before the application", [](framework::App::Configuration& c) { c.renderer.clear(); },
+         nullptr},
+        // Applications build themselves in their first frame.
+        {"in the first frame", nullptr,
+         [] { throw std::runtime_error("the level does not load"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure = c.configure;
+        onUpdate = c.onUpdate;
+        LinuxShell::Options options = headless();
+        options.summaryFile = folder / (std::string(c.name) + ".txt");
+        shelltest::LogCapture captured;
+        EXPECT_EQ(1, run(options)) << captured.all();
+        EXPECT_EQ("start: failed\n", readFile(options.summaryFile));
+        EXPECT_TRUE(captured.contains("Run summary: start: failed")) << captured.all();
+        EXPECT_FALSE(captured.contains("Run summary: frames")) << captured.all();
+    }
 }
 
 }  // namespace

@@ -373,6 +373,22 @@ TEST_F(WindowedShellTest, EscapeIsAlsoTheBackKey) {
     EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
 }
 
+// The game leaves on the back key in the frame after Escape.
+TEST_F(WindowedShellTest, AQuitOnEscapeSaysEscapeWasPressed) {
+    onUpdate = [&] {
+        if (updates == 2) {
+            push(key(windowId(), SDL_KEYDOWN, SDLK_ESCAPE));
+            push(key(windowId(), SDL_KEYUP, SDLK_ESCAPE));
+        }
+        if (updates == 3) app->quit(0);
+        draw();
+    };
+    ASSERT_EQ(0, run(windowed())) << messages.all();
+    EXPECT_TRUE(messages.contains(
+        "The run ends: Escape (the back key) was pressed and the game quit with exit status 0"))
+        << messages.all();
+}
+
 // An X error about anything but the game's window (here a window that does
 // not exist, on the window's own connection) is told, and the run goes on.
 TEST_F(WindowedShellTest, XErrorsNotAboutTheWindowDoNotEndTheRun) {

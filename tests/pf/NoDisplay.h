@@ -6,11 +6,11 @@
 namespace pftest {
 
 // No display connection to be found while it lives, whatever the
-// environment named.
+// environment named (SDL's choice of a video driver among it).
 class NoDisplay {
 public:
     NoDisplay() {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < COUNT; ++i) {
             const char* value = std::getenv(NAMES[i]);
             m_had[i] = value != nullptr;
             if (value) m_values[i] = value;
@@ -18,16 +18,17 @@ public:
         }
     }
     ~NoDisplay() {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < COUNT; ++i)
             if (m_had[i]) setenv(NAMES[i], m_values[i].c_str(), 1);
     }
     NoDisplay(const NoDisplay&) = delete;
     NoDisplay& operator=(const NoDisplay&) = delete;
 
 private:
-    static constexpr const char* NAMES[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
-    bool m_had[2] = {false, false};
-    std::string m_values[2];
+    static constexpr int COUNT = 3;
+    static constexpr const char* NAMES[COUNT] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    bool m_had[COUNT] = {};
+    std::string m_values[COUNT];
 };
 
 }  // namespace pftest

@@ -115,6 +115,12 @@ public:
         m_endRequested = true;
         m_endReason = why;
     }
+    // The back key went down, pressed as which says ("Escape (the back
+    // key)"): a quit that follows at once says so.
+    void backKeyPressed(const std::string& which) {
+        m_backKey = which;
+        m_backKeyFrame = m_frame;
+    }
     // Activation from the window's focus; repeats are dropped.
     void setActive(bool active);
 
@@ -165,6 +171,8 @@ private:
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
     void runFrame();
+    // Before the replay hands over the events of the frame.
+    void noteReplayedBackKey(long long frame);
     void finishSummary(int status);
     void writeAudio();
     void refresh();
@@ -194,6 +202,9 @@ private:
     bool m_presented = false;
     bool m_endRequested = false;
     std::string m_endReason;
+    // How the back key was last pressed, and after how many frames.
+    std::string m_backKey;
+    long long m_backKeyFrame = 0;
     bool m_failed = false;
 
     static LinuxShell* sm_current;

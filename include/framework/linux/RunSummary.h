@@ -34,6 +34,10 @@ public:
     const std::vector<double>& frameCpuMillis() const { return m_frameCpuMillis; }
     std::vector<std::pair<std::string, std::string>> reports() const;
 
+    // The run never got through its start: the summary says so and nothing
+    // else (the log has said why).
+    void startFailed() { m_startFailed = true; }
+
     // "key: value" lines, the game's reports after the timings.
     std::string text(long long frames, int exitStatus) const;
 
@@ -44,6 +48,7 @@ public:
 
 private:
     std::int64_t m_startMicros;
+    bool m_startFailed = false;
     std::int64_t m_frameCpuStart = 0;
     double m_firstFrameMillis = -1.;
     std::vector<double> m_frameCpuMillis;

@@ -5,17 +5,55 @@
 #include <framework/linux/SDLWindow.h>
 #include <lang/log.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 namespace framework {
 
+namespace {
+
+// A standard descriptor left closed by the caller would be taken by the next
+// file opened (the app-data lock, a save), and the console written into it.
+// Each closed one gets /dev/null; false, with the reason, when it cannot.
+bool fillClosedStandardDescriptors(std::string* why) {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Those below are open, so the lowest free descriptor is this one.
+        if (open("/dev/null", O_RDWR) != fd) {
+            *why = "/dev/null cannot be opened in place of the closed standard descriptor " +
+                   std::to_string(fd) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The command that the hints name: the one the user started, which a script
+// that runs the program names in KILNBROOK_COMMAND, else the program as it
+// was invoked.
+std::string commandName(int argc, char** argv) {
+    const char* command = std::getenv("KILNBROOK_COMMAND");
+    if (command && *command) return command;
+    return argc > 0 && argv[0] && *argv[0] ? argv[0] : "dallowmere";
+}
+
+}  // namespace
+
 int linuxMain(int argc, char** argv,
               const std::function<void(const LinuxShell::Options&)>& prepare) {
+    std::string closed;
+    if (!fillClosedStandardDescriptors(&closed)) {
+        std::fprintf(stderr, "%s\n", closed.c_str());
+        return 1;
+    }
     // A write to a closed pipe fails with EPIPE instead of ending the game
     // before it saved. A handler that does nothing rather than SIG_IGN,
     // which the programs the game starts would inherit.
@@ -52,7 +90,7 @@ int linuxMain(int argc, char** argv,
         }
         case framework::CommandLine::INVALID:
             std::fprintf(stderr, "%s: %s\nTry '%s --help' for the options.\n", program.c_str(),
-                         error.c_str(), program.c_str());
+                         error.c_str(), commandName(argc, argv).c_str());
             return 2;
         case framework::CommandLine::RUN:
             break;

@@ -249,9 +249,10 @@ int LinuxShell::run() {
         } else {
             // Applications build themselves in their first frame: a failure
             // before it is through is one of start-up.
+            const bool startedUp = started && m_frame > 0;
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           started && m_frame > 0 ? "The run failed: %s" : "Start-up failed: %s",
-                           e.what());
+                           startedUp ? "The run failed: %s" : "Start-up failed: %s", e.what());
+            if (!startedUp) m_summary.startFailed();
             m_failed = true;
         }
     }
@@ -318,18 +319,30 @@ void LinuxShell::writeAudio() {
 }
 
 void LinuxShell::chooseMode() {
-    if (m_options.mode == HEADLESS) return;
-    std::unique_ptr<SDLWindow> window(new SDLWindow());
     std::string why;
-    if (!window->start(&why)) {
+    if (m_options.mode != HEADLESS) {
+        std::unique_ptr<SDLWindow> window(new SDLWindow());
+        if (window->start(&why)) {
+            m_window = std::move(window);
+            m_input.reset(new SDLInput(*this));
+            return;
+        }
         if (m_options.mode == WINDOWED)
             throw gr::GraphicsException(lang::Format("No window can be opened: {0}", why));
-        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "No display to open a window on (%s): running headless", why.c_str());
-        return;
     }
-    m_window = std::move(window);
-    m_input.reset(new SDLInput(*this));
+    // Nothing shows a headless run: one that was not asked for, or that has
+    // no end of its own, says how it will end.
+    if (m_options.mode == HEADLESS && m_options.frames >= 0) return;
+    std::string end =
+        "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
+    if (m_options.frames >= 0) end = "for " + std::to_string(m_options.frames) + " frames";
+    if (m_options.mode == HEADLESS)
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Running headless %s", end.c_str());
+    else
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "No display to open a window on (%s): running headless %s", why.c_str(),
+                       end.c_str());
 }
 
 std::string LinuxShell::loop() {
@@ -337,8 +350,13 @@ std::string LinuxShell::loop() {
         if (s_signal) return signalText(s_signal);
         if (m_endRequested) return m_endReason;
         const App* app = m_driver.app();
-        if (app && app->quitRequested())
-            return "the game quit with exit status " + std::to_string(app->exitCode());
+        if (app && app->quitRequested()) {
+            const std::string quit =
+                "the game quit with exit status " + std::to_string(app->exitCode());
+            // A game leaves on the back key as it comes or in the next frame.
+            const bool onBackKey = !m_backKey.empty() && m_frame - m_backKeyFrame <= 1;
+            return onBackKey ? m_backKey + " was pressed and " + quit : quit;
+        }
         if (m_options.frames >= 0 && m_frame >= m_options.frames)
             return "the " + std::to_string(m_options.frames) + " frames asked for were played";
         std::string lost;
@@ -424,7 +442,10 @@ void LinuxShell::deliverNotifications() {
 }
 
 void LinuxShell::runFrame() {
-    if (m_replay) m_replay->deliver(m_frame + 1, m_driver);
+    if (m_replay) {
+        noteReplayedBackKey(m_frame + 1);
+        m_replay->deliver(m_frame + 1, m_driver);
+    }
     m_presented = false;
     m_summary.frameStarted();
     m_driver.tick();
@@ -440,6 +461,15 @@ void LinuxShell::runFrame() {
                    "Screenshot of frame %lld written to %s", m_frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
+}
+
+void LinuxShell::noteReplayedBackKey(long long frame) {
+    const std::vector<Replay::Event>& events = m_replay->events();
+    auto event = std::lower_bound(events.begin(), events.end(), frame,
+                                  [](const Replay::Event& e, long long f) { return e.frame < f; });
+    for (; event != events.end() && event->frame == frame; ++event)
+        if (event->kind == Replay::Event::KEY_DOWN && event->key == App::KEY_BACK)
+            backKeyPressed("the back key");
 }
 
 bool LinuxShell::screenshotWanted(long long frame) const {

@@ -61,6 +61,7 @@ double RunSummary::percentile(std::vector<double> values, double p) {
 }
 
 std::string RunSummary::text(long long frames, int exitStatus) const {
+    if (m_startFailed) return "start: failed\n";
     std::string text = "frames: " + std::to_string(frames) + "\n";
     if (m_firstFrameMillis >= 0.) {
         text += "start to first frame: " + millis(m_firstFrameMillis) + "\n";
