@@ -101,12 +101,7 @@ GameLua::GameLua(DallowmereKova* app, game::Resources* resources, lua::LuaState*
 
     createWorld();
 
-    m_highscores = loadPersistentFile("highscores.lua");
-    m_settings = loadPersistentFile("settings.lua");
-    m_biData = loadPersistentFile("bi_data.lua");
-    setTable("highscores", m_highscores);
-    setTable("settings", m_settings);
-    setTable("bi_data", m_biData);
+    loadSaves();
 
     m_particles = new Particles(getState(), this, m_resources);
     createPlatformServices();

@@ -223,9 +223,10 @@ public:
     // could be read. A file that no attempt reads is kept aside under its
     // name plus ".unreadable-<time>" so that saving cannot overwrite it.
     lua::LuaTable loadPersistentFile(const std::string& fileName);
-    // The saves (".lua" files) of the app-data folder that are whole cipher
+    // The saves of LOADED_SAVES in the app-data folder that are whole cipher
     // blocks and that read neither with a key but the save key nor as text:
-    // those of another save key, when the save key is new.
+    // those of another save key, which loading sets aside when the save key
+    // is new.
     static std::vector<std::string> savesOfAnotherKey(const CipherKeys& keys);
 
     // Contacts inside the physics step.
@@ -634,6 +635,15 @@ private:
     bool runSave(const std::vector<unsigned char>& text, const std::string& name,
                  lua::LuaTable& table, std::string& error);
     void keepAside(const std::string& path);
+    // The saves the game reads as it starts, each into a member and the game
+    // table field of its name: the only files that it sets aside unread.
+    struct LoadedSave {
+        const char* file;
+        const char* field;
+        lua::LuaTable GameLua::*table;
+    };
+    static const LoadedSave LOADED_SAVES[3];
+    void loadSaves();
 
     // Joints.
     void createJointFrom(lua::LuaTable& description);

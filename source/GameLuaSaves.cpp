@@ -23,7 +23,6 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,6 +53,19 @@ void warnLeftOut(const std::string& tableName, const std::string& fileName,
 }
 
 }  // namespace
+
+const GameLua::LoadedSave GameLua::LOADED_SAVES[3] = {
+    {"highscores.lua", "highscores", &GameLua::m_highscores},
+    {"settings.lua", "settings", &GameLua::m_settings},
+    {"bi_data.lua", "bi_data", &GameLua::m_biData},
+};
+
+void GameLua::loadSaves() {
+    for (const LoadedSave& save : LOADED_SAVES) {
+        this->*save.table = loadPersistentFile(save.file);
+        setTable(save.field, this->*save.table);
+    }
+}
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool appData) {
     if (!isTable(tableName)) {
@@ -232,15 +244,12 @@ bool readsWith(const std::vector<unsigned char>& key, const std::vector<unsigned
 std::vector<std::string> GameLua::savesOfAnotherKey(const CipherKeys& keys) {
     std::vector<std::string> found;
     const std::string folder = io::detail::appdataPath();
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return found;
     const std::vector<unsigned char> deviceKey = CipherKeys::deviceKey(keys.bundle, getUniqueID());
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
+    for (const LoadedSave& save : LOADED_SAVES) {
+        const std::string name = save.file;
         const std::string path = folder + "/" + name;
         struct stat info;
-        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".lua") != 0 ||
-            ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0 ||
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0 ||
             info.st_size % 16 != 0 || info.st_size > io::DATA_FILE.maxSize)
             continue;
         std::vector<unsigned char> bytes;
@@ -254,7 +263,6 @@ std::vector<std::string> GameLua::savesOfAnotherKey(const CipherKeys& keys) {
             !readsAsSave(bytes, name))
             found.push_back(name);
     }
-    ::closedir(listing);
     std::sort(found.begin(), found.end());
     return found;
 }

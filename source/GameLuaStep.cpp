@@ -284,6 +284,7 @@ void GameLua::walkObjects(float dt) {
                 world.getTable(record->name);
             // Most frames write x and y only, straight where the table keeps
             // them; the rest goes through the stack.
+            lua::checkRawTable(record->luaTable, record->rawTable);
             bool pushed = false;
             auto onTop = [&] {
                 if (!pushed) lua::LuaState::pushTable(lua, &record->luaTable);

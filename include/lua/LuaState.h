@@ -228,7 +228,6 @@ private:
     // When the current run is stopped once termination is asked (steady
     // clock, microseconds; 0: not yet set).
     std::int64_t m_stopAt = 0;
-    bool m_everyInstruction = false;
 };
 
 // Calls a raw member, which reads its arguments from the stack and returns the

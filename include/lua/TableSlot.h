@@ -4,6 +4,8 @@
 
 namespace lua {
 
+class LuaTable;
+
 // A table or a string as the interpreter keeps it. Valid only while something
 // holds the value (a registry reference, the stack): the interpreter never
 // moves what it keeps.
@@ -13,6 +15,15 @@ struct RawString;
 // Null unless the value at the stack index is a table, or a string.
 RawTable* rawTable(lua_State* lua, int index);
 RawString* rawString(lua_State* lua, int index);
+
+// A debug build stops here when raw is not the table that the handle refers
+// to (null for an empty handle): the raw pointer kept beside a handle has to
+// follow the handle to whatever table it is given.
+#ifdef NDEBUG
+inline void checkRawTable(const LuaTable&, RawTable*) {}
+#else
+void checkRawTable(const LuaTable& table, RawTable* raw);
+#endif
 
 // Where a table keeps the value of one string key, remembered so that a field
 // written on every frame costs no lookup. Before each use the slot checks that

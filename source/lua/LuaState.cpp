@@ -210,15 +210,9 @@ bool LuaState::next(int index) {
 
 void LuaState::call(int arguments, int results) {
     lua_State* lua = m_luaState;
-    if (m_depth == 0) {
-        // Each run from native code has its own grace once termination is
-        // asked: the calls of an orderly close still run.
-        m_stopAt = 0;
-        if (m_everyInstruction) {
-            lua_sethook(m_main, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
-            m_everyInstruction = false;
-        }
-    }
+    // Each run from native code has its own grace once termination is asked:
+    // the calls of an orderly close still run.
+    if (m_depth == 0) m_stopAt = 0;
     struct Depth {
         int& depth;
         explicit Depth(int& d) : depth(d) { ++depth; }
@@ -260,14 +254,14 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
         throw LuaException(lang::Format(
             "Error while compiling Lua: {0}: precompiled chunks are not accepted", name));
     // What this run executes counts against its own limit and against every
-    // limit of the runs around it: the one that ends first stops it.
+    // limit of the runs around it: the one that ends first stops it. Once it
+    // has ended, the threads it left stopping at every instruction go back
+    // to the usual period at their next hook (countHook).
     struct Limit {
         LuaState& state;
-        lua_State* thread;
         int limit;
         long long limitEnd;
-        Limit(LuaState& s, int l)
-            : state(s), thread(s.m_luaState), limit(s.m_instructionLimit), limitEnd(s.m_limitEnd) {
+        Limit(LuaState& s, int l) : state(s), limit(s.m_instructionLimit), limitEnd(s.m_limitEnd) {
             if (l <= 0) return;
             const long long end = s.m_counted + l;
             if (s.m_instructionLimit > 0 && s.m_limitEnd <= end) return;
@@ -277,16 +271,8 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
         Limit(const Limit&) = delete;
         Limit& operator=(const Limit&) = delete;
         ~Limit() {
-            const bool passed = state.m_instructionLimit > 0 && state.m_counted >= state.m_limitEnd;
             state.m_instructionLimit = limit;
             state.m_limitEnd = limitEnd;
-            // The run that was over its limit has ended; the one around it,
-            // if it is not over its own, counts as before.
-            if (passed && !(limit > 0 && state.m_counted >= limitEnd)) {
-                lua_sethook(thread, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
-                if (thread != state.m_main)
-                    lua_sethook(state.m_main, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
-            }
         }
     } limit(*this, instructionLimit);
     handleLoadResult(status, name, environment);
@@ -415,19 +401,25 @@ void LuaState::countHook(lua_State* lua, lua_Debug*) {
             raiseAt(lua, message);
         }
     }
-    if (!lang::Termination::requested()) return;
-    const std::int64_t now = steadyMicros();
-    if (state->m_stopAt == 0) {
-        state->m_stopAt = now + STOP_GRACE_MICROS;
-        return;
+    if (lang::Termination::requested()) {
+        const std::int64_t now = steadyMicros();
+        if (state->m_stopAt == 0) {
+            state->m_stopAt = now + STOP_GRACE_MICROS;
+        } else if (now >= state->m_stopAt) {
+            // From now on every instruction stops, so that a pcall in a loop
+            // cannot catch its way around it.
+            lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
+            lang::Termination::noteStopped();
+            raiseAt(lua, lang::Termination::stopText());
+        }
     }
-    if (now < state->m_stopAt) return;
-    // From now on every instruction stops, so that a pcall in a loop cannot
-    // catch its way around it.
-    lua_sethook(lua, countHook, LUA_MASKCOUNT, 1);
-    if (lua == state->m_main) state->m_everyInstruction = true;
-    lang::Termination::noteStopped();
-    raiseAt(lua, lang::Termination::stopText());
+    // Nothing stops this thread now: one left stopping at every instruction
+    // counts at the usual period again, however it got that hook (a limit
+    // that has ended, the run before, or the thread it was made on, whose
+    // hook a new coroutine takes: an xpcall handler runs without hooks and
+    // can make one on a thread that is over its limit).
+    if (lua_gethookcount(lua) != HOOK_PERIOD)
+        lua_sethook(lua, countHook, LUA_MASKCOUNT, HOOK_PERIOD);
 }
 
 LuaState* LuaState::findState(lua_State* lua) {

@@ -1,13 +1,29 @@
 #include <lua/TableSlot.h>
 
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
 // The interpreter's own layout of tables and strings.
 #include <lobject.h>
 #include <lstate.h>
 #include <ltable.h>
 
+#include <cassert>
+
 namespace lua {
 
 namespace {
+
+constexpr bool sameText(const char* a, const char* b) {
+    return *a == *b && (*a == '\0' || sameText(a + 1, b + 1));
+}
+
+// What is read here is the layout of the release that set-up builds; the
+// headers of any other would compile into reads of the wrong fields.
+static_assert(LUA_VERSION_NUM == 501 && sameText(LUA_RELEASE, "Lua 5.1.5"),
+              "the table slots read the layout of Lua 5.1.5: build against the headers that "
+              "scripts/setup.sh installs");
 
 Table* tableOf(RawTable* table) {
     return reinterpret_cast<Table*>(table);
@@ -30,6 +46,19 @@ RawString* rawString(lua_State* lua, int index) {
     const TString* header = reinterpret_cast<const TString*>(lua_tostring(lua, index)) - 1;
     return reinterpret_cast<RawString*>(const_cast<TString*>(header));
 }
+
+#ifndef NDEBUG
+void checkRawTable(const LuaTable& table, RawTable* raw) {
+    RawTable* held = nullptr;
+    if (LuaState* state = table.getState(); state && !table.isEmpty()) {
+        lua_State* lua = state->luaState();
+        LuaStackRestore restore(lua);
+        LuaState::pushTable(lua, &table);
+        held = rawTable(lua, -1);
+    }
+    assert(held == raw && "the raw table kept beside a table handle is not the handle's table");
+}
+#endif
 
 void* TableSlot::find(RawTable* table, RawString* key) {
     Table* t = tableOf(table);

@@ -502,9 +502,10 @@ TEST_F(SavesTest, SavesOfTheBuildTreesOwnKeyLoadAndMoveToTheUsersKey) {
 }
 
 // The user's key file went while the saves made with it stayed: the new key
-// is made with a warning that says which saves only the old key reads, that
-// they are kept aside and how to read them again; each save set aside says
-// so too. Done as it says, the saves read again.
+// is made with a warning that says which of the saves the game reads as it
+// starts only the old key reads, that they are kept aside and how to read
+// them again; each save set aside says so too. Done as it says, the saves
+// read again.
 TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
     DallowmereKova::setKeyFile("");
     const std::string root = ownBundle();
@@ -512,8 +513,10 @@ TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
     const std::string user = config() + "/dallowmere/keys.txt";
     start();
     run("settings.volume = 0.25");
+    run("progress = { level = 3 } saveLuaFile('progress.lua', 'progress', true)");
     app.reset();
     const std::string oldKeys = readText(user);
+    const std::vector<unsigned char> progress = readBytes(save("progress.lua"));
     // One whose bytes a key here deciphers by chance: only reading tells.
     writeBytes(
         save("highscores.lua"),
@@ -542,6 +545,10 @@ TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
                                "again once renamed back to " +
                                save(name)));
     }
+    // A save of the scripts' own is read only when they ask: it stays where
+    // it is, and the warning does not name it.
+    EXPECT_TRUE(keptAside("progress.lua").empty());
+    EXPECT_EQ(readBytes(save("progress.lua")), progress);
     app.reset();
 
     writeText(user, oldKeys);
@@ -552,6 +559,7 @@ TEST_F(SavesTest, ANewUserKeyBesideSavesOfTheOldOneSaysHowToGetThemBack) {
     start();
     EXPECT_EQ(number("settings.volume"), 0.25);
     EXPECT_EQ(number("highscores.best"), 10);
+    EXPECT_EQ(game->loadPersistentFile("progress.lua").getNumber("level"), 3);
 }
 
 }  // namespace

@@ -344,6 +344,42 @@ TEST_F(NestedLimits, ASmallerLimitInsideStopsTheRunInsideOnly) {
     EXPECT_EQ(state.globals().getNumber("after"), 100000);
 }
 
+// A thread left stopping at every instruction by a limit that ran out counts
+// at the usual period again once that limit has ended. The coroutine in which
+// a limit runs out dies of it; the one that lives on is made where it ran
+// out, by an xpcall handler (which runs without hooks), and takes its maker's
+// hook.
+TEST_F(NestedLimits, AThreadLeftStoppingAtEveryInstructionCountsAsUsualOnceTheLimitHasEnded) {
+    const std::string madeOverTheLimit =
+        "xpcall(function() while true do end end, function(e) co = coroutine.create(function() "
+        "while true do for i = 1, 100000 do end coroutine.yield() end end) return e end)";
+    const struct {
+        const char* what;
+        std::string code;
+    } cases[] = {
+        {"made on the main thread", madeOverTheLimit},
+        {"made on a coroutine",
+         "coroutine.resume(coroutine.create(function() " + madeOverTheLimit + " end))"},
+        {"made inside a smaller limit inside", "inner('run', [[" + madeOverTheLimit + "]], 50000)"},
+    };
+    lua_State* lua = state.luaState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outer(c.code, 1000000);
+        lua_getglobal(lua, "co");
+        lua_State* co = lua_tothread(lua, -1);
+        lua_pop(lua, 1);
+        ASSERT_NE(co, nullptr);
+        ASSERT_EQ(lua_gethookcount(co), 1) << "the coroutine was not made over the limit";
+        // The limit has ended: 300000 instructions of the coroutine call its
+        // hook once every so many, as on the main thread.
+        EXPECT_EQ(outer("for n = 1, 3 do assert(coroutine.resume(co)) end", 0), "");
+        EXPECT_GT(lua_gethookcount(lua), 1);
+        EXPECT_EQ(lua_gethookcount(co), lua_gethookcount(lua));
+        EXPECT_EQ(state.top(), 0);
+    }
+}
+
 // Termination asked while a script runs, as a signal handler asks for it.
 class Termination : public ::testing::Test {
 protected:

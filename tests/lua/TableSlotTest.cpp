@@ -113,3 +113,30 @@ TEST(TableSlot, EveryUseGivesWhatARawAccessGivesWhateverTheTablesWentThrough) {
     EXPECT_GT(written, 1000);
     EXPECT_GT(added, 30);
 }
+
+// The raw table kept beside a handle must be the handle's table: a debug
+// build stops at the first use of one that is not (the handle given another
+// table, say), before a slot writes into the wrong table.
+TEST(TableSlot, ADebugBuildStopsAtARawTableThatIsNotItsHandlesTable) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is left out of release builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    lua::LuaState state;
+    lua_State* lua = state.luaState();
+    lua::LuaTable first(&state);
+    lua::LuaTable second(&state);
+    lua::LuaState::pushTable(lua, &first);
+    lua::RawTable* raw = lua::rawTable(lua, -1);
+    lua_pop(lua, 1);
+    lua::checkRawTable(first, raw);
+    lua::checkRawTable(lua::LuaTable(), nullptr);
+    EXPECT_EQ(state.top(), 0);
+    const char* const stop = "the raw table kept beside a table handle is not the handle's table";
+    lua::LuaTable moved = first;
+    moved = second;
+    EXPECT_DEATH(lua::checkRawTable(moved, raw), stop);
+    EXPECT_DEATH(lua::checkRawTable(lua::LuaTable(), raw), stop);
+    EXPECT_DEATH(lua::checkRawTable(first, nullptr), stop);
+#endif
+}
