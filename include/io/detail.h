@@ -28,20 +28,35 @@ std::string rootPath(const std::string& root, const std::string& name);
 // Writes a whole file at path, as what stands there asks:
 // - a regular file, or a name where nothing is yet, is replaced whole or not
 //   at all (a temporary of its own beside it, written, flushed, synced and
-//   renamed over it); a link leads to the file replaced, and stays;
+//   renamed over it); a symbolic link leads to the file replaced, and stays;
+// - a regular file with more than one name (hard links), or one whose
+//   replace the system refuses though the file may be written (a folder the
+//   user may not write, a sticky folder and another owner, a file mounted on
+//   its own), is written in place, so each name and the owner stay;
 // - a character device or a FIFO is opened and written as it is (a FIFO
 //   that no process reads is given a few seconds for a reader to come);
 // - the process's own standard output or error (/dev/stdout, say) is
 //   written through it, after what the process wrote there before;
-// - a file this process may not write, a folder, a block device or a socket
-//   is refused: "{0} cannot be written: {1}", with the reason.
-// Throws io::IOException, and leaves the old file, when any step fails.
+// - a file this process may not write (also an immutable or append-only
+//   one), a folder, a block device or a socket is refused: "{0} cannot be
+//   written: {1}", with the reason.
+// Throws io::IOException, with the system's words for what failed, when any
+// step fails; a replaced file then stays as it was.
 void replaceFile(const std::string& path, const void* data, size_t n);
 
 // Why replaceFile could not write at path, as far as can be told before
-// (also that the folder of a new or replaced file exists and may be
-// written), or "" when nothing stands against it.
+// (also that the folder of a new file exists and may be written), or ""
+// when nothing stands against it.
 std::string outputProblem(const std::string& path);
+
+// Whether replaceFile writes path through the process's standard output.
+bool isStandardOutput(const std::string& path);
+
+// Ends the waits of replaceFile for a reader that have begun (a FIFO that no
+// process opened, a pipe without room), as the program is asked to end: each
+// throws, saying what was written. Stores to an atomic only, so a signal
+// handler may call it.
+void stopWaiting();
 
 // Moves a file that does not read out of the way of the next save, under its
 // name plus ".unreadable-<UTC time>" (and "-2", "-3", ... when that is taken),

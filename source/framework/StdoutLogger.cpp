@@ -23,22 +23,23 @@ void StdoutLogger::onLogEvent(const lang::log::Event& event) {
     // event still ends its line, so the next one never runs into it (the log
     // takes one trailing newline off what Debug::printf sends). Only a null
     // file counts as none: an empty name is a source file's too.
+    FILE* const out = m_output;
     if (!event.file) {
         const std::string& text = event.message;
-        std::printf(text.empty() || text.back() != '\n' ? "%s\n" : "%s", text.c_str());
+        std::fprintf(out, text.empty() || text.back() != '\n' ? "%s\n" : "%s", text.c_str());
     } else if (event.tag.empty()) {
-        std::printf("[%s]: %s\n", lang::log::priorityToString(event.priority),
-                    event.message.c_str());
+        std::fprintf(out, "[%s]: %s\n", lang::log::priorityToString(event.priority),
+                     event.message.c_str());
     } else {
-        std::printf("[%s] (%s): %s\n", lang::log::priorityToString(event.priority),
-                    event.tag.c_str(), event.message.c_str());
+        std::fprintf(out, "[%s] (%s): %s\n", lang::log::priorityToString(event.priority),
+                     event.tag.c_str(), event.message.c_str());
     }
     // Piped output keeps every line even when the process dies next. A
     // reader that went away (head, a closed terminal) ends the console, not
     // the game: what follows goes nowhere.
-    if (std::fflush(stdout) != 0 && errno == EPIPE) {
+    if (std::fflush(out) != 0 && errno == EPIPE) {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0 && dup2(null, STDOUT_FILENO) >= 0) std::clearerr(stdout);
+        if (null >= 0 && dup2(null, fileno(out)) >= 0) std::clearerr(out);
         if (null >= 0) close(null);
     }
 }

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +163,76 @@ TEST(RunEnd, ClosedStandardStreamsAreTakenByNoFileOfTheProgram) {
             EXPECT_EQ(file.second.find("[INFO]"), std::string::npos) << file.first;
         std::string why;
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
+    }
+}
+
+// A FIFO that the test opens for reading and never reads, with room for one
+// page: the program's write to it waits for room once the page is full.
+struct StuckReader {
+    std::string path;
+    int fd = -1;
+
+    explicit StuckReader(const std::string& fifo) : path(fifo) {
+        if (mkfifo(path.c_str(), 0600) == 0) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, 4096);
+    }
+    ~StuckReader() {
+        if (fd >= 0) close(fd);
+    }
+    // Whether the program began to write, within the guard's seconds.
+    bool written() const {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 60000) == 1 && (p.revents & POLLIN);
+    }
+};
+
+// The outputs come after the saves: a signal then says what is true, and a
+// first one ends the wait of an output for its reader.
+TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
+    {
+        SCOPED_TRACE("a first signal while the sound recording waits for its reader");
+        const std::string saves = savesOfSixPlays("signal-in-output-wait");
+        const std::string summary = newFolder("signal-in-output-wait-summary") + "/summary.txt";
+        const StuckReader sound(newFolder("signal-in-output-wait-fifo") + "/sound.wav");
+        ASSERT_GE(sound.fd, 0);
+        Started started = startPlaying(
+            saves, {"--frames", "30", "--record-audio", sound.path, "--summary", summary});
+        const bool written = sound.written();
+        if (written) kill(started.pid, SIGINT);
+        const GameRun run = finish(started);
+        ASSERT_TRUE(written) << run.log;
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.logs("[ERROR] (Shell): The sound recording was not written to " +
+                             sound.path + ": " + sound.path +
+                             " was not read to its end before the program was asked to end: "))
+            << run.log;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+        EXPECT_NE(readText(summary).find("exit status: 1\n"), std::string::npos)
+            << readText(summary);
+    }
+    {
+        SCOPED_TRACE("a second signal while the sound recording waits for its reader");
+        const std::string saves = savesOfSixPlays("second-signal-in-output-wait");
+        const std::string summary =
+            newFolder("second-signal-in-output-wait-summary") + "/summary.txt";
+        const StuckReader sound(newFolder("second-signal-in-output-wait-fifo") + "/sound.wav");
+        ASSERT_GE(sound.fd, 0);
+        Started started = startPlaying(saves, {"--record-audio", sound.path, "--summary", summary});
+        kill(started.pid, SIGINT);
+        const bool written = sound.written();
+        if (written) kill(started.pid, SIGINT);
+        const GameRun run = finish(started);
+        ASSERT_TRUE(written) << run.log;
+        EXPECT_EQ(run.status, 128 + SIGINT) << run.log;
+        EXPECT_TRUE(
+            run.logs("[ERROR] (Shell): Signal 2 (Interrupt) again before the run could "
+                     "end: the program ends at once; the game saved, and the sound "
+                     "recording and the summary were not written\n"))
+            << run.log;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+        EXPECT_FALSE(fs::exists(summary));
     }
 }
 

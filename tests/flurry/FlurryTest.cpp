@@ -115,7 +115,11 @@ TEST_F(FlurryTest, WithoutAFileEventsGoToTheLogOnly) {
         {"", nullptr},
         {"../outside.jsonl", "leads outside the app-data folder"},
         {"missing-folder/events.jsonl", "Cannot open the analytics events file"},
+        {"full.jsonl",
+         "Cannot write the analytics events file full.jsonl (No space left on device)"},
     };
+    // A disk that is full.
+    ASSERT_EQ(symlink("/dev/full", (m_folder + "/full.jsonl").c_str()), 0);
     for (const auto& c : cases) {
         m_log.lines.clear();
         lang::Ptr<flurry::Flurry> flurry = new flurry::Flurry(c.file);
@@ -131,6 +135,7 @@ TEST_F(FlurryTest, WithoutAFileEventsGoToTheLogOnly) {
         // Said once, not for every event.
         EXPECT_EQ(warnings, c.warning ? 1 : 0) << c.file;
     }
+    ASSERT_EQ(unlink((m_folder + "/full.jsonl").c_str()), 0);
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::path(m_folder).parent_path() / "outside.jsonl"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),

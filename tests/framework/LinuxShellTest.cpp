@@ -653,9 +653,11 @@ TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
         options.screenshotFile = folder / "missing/shot.png";
         options.screenshotFrames = {1};
         EXPECT_EQ(1, run(options));
-        EXPECT_TRUE(messages.contains("The run failed: Failed to open " +
-                                      (folder / "missing/shot.png") +
-                                      " for writing with errno 2 (No such file or directory)"))
+        EXPECT_TRUE(messages.contains(
+            "The run failed: the screenshot of frame 1 was not written "
+            "to " +
+            (folder / "missing/shot.png") + ": Failed to open " + (folder / "missing/shot.png") +
+            " for writing with errno 2 (No such file or directory)"))
             << messages.all();
         EXPECT_EQ(1, updates);
         EXPECT_EQ("~app", log.back());

@@ -86,7 +86,9 @@ TEST_F(RunSummaryShellTest, ASummaryThatCannotBeWrittenFailsTheRun) {
     LinuxShell::Options options = headless();
     options.summaryFile = folder / "missing/summary.txt";
     EXPECT_EQ(1, run(options));
-    EXPECT_TRUE(messages.contains("The summary was not written: ")) << messages.all();
+    EXPECT_TRUE(messages.contains("The summary was not written to " +
+                                  (folder / "missing/summary.txt") + ": Failed to open "))
+        << messages.all();
     EXPECT_TRUE(messages.contains("Run summary: start to first frame: none was drawn"));
 }
 

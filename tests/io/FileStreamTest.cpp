@@ -532,7 +532,8 @@ TEST_F(FileStreamTest, FailedPlainWriteThrows) {
         out.write(data.data(), int(data.size()));
         FAIL() << "no exception";
     } catch (const io::IOException& e) {
-        EXPECT_STREQ(e.what(), "Failed to write 100000 bytes to /dev/full");
+        EXPECT_STREQ(e.what(),
+                     "Failed to write 100000 bytes to /dev/full (No space left on device)");
     }
 }
 

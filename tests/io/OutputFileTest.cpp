@@ -2,6 +2,7 @@
 // name) is replaced atomically, anything else is written as it is or
 // refused, and nothing but a regular file is ever replaced.
 
+#include <io/AppDataOutputStream.h>
 #include <io/IOException.h>
 #include <io/detail.h>
 
@@ -11,17 +12,28 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,17 +76,18 @@ std::string replace(const std::string& path, const std::string& text) {
     }
 }
 
-// What run gives back when a user without privileges runs it: the test's
-// own user, or nobody when the test runs as root (which may write anything).
-std::string asUser(const std::function<std::string()>& run) {
-    if (geteuid() != 0) return run();
+// What run gives back in a child process that first took on what enter
+// makes (another user, mounts of its own), or "skip: " and why enter could
+// not.
+std::string inChild(const std::function<std::string()>& enter,
+                    const std::function<std::string()>& run) {
     int out[2];
     if (pipe(out) != 0) return "no pipe";
     const pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(3);
-        const std::string result = run();
+        const std::string refused = enter();
+        const std::string result = refused.empty() ? run() : "skip: " + refused;
         const ssize_t written = write(out[1], result.data(), result.size());
         _exit(written == ssize_t(result.size()) ? 0 : 4);
     }
@@ -82,8 +95,67 @@ std::string asUser(const std::function<std::string()>& run) {
     const std::string result = readToTheEnd(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's run failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's run failed";
     return result;
+}
+
+bool skipped(const std::string& result) {
+    return result.rfind("skip: ", 0) == 0;
+}
+
+// What run gives back when a user without privileges runs it: the test's
+// own user, or nobody when the test runs as root (which may write anything).
+std::string asUser(const std::function<std::string()>& run) {
+    if (geteuid() != 0) return run();
+    return inChild(
+        [] {
+            return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0
+                       ? ""
+                       : "the user nobody cannot be taken on";
+        },
+        run);
+}
+
+std::string systemWords(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// What run gives back with mounts of its own: as root, or as the root of a
+// user namespace of its own where the system allows one.
+std::string withOwnMounts(const std::function<std::string()>& run) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    return inChild(
+        [&] {
+            if (uid != 0) {
+                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                    return systemWords("no user namespace");
+                std::ofstream("/proc/self/setgroups") << "deny";
+                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            } else if (unshare(CLONE_NEWNS) != 0) {
+                return systemWords("no mount namespace");
+            }
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return systemWords("the mounts cannot be made private");
+            return std::string();
+        },
+        run);
+}
+
+// The names in a folder that begin with prefix.
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+uid_t ownerOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
 
 class OutputFileTest : public RootsTest {
@@ -118,8 +190,9 @@ TEST_F(OutputFileTest, DevicesAreWrittenAsTheyAre) {
     ASSERT_EQ(symlink("/dev/full", (m_dir + "/full-link").c_str()), 0);
     EXPECT_EQ(replace(m_dir + "/null-link", "png"), "");
     EXPECT_EQ(linkOf(m_dir + "/null-link"), "/dev/null");
+    const std::string full = " (No space left on device)";
     EXPECT_EQ(replace(m_dir + "/full-link", "png"),
-              "Failed to write 3 bytes to " + m_dir + "/full-link");
+              "Failed to write 3 bytes to " + m_dir + "/full-link" + full);
     EXPECT_EQ(linkOf(m_dir + "/full-link"), "/dev/full");
     EXPECT_EQ(typeOf("/dev/null"), mode_t(S_IFCHR));
     EXPECT_EQ(typeOf("/dev/full"), mode_t(S_IFCHR));
@@ -128,7 +201,8 @@ TEST_F(OutputFileTest, DevicesAreWrittenAsTheyAre) {
     ASSERT_EQ(mknod((m_dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ASSERT_EQ(mknod((m_dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
     EXPECT_EQ(replace(m_dir + "/null", "png"), "");
-    EXPECT_EQ(replace(m_dir + "/full", "png"), "Failed to write 3 bytes to " + m_dir + "/full");
+    EXPECT_EQ(replace(m_dir + "/full", "png"),
+              "Failed to write 3 bytes to " + m_dir + "/full" + full);
     EXPECT_EQ(typeOf(m_dir + "/null"), mode_t(S_IFCHR));
     EXPECT_EQ(typeOf(m_dir + "/full"), mode_t(S_IFCHR));
 }
@@ -142,6 +216,8 @@ TEST_F(OutputFileTest, AFifoIsWrittenForItsReaderAndNotWaitedForWithoutEnd) {
     const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readEnd, 0);
     std::string got;
+    // A stop asked for before the write began is not one of its wait.
+    io::detail::stopWaiting();
     std::thread reader([&] {
         pollfd poll{readEnd, POLLIN, 0};
         char buffer[65536];
@@ -161,6 +237,42 @@ TEST_F(OutputFileTest, AFifoIsWrittenForItsReaderAndNotWaitedForWithoutEnd) {
     EXPECT_EQ(replace(fifo, text), "No process opened the FIFO " + fifo +
                                        " for reading in 5 seconds: nothing was written");
     EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+}
+
+// What replacing says when the waits are stopped while it waits: stopped
+// again and again until it ends, so that it surely waits when one comes.
+std::string replaceUntilStopped(const std::string& path, const std::string& text) {
+    std::string said;
+    std::atomic<bool> done(false);
+    std::thread writer([&] {
+        said = replace(path, text);
+        done = true;
+    });
+    while (!done) {
+        io::detail::stopWaiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    writer.join();
+    return said;
+}
+
+// As the program is asked to end, an output that waits for its reader is not
+// written; a request that came before the write does not stop it.
+TEST_F(OutputFileTest, AWaitForAReaderEndsWhenTheWaitsAreStopped) {
+    const std::string fifo = m_dir + "/summary.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(replaceUntilStopped(fifo, "summary"),
+              "No process opened the FIFO " + fifo +
+                  " for reading before the program was asked to end: nothing was written");
+    // A reader that reads nothing, with room for one page.
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    const int room = fcntl(readEnd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
+    EXPECT_EQ(replaceUntilStopped(fifo, std::string(100000, 's')),
+              fifo + " was not read to its end before the program was asked to end: " +
+                  std::to_string(room) + " of 100000 bytes were written");
+    close(readEnd);
 }
 
 // /dev/stdout is such a link: the file it names is the process's own output,
@@ -252,6 +364,173 @@ TEST_F(OutputFileTest, ProblemsAreNamedBeforeAnythingIsWritten) {
     EXPECT_EQ(replace(m_dir + "/disk", "x"),
               m_dir + "/disk cannot be written: it is a block device");
     EXPECT_EQ(typeOf(m_dir + "/disk"), mode_t(S_IFBLK));
+}
+
+// Where the system refuses the replace of a file the user may write, the
+// check before the run passes and the file is written in place: each name
+// and the owner stay, and no temporary is left.
+struct Refusal {
+    const char* what;
+    // Makes the case in folder (the output is folder/summary.txt, holding
+    // "old one"); "" or why the machine cannot make it.
+    std::string (*make)(const std::string& folder);
+    // Run with mounts of its own, where the output is mounted on its own.
+    bool mounted;
+};
+
+const Refusal REFUSALS[] = {
+    {"a folder the user may not write",
+     [](const std::string& folder) {
+         // Root's folder is closed to nobody; the test's own user closes its own.
+         if (geteuid() == 0)
+             return chown((folder + "/summary.txt").c_str(), NOBODY, NOBODY) == 0
+                        ? std::string()
+                        : systemWords("chown");
+         return chmod(folder.c_str(), 0555) == 0 ? std::string() : systemWords("chmod");
+     },
+     false},
+    {"a sticky folder and another owner",
+     [](const std::string& folder) {
+         if (geteuid() != 0) return std::string("only root can give a file to another owner");
+         return chmod(folder.c_str(), 01777) == 0 &&
+                        chmod((folder + "/summary.txt").c_str(), 0666) == 0
+                    ? std::string()
+                    : systemWords("chmod");
+     },
+     false},
+    {"a file mounted on its own",
+     [](const std::string& folder) {
+         std::ofstream(folder + "/mounted.txt") << "old one";
+         return std::string();
+     },
+     true},
+};
+
+class RefusedReplaceTest : public OutputFileTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedReplaceTest, TheFileIsWrittenInPlace) {
+    const Refusal& c = GetParam();
+    const std::string folder = m_dir + "/runs";
+    const std::string file = folder + "/summary.txt";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(file) << "old one";
+    const std::string cannot = c.make(folder);
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
+    // The bytes that the output's name shows, wherever they are.
+    const std::string written = c.mounted ? folder + "/mounted.txt" : file;
+    const uid_t owner = ownerOf(written);
+    const auto write = [&] {
+        if (c.mounted && mount(written.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip: " + systemWords("no bind mount");
+        const std::string problem = io::detail::outputProblem(file);
+        const std::string failure = replace(file, "new");
+        return problem + "|" + failure + "|" + slurp(file);
+    };
+    const std::string result = c.mounted ? withOwnMounts(write) : asUser(write);
+    chmod(folder.c_str(), 0755);
+    if (skipped(result)) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "||new");
+    EXPECT_EQ(slurp(written), "new");
+    EXPECT_EQ(ownerOf(written), owner);
+    EXPECT_EQ(namesStartingWith(folder, "summary.txt."), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFileTest, RefusedReplaceTest, ::testing::ValuesIn(REFUSALS),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+// A file that no way can write is refused before the run, as one the user
+// may not write: an immutable file, and one that may only grow.
+TEST_F(OutputFileTest, AFileThatNoWayCanWriteIsRefusedBeforehand) {
+    const std::string file = m_dir + "/summary.txt";
+    for (const int attribute : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+        SCOPED_TRACE(attribute == FS_IMMUTABLE_FL ? "immutable" : "append-only");
+        std::ofstream(file) << "kept";
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags |= attribute;
+        set = set && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (!set) {
+            const std::string why = systemWords("the attribute cannot be set here");
+            close(fd);
+            GTEST_SKIP() << why;
+        }
+        const std::string problem = io::detail::outputProblem(file);
+        const std::string refusal = replace(file, "new");
+        const std::string kept = slurp(file);
+        flags &= ~attribute;
+        EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+        close(fd);
+        EXPECT_EQ(problem, "it may not be written (Operation not permitted)");
+        EXPECT_EQ(refusal, file +
+                               " cannot be written: it may not be written (Operation not "
+                               "permitted)");
+        EXPECT_EQ(kept, "kept");
+        ASSERT_EQ(unlink(file.c_str()), 0);
+    }
+}
+
+// Every name of a file leads to the new bytes, which keep their owner.
+TEST_F(OutputFileTest, AFileWithMoreThanOneNameIsWrittenInPlace) {
+    const std::string file = m_dir + "/summary.txt";
+    const std::string other = m_dir + "/runs-summary.txt";
+    std::ofstream(file) << "old one";
+    ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
+    }
+    const uid_t owner = ownerOf(file);
+    EXPECT_EQ(replace(file, "new"), "");
+    EXPECT_EQ(slurp(file), "new");
+    EXPECT_EQ(slurp(other), "new");
+    EXPECT_EQ(ownerOf(file), owner);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, nlink_t(2));
+}
+
+// A full disk: each failed write and flush says why, with the system's
+// words, as the opens do.
+TEST_F(OutputFileTest, AWriteToAFullDiskSaysWhy) {
+    const std::string disk = m_dir + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string result = withOwnMounts([&] {
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return "skip: " + systemWords("no tmpfs");
+        // Filled to its last byte.
+        const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string page(4096, 'f');
+        while (write(filler, page.data(), page.size()) > 0) {
+        }
+        while (write(filler, page.data(), 1) > 0) {
+        }
+        close(filler);
+        std::string said;
+        // A write larger than the stream's buffer fails at once, a small one
+        // when it is flushed.
+        said += replace(disk + "/large.txt", std::string(100000, 'x')) + "\n";
+        said += replace(disk + "/small.txt", "small") + "\n";
+        io::detail::setAppdataPath(disk);
+        try {
+            io::AppDataOutputStream save("save.lua");
+            save.write(std::string(100000, 'x').data(), 100000);
+            said += "written\n";
+        } catch (const io::IOException& e) {
+            said += std::string(e.what()) + "\n";
+        }
+        return said;
+    });
+    if (skipped(result)) GTEST_SKIP() << result;
+    const std::string full = " (No space left on device)\n";
+    EXPECT_EQ(result, "Failed to write 100000 bytes to " + disk + "/large.txt" + full +
+                          "Failed to write 5 bytes to " + disk + "/small.txt" + full +
+                          "Failed to write 100000 bytes to " + disk + "/save.lua" + full);
 }
 
 }  // namespace

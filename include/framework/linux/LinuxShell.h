@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -139,6 +140,12 @@ public:
     static std::string bundleRootOf(const std::string& folder, const std::string& dataName);
     // The file of one screenshot of a run.
     static std::string screenshotPath(const std::string& file, long long frame, bool numbered);
+    // The files a run writes (the summary, the sound recording, each
+    // screenshot), each after the option that names it.
+    static std::vector<std::pair<std::string, std::string>> outputFiles(const Options& options);
+    // Whether one of them is the process's standard output: the console then
+    // goes to standard error, so that the output holds its own bytes alone.
+    static bool writesToStandardOutput(const Options& options);
     // Writes the view's frame as an opaque PNG, replacing the file only once
     // the new one is complete. Throws io::IOException naming the file.
     void writeScreenshot(const std::string& path);
@@ -175,6 +182,9 @@ private:
     void noteReplayedBackKey(long long frame);
     void finishSummary(int status);
     void writeAudio();
+    // Hands the signal handler what a second signal says from now on, once
+    // the game saved (or did not): that, and which outputs are not written.
+    void tellSecondSignal() const;
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
@@ -206,6 +216,10 @@ private:
     std::string m_backKey;
     long long m_backKeyFrame = 0;
     bool m_failed = false;
+    enum Saves { UNSAVED, SAVED, SAVE_FAILED } m_saves = UNSAVED;
+    size_t m_screenshotsWritten = 0;
+    bool m_audioWritten = false;
+    bool m_summaryWritten = false;
 
     static LinuxShell* sm_current;
 };

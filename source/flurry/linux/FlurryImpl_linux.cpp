@@ -114,9 +114,10 @@ void Flurry::Impl::writeLine(const std::string& json) {
     // Each line is flushed whole; nothing waits on the disk.
     if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
         std::fflush(m_file) != 0) {
+        const int error = errno;
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
-                       "Cannot write the analytics events file %s: events go to the log only",
-                       m_eventFile.c_str());
+                       "Cannot write the analytics events file %s (%s): events go to the log only",
+                       m_eventFile.c_str(), std::strerror(error));
         std::fclose(m_file);
         m_file = nullptr;
         m_fileFailed = true;

@@ -61,10 +61,9 @@ std::string quoted(const std::string& text) {
 }
 
 // An output that cannot be written is named now, not after the whole run.
-bool writable(const char* option, const std::string& path, std::string& error) {
-    const std::string problem = path.empty() ? std::string() : io::detail::outputProblem(path);
-    if (!problem.empty())
-        error = std::string(option) + " " + quoted(path) + " cannot be written: " + problem;
+bool writable(const std::string& option, const std::string& path, std::string& error) {
+    const std::string problem = io::detail::outputProblem(path);
+    if (!problem.empty()) error = option + " " + quoted(path) + " cannot be written: " + problem;
     return problem.empty();
 }
 
@@ -229,15 +228,8 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
                         std::to_string(options.frames) + ")";
                 return INVALID;
             }
-    if (!writable("--summary", options.summaryFile, error) ||
-        !writable("--record-audio", options.audioFile, error))
-        return INVALID;
-    for (long long frame : options.screenshotFrames)
-        if (!writable("--screenshot",
-                      LinuxShell::screenshotPath(options.screenshotFile, frame,
-                                                 options.screenshotFrames.size() > 1),
-                      error))
-            return INVALID;
+    for (const auto& file : LinuxShell::outputFiles(options))
+        if (!writable(file.first, file.second, error)) return INVALID;
     return RUN;
 }
 

@@ -96,6 +96,9 @@ int linuxMain(int argc, char** argv,
             break;
     }
     if (options.verbose) console.setLevel(lang::log::VERBOSE);
+    // The data on standard output holds its own bytes alone, as for any
+    // program that writes its data there.
+    if (framework::LinuxShell::writesToStandardOutput(options)) console.setOutput(stderr);
 
     try {
         if (prepare) prepare(options);

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -56,13 +57,19 @@ volatile sig_atomic_t s_signal = 0;
 const int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
 const size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
-// What a second signal writes, made before any can come: the handler may
-// only write.
+// What a second signal writes, made before it can come: the handler may only
+// write. Each step of the run's end has lines of its own, made once and then
+// handed to the handler, which takes the step's number from an atomic.
 struct Line {
-    char text[200];
+    char text[320];
     size_t length;
 };
-Line s_lines[kSignalCount];
+const int kSteps = 4;
+Line s_lines[kSteps][kSignalCount];
+std::atomic<int> s_step(0);
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the step");
+// Where the console writes.
+int s_console = STDOUT_FILENO;
 
 void onSignal(int signal) {
     if (s_signal) {
@@ -71,25 +78,46 @@ void onSignal(int signal) {
         if (signal == SIGHUP) return;
         // The first is still being honoured, and may never be (a script can
         // spend minutes inside one C function): this one ends the process.
+        const Line* lines = s_lines[s_step.load(std::memory_order_acquire)];
         for (size_t i = 0; i < kSignalCount; ++i)
             if (kSignals[i] == signal) {
-                const ssize_t written = write(STDOUT_FILENO, s_lines[i].text, s_lines[i].length);
+                const ssize_t written = write(s_console, lines[i].text, lines[i].length);
                 (void)written;
             }
         _exit(128 + signal);
     }
     s_signal = signal;
-    // A script that does not end by itself is stopped at its next check.
+    // A script that does not end by itself is stopped at its next check, and
+    // an output that waits for its reader is not written.
     lang::Termination::request();
+    io::detail::stopWaiting();
+}
+
+// Makes the lines of a step, then hands them to the handler.
+void publishLines(int step, const std::string& end) {
+    // A step's lines are never made again while the handler may read them.
+    if (step >= kSteps) return;
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        Line& line = s_lines[step][i];
+        const int n = std::snprintf(line.text, sizeof(line.text),
+                                    "[%s] (%s): Signal %d (%s) again before the run could end: the "
+                                    "program ends at once%s\n",
+                                    lang::log::priorityToString(lang::log::ERROR), kTag,
+                                    kSignals[i], strsignal(kSignals[i]), end.c_str());
+        line.length = std::min(size_t(std::max(n, 0)), sizeof(line.text) - 1);
+    }
+    s_step.store(step, std::memory_order_release);
 }
 
 // The signals end the loop, which then terminates in order; the handlers
 // that were there before come back afterwards.
 class SignalGuard {
 public:
-    SignalGuard() {
+    explicit SignalGuard(int console) {
         s_signal = 0;
         lang::Termination::clear();
+        s_console = console;
+        publishLines(0, ", and the game did not save");
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
@@ -98,16 +126,7 @@ public:
         // for the first.
         sigemptyset(&action.sa_mask);
         for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
-        for (size_t i = 0; i < kSignalCount; ++i) {
-            const int n = std::snprintf(
-                s_lines[i].text, sizeof(s_lines[i].text),
-                "[%s] (%s): Signal %d (%s) again before the run could end: the program ends at "
-                "once, and the game did not save\n",
-                lang::log::priorityToString(lang::log::ERROR), kTag, kSignals[i],
-                strsignal(kSignals[i]));
-            s_lines[i].length = std::min(size_t(std::max(n, 0)), sizeof(s_lines[i].text) - 1);
-            sigaction(kSignals[i], &action, &m_old[i]);
-        }
+        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &m_old[i]);
     }
     ~SignalGuard() {
         for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
@@ -119,6 +138,14 @@ public:
 private:
     struct sigaction m_old[kSignalCount];
 };
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
 
 std::string signalText(int signal) {
     return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
@@ -216,7 +243,7 @@ LinuxShell::~LinuxShell() {
 }
 
 int LinuxShell::run() {
-    SignalGuard signals;
+    SignalGuard signals(writesToStandardOutput(m_options) ? STDERR_FILENO : STDOUT_FILENO);
     AppDataLock appdataLock;
     bool started = false;
     std::string end;
@@ -266,17 +293,25 @@ int LinuxShell::run() {
     // Terminating deletes the application, which saves: a save that fails
     // there fails the run.
     const unsigned failedSaves = io::detail::failedSaves();
-    if (m_driver.launched()) m_driver.terminate();
+    const bool launched = m_driver.launched();
+    if (launched) m_driver.terminate();
     m_active = false;
     if (io::detail::failedSaves() != failedSaves) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "The final save failed: the run ends with status 1");
         m_failed = true;
+        m_saves = SAVE_FAILED;
+    } else if (launched) {
+        m_saves = SAVED;
     }
+    tellSecondSignal();
 
     pf::WebViewHost::setToolkitWatcher(nullptr);
 
-    if (m_recorder) writeAudio();
+    if (m_recorder) {
+        writeAudio();
+        tellSecondSignal();
+    }
     if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
@@ -286,7 +321,25 @@ int LinuxShell::run() {
                 m_failed = true;
             }
     finishSummary(m_failed ? 1 : code);
+    tellSecondSignal();
     return m_failed ? 1 : code;
+}
+
+void LinuxShell::tellSecondSignal() const {
+    const char* saves = m_saves == SAVED         ? "the game saved"
+                        : m_saves == SAVE_FAILED ? "the game's final save failed"
+                                                 : "the game did not save";
+    std::vector<std::string> unwritten;
+    const size_t shots = m_options.screenshotFile.empty() ? 0 : m_options.screenshotFrames.size();
+    if (m_screenshotsWritten < shots)
+        unwritten.push_back(shots == 1 ? "the screenshot"
+                                       : std::to_string(shots - m_screenshotsWritten) + " of the " +
+                                             std::to_string(shots) + " screenshots");
+    if (m_recorder && !m_audioWritten) unwritten.push_back("the sound recording");
+    if (!m_options.summaryFile.empty() && !m_summaryWritten) unwritten.push_back("the summary");
+    if (unwritten.empty()) return publishLines(s_step.load() + 1, std::string(", and ") + saves);
+    publishLines(s_step.load() + 1, std::string("; ") + saves + ", and " + listed(unwritten) +
+                                        (unwritten.size() > 1 ? " were" : " was") + " not written");
 }
 
 void LinuxShell::finishSummary(int status) {
@@ -298,9 +351,11 @@ void LinuxShell::finishSummary(int status) {
     if (m_options.summaryFile.empty()) return;
     try {
         io::detail::replaceFile(m_options.summaryFile, text.data(), text.size());
+        m_summaryWritten = true;
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "The summary was not written: %s", e.what());
+                       "The summary was not written to %s: %s", m_options.summaryFile.c_str(),
+                       e.what());
         m_failed = true;
     }
 }
@@ -309,11 +364,13 @@ void LinuxShell::writeAudio() {
     try {
         const std::vector<unsigned char> wav = m_recorder->wavFile();
         io::detail::replaceFile(m_options.audioFile, wav.data(), wav.size());
+        m_audioWritten = true;
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                        "Sound of %lld frames written to %s", m_frame, m_options.audioFile.c_str());
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                       "The sound recording was not written: %s", e.what());
+                       "The sound recording was not written to %s: %s", m_options.audioFile.c_str(),
+                       e.what());
         m_failed = true;
     }
 }
@@ -455,7 +512,14 @@ void LinuxShell::runFrame() {
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
         screenshotPath(m_options.screenshotFile, m_frame, m_options.screenshotFrames.size() > 1);
-    writeScreenshot(path);
+    try {
+        writeScreenshot(path);
+    } catch (const std::exception& e) {
+        throw io::IOException(
+            lang::Format("the screenshot of frame {0} was not written to {1}: {2}",
+                         std::to_string(m_frame), path, e.what()));
+    }
+    ++m_screenshotsWritten;
     char* absolute = realpath(path.c_str(), nullptr);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                    "Screenshot of frame %lld written to %s", m_frame,
@@ -536,6 +600,23 @@ std::string LinuxShell::screenshotPath(const std::string& file, long long frame,
         dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
     const std::string suffix = "-" + std::to_string(frame);
     return hasExtension ? file.substr(0, dot) + suffix + file.substr(dot) : file + suffix;
+}
+
+std::vector<std::pair<std::string, std::string>> LinuxShell::outputFiles(const Options& options) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!options.summaryFile.empty()) files.emplace_back("--summary", options.summaryFile);
+    if (!options.audioFile.empty()) files.emplace_back("--record-audio", options.audioFile);
+    if (!options.screenshotFile.empty())
+        for (long long frame : options.screenshotFrames)
+            files.emplace_back("--screenshot", screenshotPath(options.screenshotFile, frame,
+                                                              options.screenshotFrames.size() > 1));
+    return files;
+}
+
+bool LinuxShell::writesToStandardOutput(const Options& options) {
+    for (const auto& file : outputFiles(options))
+        if (io::detail::isStandardOutput(file.second)) return true;
+    return false;
 }
 
 void LinuxShell::writeScreenshot(const std::string& path) {

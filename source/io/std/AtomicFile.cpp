@@ -48,22 +48,24 @@ void noteFailedSave() {
 }
 
 AtomicFile::AtomicFile(const std::string& path)
-    : m_path(path), m_name(nameOf(path)), m_folder(-1), m_file(nullptr), m_state(CLOSED) {}
+    : m_path(path),
+      m_name(nameOf(path)),
+      m_folder(-1),
+      m_file(nullptr),
+      m_state(CLOSED),
+      m_error(0),
+      m_renameFailed(false) {}
 
 AtomicFile::~AtomicFile() {
-    // Dropped before a commit: the save did not happen.
-    if (m_state == OPEN || m_state == BROKEN) {
-        discard();
-        ++s_failedSaves;
-    }
+    // Dropped before a commit: the old file stays.
+    if (m_state == OPEN || m_state == BROKEN) discard();
     if (m_folder >= 0) ::close(m_folder);
 }
 
 bool AtomicFile::open(int& error) {
     m_folder = ::open(folderOf(m_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0) {
-        error = errno;
-        ++s_failedSaves;
+        error = m_error = errno;
         return false;
     }
     std::string stem = ".tmp." + std::to_string(getpid()) + ".";
@@ -77,8 +79,7 @@ bool AtomicFile::open(int& error) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        error = errno;
-        ++s_failedSaves;
+        error = m_error = errno;
         return false;
     }
     // The new file keeps the permissions of the one it replaces.
@@ -87,10 +88,9 @@ bool AtomicFile::open(int& error) {
         (void)::fchmod(fd, old.st_mode & 07777);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
-        error = errno;
+        error = m_error = errno;
         ::close(fd);
         ::unlinkat(m_folder, m_temporary.c_str(), 0);
-        ++s_failedSaves;
         return false;
     }
     m_state = OPEN;
@@ -101,7 +101,8 @@ bool AtomicFile::write(const void* data, size_t n) {
     if (m_state != OPEN) return false;
     if (n == 0) return true;
     if (std::fwrite(data, 1, n, m_file) == n) return true;
-    m_reason = std::strerror(errno);
+    m_error = errno;
+    m_reason = std::strerror(m_error);
     m_state = BROKEN;
     return false;
 }
@@ -113,27 +114,22 @@ bool AtomicFile::commit(std::string& reason) {
         return false;
     }
     bool whole = m_state == OPEN;
-    if (std::fflush(m_file) != 0 && whole) {
-        m_reason = std::string("flush: ") + std::strerror(errno);
+    const auto failed = [&](const char* step) {
+        m_error = errno;
+        m_reason = std::string(step) + ": " + std::strerror(m_error);
         whole = false;
-    }
-    if (whole && ::fsync(fileno(m_file)) != 0) {
-        m_reason = std::string("sync: ") + std::strerror(errno);
-        whole = false;
-    }
-    if (std::fclose(m_file) != 0 && whole) {
-        m_reason = std::string("close: ") + std::strerror(errno);
-        whole = false;
-    }
+    };
+    if (std::fflush(m_file) != 0 && whole) failed("flush");
+    if (whole && ::fsync(fileno(m_file)) != 0) failed("sync");
+    if (std::fclose(m_file) != 0 && whole) failed("close");
     m_file = nullptr;
     if (whole && ::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0) {
-        m_reason = std::string("rename: ") + std::strerror(errno);
-        whole = false;
+        failed("rename");
+        m_renameFailed = true;
     }
     if (!whole) {
         ::unlinkat(m_folder, m_temporary.c_str(), 0);
         m_state = FAILED;
-        ++s_failedSaves;
         reason = m_reason;
         return false;
     }

@@ -14,9 +14,11 @@ std::string folderOf(const std::string& path);
 // cut where that would be too long for a name) and made with O_EXCL, so no
 // two writers (threads or processes) ever share one; commit
 // flushes, syncs, closes and renames it over the target and syncs the
-// folder. On any failure the temporary is removed and the old file stays.
-// Temporaries that a killed writer left behind are never read as saves and
-// are removed by the next commit of the same target.
+// folder. On any failure the temporary is removed and the old file stays;
+// the callers count the failures (io::detail::failedSaves), as only they
+// know whether another way still wrote the file. Temporaries that a killed
+// writer left behind are never read as saves and are removed by the next
+// commit of the same target.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path);
@@ -33,6 +35,10 @@ public:
     bool commit(std::string& reason);
     // Committed, or given up.
     bool finished() const { return m_state == COMMITTED || m_state == FAILED; }
+    // The C library's error number of the step that failed, and whether that
+    // step was the rename (the new file was whole, the system refused it).
+    int error() const { return m_error; }
+    bool renameFailed() const { return m_renameFailed; }
 
     const std::string& path() const { return m_path; }
 
@@ -51,6 +57,8 @@ private:
     FILE* m_file;
     State m_state;
     std::string m_reason;
+    int m_error;
+    bool m_renameFailed;
 };
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <io/detail.h>
 
 #include <lang/log.h>
 
@@ -28,6 +29,11 @@ IOException openFailure(const std::string& path, int error) {
 IOException openForWritingFailure(const std::string& path, int error) {
     return IOException(lang::Format("Failed to open {0} for writing with errno {1}",
                                     messagePath(path), errnoText(error)));
+}
+
+IOException writeFailure(const std::string& path, size_t count, int error) {
+    return IOException(lang::Format("Failed to write {0} bytes to {1} ({2})", std::to_string(count),
+                                    path, std::strerror(error)));
 }
 
 }  // namespace detail
@@ -116,29 +122,32 @@ FileOutputStream::Impl::~Impl() {
 
 void FileOutputStream::Impl::write(const void* data, int n) {
     if (n <= 0) return;
-    if (std::fwrite(data, 1, n, m_file) < size_t(n))
-        throw IOException(
-            lang::Format("Failed to write {0} bytes to {1}", n, detail::messagePath(m_path)));
+    if (std::fwrite(data, 1, n, m_file) < size_t(n)) {
+        const int error = errno;
+        throw detail::writeFailure(detail::messagePath(m_path), size_t(n), error);
+    }
 }
 
 AppDataOutputStream::Impl::Impl(const std::string& path) : m_path(path), m_file(path) {
     int error = 0;
-    if (!m_file.open(error))
+    if (!m_file.open(error)) {
+        detail::noteFailedSave();
         throw IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_path,
                                        errnoText(error)));
+    }
 }
 
 void AppDataOutputStream::Impl::write(const void* data, int n) {
     if (n <= 0) return;
+    // The commit that follows fails, and counts the save as failed.
     if (!m_file.write(data, size_t(n)))
-        throw IOException(lang::Format("Failed to write {1} bytes to {0}", m_path, n));
+        throw detail::writeFailure(m_path, size_t(n), m_file.error());
 }
 
 void AppDataOutputStream::Impl::close() {
     std::string reason;
     if (!m_file.commit(reason)) {
-        logError(__func__, __LINE__,
-                 "Save to " + m_path + " failed (" + reason + "); the previous file stays");
+        failed(reason);
         throw IOException(lang::Format("Failed to save {0}: {1}", m_path, reason));
     }
 }
@@ -148,9 +157,13 @@ AppDataOutputStream::Impl::~Impl() {
     // dropped so that it can never stand in for the last good one.
     if (m_file.finished()) return;
     std::string reason;
-    if (!m_file.commit(reason))
-        logError(__func__, __LINE__,
-                 "Save to " + m_path + " failed (" + reason + "); the previous file stays");
+    if (!m_file.commit(reason)) failed(reason);
+}
+
+void AppDataOutputStream::Impl::failed(const std::string& reason) {
+    detail::noteFailedSave();
+    logError(__func__, __LINE__,
+             "Save to " + m_path + " failed (" + reason + "); the previous file stays");
 }
 
 }  // namespace io

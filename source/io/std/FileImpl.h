@@ -22,6 +22,9 @@ std::string messagePath(const std::string& path);
 // "Failed to open {0} with errno {1}", and with "for writing".
 IOException openFailure(const std::string& path, int error);
 IOException openForWritingFailure(const std::string& path, int error);
+// "Failed to write {count} bytes to {path}" and the system's words for the
+// error, with the path as the caller gives it in messages.
+IOException writeFailure(const std::string& path, size_t count, int error);
 // Throws, naming the file and the cap of its kind, when what was read of it
 // reaches end and that is past the cap: the size at open is only what the
 // file was then (it may grow, and some files of the system tell none).
@@ -72,6 +75,9 @@ public:
     const std::string m_path;
 
 private:
+    // Counts the save as failed and says so.
+    void failed(const std::string& reason);
+
     detail::AtomicFile m_file;
 };
 

@@ -8,9 +8,12 @@
 #include <lang/log.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -25,13 +28,18 @@ namespace {
 // How long a FIFO that nobody reads yet is given for a reader to come.
 const int FIFO_WAIT_SECONDS = 5;
 
+std::atomic<unsigned> s_stops(0);
+static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler stops the waits");
+
 // How a whole file is written at a path, decided by what stands there.
 struct Target {
     enum Way {
-        // A regular file, or a name that does not exist yet: replaced
-        // atomically at path, where the links lead.
+        // A regular file with one name, or a name that does not exist yet:
+        // replaced atomically at path, where the links lead.
         REPLACE,
-        // A device or a FIFO: opened and written as it is.
+        // A device, a FIFO, or a regular file with more than one name (so
+        // that every name keeps leading to the new bytes): opened and written
+        // as it is.
         IN_PLACE,
         // The process's own standard output or error: written through it,
         // after what the process already wrote there.
@@ -40,6 +48,8 @@ struct Target {
     };
     Way way = REFUSED;
     std::string path;
+    // A regular file stands at path.
+    bool regular = false;
     bool fifo = false;
     int descriptor = -1;
     std::string reason;
@@ -56,6 +66,19 @@ std::string because(int error) {
 bool mayWrite(const std::string& path, std::string& reason) {
     // The effective ids decide, as they would for an open.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    reason = "it may not be written" + because(errno);
+    return false;
+}
+
+// A regular file is opened to tell: that also meets what its mode does not
+// show (an immutable or append-only file, a read-only mount), and opening
+// alone changes nothing in it.
+bool mayOpen(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
     reason = "it may not be written" + because(errno);
     return false;
 }
@@ -79,6 +102,19 @@ bool followLinks(std::string& path, std::string& reason) {
     return false;
 }
 
+// The process's own standard output or error, when the file is one of them.
+bool standardDescriptorOf(const struct stat& file, int& descriptor) {
+    if (S_ISDIR(file.st_mode)) return false;
+    for (int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st;
+        if (::fstat(standard, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
+            descriptor = standard;
+            return true;
+        }
+    }
+    return false;
+}
+
 Target targetOf(const std::string& path) {
     Target t;
     t.path = path;
@@ -93,14 +129,9 @@ Target targetOf(const std::string& path) {
         if (followLinks(t.path, t.reason)) t.way = Target::REPLACE;
         return t;
     }
-    for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat standard;
-        if (!S_ISDIR(st.st_mode) && ::fstat(descriptor, &standard) == 0 &&
-            standard.st_dev == st.st_dev && standard.st_ino == st.st_ino) {
-            t.way = Target::STANDARD;
-            t.descriptor = descriptor;
-            return t;
-        }
+    if (standardDescriptorOf(st, t.descriptor)) {
+        t.way = Target::STANDARD;
+        return t;
     }
     if (S_ISREG(st.st_mode)) {
         char* real = ::realpath(path.c_str(), nullptr);
@@ -110,7 +141,8 @@ Target targetOf(const std::string& path) {
         }
         t.path = real;
         std::free(real);
-        if (mayWrite(t.path, t.reason)) t.way = Target::REPLACE;
+        t.regular = true;
+        if (mayOpen(t.path, t.reason)) t.way = st.st_nlink > 1 ? Target::IN_PLACE : Target::REPLACE;
     } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
         t.fifo = S_ISFIFO(st.st_mode);
         if (mayWrite(path, t.reason)) t.way = Target::IN_PLACE;
@@ -137,9 +169,14 @@ std::string folderProblem(const std::string& path) {
     return std::string();
 }
 
-// Opens a device or a FIFO for writing; a FIFO that nobody reads is given
-// a while for its reader to come, and is not waited for without end.
-int openInPlace(const Target& t, int& error) {
+bool stoppedSince(unsigned since) {
+    return s_stops.load(std::memory_order_relaxed) != since;
+}
+
+// Opens a file, a device or a FIFO for writing as it is; a FIFO that nobody
+// reads is given a while for its reader to come, and is not waited for
+// without end (ECANCELED: the waits were stopped).
+int openInPlace(const Target& t, unsigned since, int& error) {
     for (int waited = 0;;) {
         const int fd = ::open(t.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
@@ -152,21 +189,42 @@ int openInPlace(const Target& t, int& error) {
         error = errno;
         if (error == EINTR) continue;
         if (!t.fifo || error != ENXIO || waited >= FIFO_WAIT_SECONDS * 1000) return -1;
+        if (stoppedSince(since)) {
+            error = ECANCELED;
+            return -1;
+        }
         ::usleep(20000);
         waited += 20;
     }
 }
 
-bool writeAll(int fd, const void* data, size_t n) {
+// Writes all of data: 0, or the error number (ECANCELED: the waits were
+// stopped while a pipe had no room), with the count written. A pipe takes
+// the bytes as its reader makes room, at most a page at a time, so that the
+// wait for room can be stopped.
+int writeAll(int fd, const void* data, size_t n, unsigned since, size_t& written) {
+    struct stat st;
+    const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     const char* bytes = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t count = ::write(fd, bytes, n);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes += count;
-        n -= size_t(count);
+    for (written = 0; written < n;) {
+        if (pipe) {
+            pollfd room{fd, POLLOUT, 0};
+            const int ready = ::poll(&room, 1, 20);
+            if (ready < 0 && errno != EINTR) return errno;
+            if (ready <= 0) {
+                if (stoppedSince(since)) return ECANCELED;
+                continue;
+            }
+        }
+        const size_t step = pipe ? std::min(n - written, size_t(PIPE_BUF)) : n - written;
+        const ssize_t count = ::write(fd, bytes + written, step);
+        // A pipe that another process made non-blocking is waited for too.
+        if (count < 0 && (errno == EINTR || (pipe && errno == EAGAIN))) continue;
+        if (count < 0) return errno;
+        if (count == 0) return EIO;
+        written += size_t(count);
     }
-    return true;
+    return 0;
 }
 
 [[noreturn]] void fail(const IOException& failure) {
@@ -174,28 +232,63 @@ bool writeAll(int fd, const void* data, size_t n) {
     throw failure;
 }
 
-IOException writeFailure(const std::string& name, size_t n) {
-    return IOException(
-        lang::Format("Failed to write {0} bytes to {1}", std::to_string(n), messagePath(name)));
-}
-
 void writeInPlace(const Target& t, const std::string& name, const void* data, size_t n) {
+    const unsigned since = s_stops.load(std::memory_order_relaxed);
     int fd = t.descriptor;
     if (t.way == Target::STANDARD) {
         // What the process's own streams hold comes first.
         std::fflush(t.descriptor == STDOUT_FILENO ? stdout : stderr);
     } else {
         int error = 0;
-        fd = openInPlace(t, error);
+        fd = openInPlace(t, since, error);
+        if (fd < 0 && error == ECANCELED)
+            fail(
+                IOException(lang::Format("No process opened the FIFO {0} for reading before the "
+                                         "program was asked to end: nothing was written",
+                                         messagePath(name))));
         if (fd < 0 && t.fifo && error == ENXIO)
             fail(IOException(lang::Format(
                 "No process opened the FIFO {0} for reading in {1} seconds: nothing was written",
                 messagePath(name), FIFO_WAIT_SECONDS)));
         if (fd < 0) fail(openForWritingFailure(name, error));
     }
-    const bool written = writeAll(fd, data, n);
-    const bool closed = t.way == Target::STANDARD || ::close(fd) == 0;
-    if (!written || !closed) fail(writeFailure(name, n));
+    size_t written = 0;
+    int error = writeAll(fd, data, n, since, written);
+    // A file ends where the new bytes do, which reach the disk as those of a
+    // replaced file would.
+    if (!error && t.regular && (::ftruncate(fd, off_t(n)) != 0 || ::fsync(fd) != 0)) error = errno;
+    if (t.way != Target::STANDARD && ::close(fd) != 0 && !error) error = errno;
+    if (error == ECANCELED)
+        fail(IOException(
+            lang::Format("{0} was not read to its end before the program was asked "
+                         "to end: {1} of {2} bytes were written",
+                         messagePath(name), std::to_string(written), std::to_string(n))));
+    if (error) fail(writeFailure(messagePath(name), n, error));
+}
+
+// How the system refuses a replace where the file itself may be written: a
+// folder the user may not write, a sticky folder and another owner, a file
+// mounted on its own, a read-only mount that holds a writable file.
+bool refused(int error) {
+    return error == EACCES || error == EPERM || error == EBUSY || error == EROFS;
+}
+
+// Replaces the file whole; false, with nothing changed, where the system
+// refuses it for a file that stands there.
+bool replaceWhole(const Target& t, const std::string& name, const void* data, size_t n) {
+    AtomicFile file(t.path);
+    int error = 0;
+    if (!file.open(error)) {
+        if (t.regular && refused(error)) return false;
+        fail(openForWritingFailure(name, error));
+    }
+    if (!file.write(data, n)) fail(writeFailure(messagePath(name), n, file.error()));
+    std::string reason;
+    if (file.commit(reason)) return true;
+    if (!file.renameFailed()) fail(writeFailure(messagePath(name), n, file.error()));
+    if (t.regular && refused(file.error())) return false;
+    fail(IOException(lang::Format("Failed to replace {0} ({1}): the previous file stays",
+                                  messagePath(name), reason)));
 }
 
 }  // namespace
@@ -203,7 +296,18 @@ void writeInPlace(const Target& t, const std::string& name, const void* data, si
 std::string outputProblem(const std::string& path) {
     const Target t = targetOf(PathName(path).path());
     if (t.way == Target::REFUSED) return t.reason;
-    return t.way == Target::REPLACE ? folderProblem(t.path) : std::string();
+    // A file that stands there is written in place where it cannot be
+    // replaced: only a new one needs the folder.
+    return t.way == Target::REPLACE && !t.regular ? folderProblem(t.path) : std::string();
+}
+
+bool isStandardOutput(const std::string& path) {
+    const Target t = targetOf(PathName(path).path());
+    return t.way == Target::STANDARD && t.descriptor == STDOUT_FILENO;
+}
+
+void stopWaiting() {
+    s_stops.fetch_add(1, std::memory_order_relaxed);
 }
 
 void replaceFile(const std::string& path, const void* data, size_t n) {
@@ -211,19 +315,8 @@ void replaceFile(const std::string& path, const void* data, size_t n) {
     const Target t = targetOf(name);
     if (t.way == Target::REFUSED)
         fail(IOException(lang::Format("{0} cannot be written: {1}", messagePath(name), t.reason)));
-    if (t.way != Target::REPLACE) return writeInPlace(t, name, data, n);
-
-    AtomicFile file(t.path);
-    int error = 0;
-    if (!file.open(error)) throw openForWritingFailure(name, error);
-    if (!file.write(data, n)) throw writeFailure(name, n);
-    std::string reason;
-    if (!file.commit(reason)) {
-        lang::log::log(
-            "io", __FILE__, __func__, __LINE__, lang::log::ERROR, "%s",
-            ("Save to " + name + " failed (" + reason + "); the previous file stays").c_str());
-        throw IOException(lang::Format("Failed to save {0}: {1}", messagePath(name), reason));
-    }
+    if (t.way == Target::REPLACE && replaceWhole(t, name, data, n)) return;
+    writeInPlace(t, name, data, n);
 }
 
 }  // namespace detail
