@@ -108,6 +108,11 @@ bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
     return true;
 }
 
+// The white of the font's letters, inside their dark outline.
+bool ink(const uint8_t* pixel) {
+    return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230;
+}
+
 // A level is laid out for a view of 480 x 320 pixels; a screen of another
 // size shows all of it at this scale, with more sky above it when narrower.
 double viewScale(int width, int height) {
@@ -131,6 +136,55 @@ std::string replayForSize(const std::string& replay, int width, int height) {
         moved += line + "\n";
     }
     return moved;
+}
+
+// The end banner across the middle of a frame: the rows of one colour from
+// the frame's left edge to its right, and the runs of those rows that hold
+// anything else, its lines (first and last row of each).
+struct Banner {
+    int top = 0, bottom = -1;
+    std::vector<std::pair<int, int>> lines;
+};
+
+Banner bannerOf(const Picture& picture) {
+    const int TOLERANCE = 8;
+    Banner banner;
+    const uint8_t* colour = pixelAt(picture, 0, picture.height / 2);
+    auto plain = [&](int x, int y) { return near(pixelAt(picture, x, y), colour, TOLERANCE); };
+    auto across = [&](int y) { return plain(0, y) && plain(picture.width - 1, y); };
+    banner.top = banner.bottom = picture.height / 2;
+    while (banner.top > 0 && across(banner.top - 1)) --banner.top;
+    while (banner.bottom + 1 < picture.height && across(banner.bottom + 1)) ++banner.bottom;
+    for (int y = banner.top; y <= banner.bottom; ++y) {
+        int x = 0;
+        while (x < picture.width && plain(x, y)) ++x;
+        if (x == picture.width) continue;
+        if (!banner.lines.empty() && banner.lines.back().second == y - 1)
+            banner.lines.back().second = y;
+        else
+            banner.lines.push_back({y, y});
+    }
+    return banner;
+}
+
+// The given number of lines in the end banner, each no taller than the
+// font's 16 pixels (at the view's scale), with room above, below and between
+// them, and nothing else in the banner: the flight path is beneath it.
+void expectBanner(const std::string& frame, size_t lines, double scale) {
+    const Banner banner = bannerOf(readPNG(frame));
+    ASSERT_EQ(banner.lines.size(), lines)
+        << "rows " << banner.top << " to " << banner.bottom << " of " << frame;
+    const double room = 6 * scale, tallest = 16 * scale + 2;
+    EXPECT_GE(banner.lines.front().first - banner.top, room) << frame;
+    EXPECT_GE(banner.bottom - banner.lines.back().second, room) << frame;
+    for (size_t i = 0; i < lines; ++i) {
+        const auto& line = banner.lines[i];
+        EXPECT_LE(line.second - line.first + 1, tallest) << "line " << i + 1 << " of " << frame;
+        if (i > 0) {
+            EXPECT_GE(line.first - banner.lines[i - 1].second - 1, room)
+                << "above line " << i + 1 << " of " << frame;
+        }
+    }
 }
 
 // Two runs of the winning replay: what the first did, and that the second did
@@ -230,6 +284,12 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
             << " in a channel; the frame of this run is " << actual;
     }
     {
+        SCOPED_TRACE("the end banner");
+        // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" and, a second after
+        // the win, "TAP TO PLAY AGAIN".
+        expectBanner(shot(folders[0], FRAMES), 4, 1.);
+    }
+    {
         SCOPED_TRACE("the second run");
         for (int frame : COMPARED_FRAMES) {
             const Picture first = readPNG(shot(folders[0], frame));
@@ -298,8 +358,8 @@ TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
 // unit, 20 pixels, a second) about 2.2 s after it is let go, and two that fly
 // off the left of the screen. A shot ends a second after its stone came to
 // rest or left the screen, not seconds later when it sleeps, so that each
-// next shot is taken and the last ends the level in "OUT OF SHOTS", the
-// screen's size whatever it is.
+// next shot is taken and the last ends the level in "OUT OF SHOTS", whose
+// banner's lines have room, the screen's size whatever it is.
 const char* const MISSES = R"(20 down 80 200
 24 move 75 190
 28 move 70 180
@@ -313,8 +373,8 @@ const char* const MISSES = R"(20 down 80 200
 378 move 120 200
 382 up 120 200
 )";
-// The outcome comes near frame 462.
-const int MISSES_FRAMES = 480;
+// "TAP TO PLAY AGAIN" shows a second after the outcome, near frame 525.
+const int MISSES_FRAMES = 540;
 
 TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
     for (const auto& size : {std::make_pair(480, 320), std::make_pair(1024, 768)}) {
@@ -326,11 +386,13 @@ TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
         const GameRun run =
             play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--size",
                   std::to_string(size.first) + "x" + std::to_string(size.second), "--frames",
-                  std::to_string(MISSES_FRAMES), "--replay", folder + "/misses.txt", "--summary",
-                  folder + "/summary.txt"});
+                  std::to_string(MISSES_FRAMES), "--replay", folder + "/misses.txt", "--screenshot",
+                  folder + "/shot.png", "--summary", folder + "/summary.txt"});
         ASSERT_EQ(run.status, 0) << run.log;
         const std::string summary = readText(folder + "/summary.txt");
         EXPECT_THAT(summary, HasSubstr(UNTOUCHED + "\noutcome: lost, score 0\n"));
+        // "OUT OF SHOTS", the score and "TAP TO PLAY AGAIN".
+        expectBanner(folder + "/shot.png", 3, viewScale(size.first, size.second));
     }
 }
 
@@ -639,6 +701,20 @@ std::vector<int> seams(const Picture& picture) {
     return columns;
 }
 
+// The rows from the first to the last that show the letters' white in the
+// rectangle.
+int inkHeight(const Picture& picture, int left, int right, int top, int bottom) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink(pixelAt(picture, x, y))) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // The runs of columns that show wood, the blocks' colour, from left to right.
 std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
     const uint8_t WOOD[3] = {182, 124, 66};
@@ -657,7 +733,8 @@ std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
 
 // A level is laid out for a view of 480 x 320 pixels, and a screen of another
 // shape or size shows all of it, with the layers' tiles meeting without a
-// seam. The level: a crate at each end of that view, and a beam at its top.
+// seam and the texts at the same scale. The level: a crate at each end of
+// that view, and a beam at its top.
 const char* const EDGE_LEVEL = R"(filename = "level1.lua"
 theme = "meadow"
 shots = 3
@@ -672,7 +749,7 @@ world = {
 }
 )";
 
-TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
+TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndItsTextsAndNoSeam) {
     const std::string data = copyData("edge-level");
     const std::string level = newFolder("edge-level") + "/level1.lua";
     std::ofstream(level) << EDGE_LEVEL;
@@ -701,6 +778,13 @@ TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
         // The beam's top edge is in the frame.
         const uint8_t* top = pixelAt(picture, (wood[1].first + wood[1].second) / 2, 0);
         EXPECT_GT(top[2], top[0]) << "the sky, not the beam, at the top of " << shot;
+        // "SHOTS 3" in the top right corner: the font's 7 rows of 2 pixels at
+        // the view's scale, to within the blend of its edges.
+        const double scale = viewScale(picture.width, picture.height);
+        EXPECT_NEAR(
+            inkHeight(picture, picture.width - int(100 * scale), picture.width, 0, int(30 * scale)),
+            14 * scale, scale + 1)
+            << shot;
     }
 }
 

@@ -487,9 +487,21 @@ local function text(id, x, y, vertical, horizontal)
     res.drawString(TEXTS, id, x, y, vertical or "TOP", horizontal or "LEFT")
 end
 
+-- The screen's texts are laid out in pixels of the view, as the level is,
+-- and drawn at its scale.
+local function viewState()
+    setRenderState(0, 0, view.scale, view.scale, 0)
+end
+
+-- The end banner, in pixels of the view: the top of each line of 16 pixels,
+-- with room between them. It is opaque, so the flight path beneath it does
+-- not show through the text.
+local BANNER_HEIGHT = 128
+local BANNER_LINES = { title = 14, score = 44, newBest = 68, again = 98 }
+
 local function hud()
-    local w, h = screenWidth, screenHeight
-    screenState()
+    local w, h = screenWidth / view.scale, screenHeight / view.scale
+    viewState()
     text(res.getString(TEXTS, "SCORE") .. " " .. score(), 8, 6)
     text(res.getString(TEXTS, "BEST") .. " " .. (highscores[LEVEL] or 0), 8, 26)
     text(res.getString(TEXTS, "SHOTS") .. " " .. shotsLeft, w - 8, 6, "TOP", "RIGHT")
@@ -497,15 +509,15 @@ local function hud()
         text("HINT", w / 2, h * 0.22, "TOP", "HCENTER")
     end
     if state == "over" then
-        drawRect(0, 0, 0, 0.45, 0, h * 0.3, w, h * 0.64, false)
-        text(outcome.won and "WON" or "LOST", w / 2, h * 0.36, "TOP", "HCENTER")
-        text(res.getString(TEXTS, "SCORE") .. " " .. outcome.score, w / 2, h * 0.45, "TOP",
-             "HCENTER")
-        if outcome.newBest then text("NEW_BEST", w / 2, h * 0.52, "TOP", "HCENTER") end
-        if outcome.time > 1 then
-            screenState()
-            text("AGAIN", w / 2, h * 0.58, "TOP", "HCENTER")
-        end
+        local top = math.floor((h - BANNER_HEIGHT) / 2)
+        drawRect(0.17, 0.24, 0.31, 1, 0, top * view.scale, screenWidth,
+                 (top + BANNER_HEIGHT) * view.scale, false)
+        viewState()
+        local function line(id, y) text(id, w / 2, top + y, "TOP", "HCENTER") end
+        line(outcome.won and "WON" or "LOST", BANNER_LINES.title)
+        line(res.getString(TEXTS, "SCORE") .. " " .. outcome.score, BANNER_LINES.score)
+        if outcome.newBest then line("NEW_BEST", BANNER_LINES.newBest) end
+        if outcome.time > 1 then line("AGAIN", BANNER_LINES.again) end
     end
 end
 
