@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -46,10 +47,14 @@ using namespace e2e;
 namespace {
 
 // Frames of the winning run: the shot flies at frame 32, the last block
-// breaks near frame 130 and the outcome is shown from a second later on.
+// breaks near frame 160, and a second later the end banner shows its last
+// line too.
 const int FRAMES = 240;
 const int REFERENCE_FRAME = 200;
 const std::vector<int> COMPARED_FRAMES = {60, 120, REFERENCE_FRAME, FRAMES};
+// The sample level's blocks, all broken and none.
+const std::string CLEARED = "blocks destroyed: 8 of 8";
+const std::string UNTOUCHED = "blocks destroyed: 0 of 8";
 
 // A pixel differs from the reference when one of its channels is off by more
 // than 16; the frame matches when at most 0.1 % of its pixels (154 of 480 x
@@ -93,6 +98,95 @@ std::string shot(const std::string& folder, int frame) {
     return folder + "/shot-" + std::to_string(frame) + ".png";
 }
 
+const uint8_t* pixelAt(const Picture& picture, int x, int y) {
+    return &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+}
+
+bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - int(colour[c])) > tolerance) return false;
+    return true;
+}
+
+// The white of the font's letters, inside their dark outline.
+bool ink(const uint8_t* pixel) {
+    return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230;
+}
+
+// A level is laid out for a view of 480 x 320 pixels; a screen of another
+// size shows all of it at this scale, with more sky above it when narrower.
+double viewScale(int width, int height) {
+    return std::min(width / 480., height / 320.);
+}
+
+// A replay written for the view, its points moved to where a screen of that
+// size shows them (a replay's points are the screen's pixels).
+std::string replayForSize(const std::string& replay, int width, int height) {
+    const double scale = viewScale(width, height);
+    const double sky = height / scale - 320.;
+    std::istringstream lines(replay);
+    std::string moved;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string frame, kind;
+        double x = 0, y = 0;
+        if (words >> frame >> kind >> x >> y && (kind == "down" || kind == "move" || kind == "up"))
+            line = frame + " " + kind + " " + std::to_string(int(x * scale)) + " " +
+                   std::to_string(int((y + sky) * scale));
+        moved += line + "\n";
+    }
+    return moved;
+}
+
+// The end banner across the middle of a frame: the rows of one colour from
+// the frame's left edge to its right, and the runs of those rows that hold
+// anything else, its lines (first and last row of each).
+struct Banner {
+    int top = 0, bottom = -1;
+    std::vector<std::pair<int, int>> lines;
+};
+
+Banner bannerOf(const Picture& picture) {
+    const int TOLERANCE = 8;
+    Banner banner;
+    const uint8_t* colour = pixelAt(picture, 0, picture.height / 2);
+    auto plain = [&](int x, int y) { return near(pixelAt(picture, x, y), colour, TOLERANCE); };
+    auto across = [&](int y) { return plain(0, y) && plain(picture.width - 1, y); };
+    banner.top = banner.bottom = picture.height / 2;
+    while (banner.top > 0 && across(banner.top - 1)) --banner.top;
+    while (banner.bottom + 1 < picture.height && across(banner.bottom + 1)) ++banner.bottom;
+    for (int y = banner.top; y <= banner.bottom; ++y) {
+        int x = 0;
+        while (x < picture.width && plain(x, y)) ++x;
+        if (x == picture.width) continue;
+        if (!banner.lines.empty() && banner.lines.back().second == y - 1)
+            banner.lines.back().second = y;
+        else
+            banner.lines.push_back({y, y});
+    }
+    return banner;
+}
+
+// The given number of lines in the end banner, each no taller than the
+// font's 16 pixels (at the view's scale), with room above, below and between
+// them, and nothing else in the banner: the flight path is beneath it.
+void expectBanner(const std::string& frame, size_t lines, double scale) {
+    const Banner banner = bannerOf(readPNG(frame));
+    ASSERT_EQ(banner.lines.size(), lines)
+        << "rows " << banner.top << " to " << banner.bottom << " of " << frame;
+    const double room = 6 * scale, tallest = 16 * scale + 2;
+    EXPECT_GE(banner.lines.front().first - banner.top, room) << frame;
+    EXPECT_GE(banner.bottom - banner.lines.back().second, room) << frame;
+    for (size_t i = 0; i < lines; ++i) {
+        const auto& line = banner.lines[i];
+        EXPECT_LE(line.second - line.first + 1, tallest) << "line " << i + 1 << " of " << frame;
+        if (i > 0) {
+            EXPECT_GE(line.first - banner.lines[i - 1].second - 1, room)
+                << "above line " << i + 1 << " of " << frame;
+        }
+    }
+}
+
 // Two runs of the winning replay: what the first did, and that the second did
 // the same.
 TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
@@ -115,12 +209,12 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     const GameRun& run = runs[0];
     {
         SCOPED_TRACE("the log");
-        for (const char* line :
-             {"Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
-              "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
-              "Removing physics objects...", "Loading level from file...", "Summary level: level1",
-              "Summary blocks destroyed: 1 of 5", "Summary blocks destroyed: 5 of 5",
-              "Summary outcome: won, score "})
+        for (const std::string& line : std::vector<std::string>{
+                 "Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
+                 "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
+                 "Removing physics objects...", "Loading level from file...",
+                 "Summary level: level1", "Summary blocks destroyed: 1 of 8", "Summary " + CLEARED,
+                 "Summary outcome: won, score "})
             EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
         EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
@@ -132,8 +226,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         // INFO and above: the summary of the game, no debug line and no
         // exception as it is made.
         const GameRun& quiet = runs[1];
-        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: blocks destroyed: 5 of 5\n"))
-            << quiet.log;
+        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: " + CLEARED + "\n")) << quiet.log;
         EXPECT_FALSE(quiet.logs("[DEBUG]")) << quiet.log;
         EXPECT_FALSE(quiet.logs("Loading materials...")) << quiet.log;
         EXPECT_FALSE(quiet.logs("Created Throwable")) << quiet.log;
@@ -143,7 +236,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         const std::string summary = readText(folders[0] + "/summary.txt");
         EXPECT_THAT(summary, HasSubstr("frames: 240\n"));
         EXPECT_THAT(summary, HasSubstr("level: level1\n"));
-        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 5 of 5\n"));
+        EXPECT_THAT(summary, HasSubstr(CLEARED + "\n"));
         EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
         EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
         // The timings are reported, not judged: they depend on the machine.
@@ -191,6 +284,12 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
             << " in a channel; the frame of this run is " << actual;
     }
     {
+        SCOPED_TRACE("the end banner");
+        // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" and, a second after
+        // the win, "TAP TO PLAY AGAIN".
+        expectBanner(shot(folders[0], FRAMES), 4, 1.);
+    }
+    {
         SCOPED_TRACE("the second run");
         for (int frame : COMPARED_FRAMES) {
             const Picture first = readPNG(shot(folders[0], frame));
@@ -200,6 +299,38 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
                   readText(folders[1] + "/saves/highscores.lua"));
     }
+}
+
+// Two shots, a little apart, that clear the level: the tower topples and
+// breaks over many hits, so that a second after the stone is let go some of
+// its blocks are broken and some not yet, and the score follows the hits.
+const char* const ANOTHER_WIN = "20 down 80 200\n24 move 56 207\n28 move 32 214\n32 up 32 214\n";
+
+TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
+    std::set<std::string> scores;
+    for (const std::string& replay : {readText(KB_REPLAY), std::string(ANOTHER_WIN)}) {
+        const std::string folder = newFolder("shot-" + std::to_string(scores.size() + 1));
+        std::ofstream(folder + "/replay.txt") << replay;
+        const GameRun falling =
+            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves-1", "--frames",
+                  "92", "--replay", folder + "/replay.txt", "--summary", folder + "/falling.txt"});
+        ASSERT_EQ(falling.status, 0) << falling.log;
+        const std::string summary = readText(folder + "/falling.txt");
+        std::smatch found;
+        ASSERT_TRUE(
+            std::regex_search(summary, found, std::regex("blocks destroyed: ([0-9]+) of ([0-9]+)")))
+            << summary;
+        EXPECT_GT(std::stoi(found[1].str()), 0) << summary;
+        EXPECT_LT(std::stoi(found[1].str()), std::stoi(found[2].str())) << summary;
+        const GameRun won =
+            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves-2", "--frames",
+                  std::to_string(FRAMES), "--replay", folder + "/replay.txt"});
+        ASSERT_EQ(won.status, 0) << won.log;
+        ASSERT_TRUE(std::regex_search(won.log, found, std::regex("outcome: won, score ([0-9]+)")))
+            << won.log;
+        scores.insert(found[1].str());
+    }
+    EXPECT_EQ(scores.size(), 2u);
 }
 
 // The winning shot, then a tap on "TAP TO PLAY AGAIN" more than a second
@@ -216,10 +347,53 @@ TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
                               folder + "/again.txt", "--summary", folder + "/summary.txt"});
     ASSERT_EQ(run.status, 0) << run.log;
     const std::string summary = readText(folder + "/summary.txt");
-    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of 5\n"));
+    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\n" + UNTOUCHED + "\n"));
     EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
     EXPECT_TRUE(run.logs("Run summary: attempt: 2\n")) << run.log;
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
+}
+
+// Three missed shots, each taken a moment after the one before has ended:
+// one that falls short and rolls on, ever slower, to rest (slower than a
+// unit, 20 pixels, a second) about 2.2 s after it is let go, and two that fly
+// off the left of the screen. A shot ends a second after its stone came to
+// rest or left the screen, not seconds later when it sleeps, so that each
+// next shot is taken and the last ends the level in "OUT OF SHOTS", whose
+// banner's lines have room, the screen's size whatever it is.
+const char* const MISSES = R"(20 down 80 200
+24 move 75 190
+28 move 70 180
+32 up 70 180
+250 down 80 200
+254 move 100 200
+258 move 120 200
+262 up 120 200
+370 down 80 200
+374 move 100 200
+378 move 120 200
+382 up 120 200
+)";
+// "TAP TO PLAY AGAIN" shows a second after the outcome, near frame 525.
+const int MISSES_FRAMES = 540;
+
+TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
+    for (const auto& size : {std::make_pair(480, 320), std::make_pair(1024, 768)}) {
+        const std::string name =
+            "misses-" + std::to_string(size.first) + "x" + std::to_string(size.second);
+        SCOPED_TRACE(name);
+        const std::string folder = newFolder(name);
+        std::ofstream(folder + "/misses.txt") << replayForSize(MISSES, size.first, size.second);
+        const GameRun run =
+            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--size",
+                  std::to_string(size.first) + "x" + std::to_string(size.second), "--frames",
+                  std::to_string(MISSES_FRAMES), "--replay", folder + "/misses.txt", "--screenshot",
+                  folder + "/shot.png", "--summary", folder + "/summary.txt"});
+        ASSERT_EQ(run.status, 0) << run.log;
+        const std::string summary = readText(folder + "/summary.txt");
+        EXPECT_THAT(summary, HasSubstr(UNTOUCHED + "\noutcome: lost, score 0\n"));
+        // "OUT OF SHOTS", the score and "TAP TO PLAY AGAIN".
+        expectBanner(folder + "/shot.png", 3, viewScale(size.first, size.second));
+    }
 }
 
 // The frames of one renderer agree with the other's when every channel of
@@ -245,7 +419,7 @@ TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
-        EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
+        EXPECT_TRUE(run.logs("Summary " + CLEARED)) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
     }
     std::smatch es1, es2;
@@ -399,7 +573,7 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
                                   folder + "/saves", "--frames", std::to_string(FRAMES), "--replay",
                                   KB_REPLAY, "--record-audio", folder + "/sound.wav"});
         ASSERT_EQ(run.status, 0) << run.log;
-        EXPECT_TRUE(run.logs("Summary blocks destroyed: 5 of 5")) << run.log;
+        EXPECT_TRUE(run.logs("Summary " + CLEARED)) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
         const Recording sound = readRecording(folder + "/sound.wav");
         ASSERT_EQ(sound.problem, "");
@@ -536,16 +710,6 @@ std::string copyData(const std::string& name) {
     return folder + "/data_iphone";
 }
 
-const uint8_t* pixelAt(const Picture& picture, int x, int y) {
-    return &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
-}
-
-bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(pixel[c]) - int(colour[c])) > tolerance) return false;
-    return true;
-}
-
 // The columns where a tile of a layer meets the next one and its edge shows:
 // a line one or two pixels wide that runs down the rows of one colour (the
 // sky, the hills, the earth) with that colour on both sides of it.
@@ -573,6 +737,20 @@ std::vector<int> seams(const Picture& picture) {
     return columns;
 }
 
+// The rows from the first to the last that show the letters' white in the
+// rectangle.
+int inkHeight(const Picture& picture, int left, int right, int top, int bottom) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink(pixelAt(picture, x, y))) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // The runs of columns that show wood, the blocks' colour, from left to right.
 std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
     const uint8_t WOOD[3] = {182, 124, 66};
@@ -591,7 +769,8 @@ std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
 
 // A level is laid out for a view of 480 x 320 pixels, and a screen of another
 // shape or size shows all of it, with the layers' tiles meeting without a
-// seam. The level: a crate at each end of that view, and a beam at its top.
+// seam and the texts at the same scale. The level: a crate at each end of
+// that view, and a beam at its top.
 const char* const EDGE_LEVEL = R"(filename = "level1.lua"
 theme = "meadow"
 shots = 3
@@ -606,7 +785,7 @@ world = {
 }
 )";
 
-TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
+TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndItsTextsAndNoSeam) {
     const std::string data = copyData("edge-level");
     const std::string level = newFolder("edge-level") + "/level1.lua";
     std::ofstream(level) << EDGE_LEVEL;
@@ -635,6 +814,13 @@ TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndNoSeam) {
         // The beam's top edge is in the frame.
         const uint8_t* top = pixelAt(picture, (wood[1].first + wood[1].second) / 2, 0);
         EXPECT_GT(top[2], top[0]) << "the sky, not the beam, at the top of " << shot;
+        // "SHOTS 3" in the top right corner: the font's 7 rows of 2 pixels at
+        // the view's scale, to within the blend of its edges.
+        const double scale = viewScale(picture.width, picture.height);
+        EXPECT_NEAR(
+            inkHeight(picture, picture.width - int(100 * scale), picture.width, 0, int(30 * scale)),
+            14 * scale, scale + 1)
+            << shot;
     }
 }
 

@@ -103,19 +103,21 @@ int fontArtMain(int argc, const char* const* argv) {
     }
     try {
         const std::vector<Glyph> glyphs = parseGlyphs(readText(argv[1]), argv[1]);
-        // Lay the cells out in rows.
+        // Lay the cells out in rows, a gap from the image's edges too: a glyph
+        // scaled with linear filtering reads a texel beyond its cell, which
+        // at an edge is one of the other side's.
         std::vector<std::pair<int, int>> places;
-        int x = 0, y = 0;
+        int x = GAP, y = GAP;
         for (const Glyph& glyph : glyphs) {
-            if (x + cellWidth(glyph) > IMAGE_WIDTH) {
-                x = 0;
+            if (x + cellWidth(glyph) + GAP > IMAGE_WIDTH) {
+                x = GAP;
                 y += cellHeight() + GAP;
             }
             places.emplace_back(x, y);
             x += cellWidth(glyph) + GAP;
         }
         int height = 1;
-        while (height < y + cellHeight()) height *= 2;
+        while (height < y + cellHeight() + GAP) height *= 2;
         Canvas canvas(IMAGE_WIDTH, height);
 
         const std::string image = io::PathName(argv[2]).filename();

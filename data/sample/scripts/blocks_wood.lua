@@ -1,6 +1,7 @@
 -- Wooden blocks. Sizes are physics units (20 pixels each); strength is what a
 -- block takes before it breaks, defence what each hit loses before it counts.
--- A block shows its damaged sprite below half of its strength.
+-- A block shows its damaged sprite below half of its strength. A full shot's
+-- stone hits with an impact of about 5, a fall from the roof with 1 to 3.
 wood = {
     {
         definition = "WOOD_POST",
@@ -11,8 +12,8 @@ wood = {
         height = 3.0,
         material = "wood",
         damageFactors = "wood",
-        strength = 2.5,
-        defence = 0,
+        strength = 5,
+        defence = 0.3,
         z = 1,
     },
     {
@@ -24,8 +25,8 @@ wood = {
         height = 0.6,
         material = "wood",
         damageFactors = "wood",
-        strength = 2.5,
-        defence = 0,
+        strength = 4.5,
+        defence = 0.3,
         z = 1,
     },
     {
@@ -37,8 +38,8 @@ wood = {
         height = 1.4,
         material = "wood",
         damageFactors = "wood",
-        strength = 2.0,
-        defence = 0,
+        strength = 3.5,
+        defence = 0.3,
         z = 1,
     },
     {
@@ -49,8 +50,8 @@ wood = {
         radius = 0.7,
         material = "wood",
         damageFactors = "wood",
-        strength = 1.5,
-        defence = 0,
+        strength = 2,
+        defence = 0.3,
         z = 2,
     },
 }

@@ -26,7 +26,10 @@ local VIEW_WIDTH, VIEW_HEIGHT = 480, 320
 local GRAB_RADIUS = 1.6
 local PULL_RADIUS = 2.4
 local LAUNCH_SPEED = 9
--- A shot is over once nothing has moved for this long, or at the limit.
+-- A shot is over once the character and the blocks have been at rest (see
+-- atRest; the speed is in physics units a second) for this long, or at the
+-- limit.
+local REST_SPEED = 1.0
 local SETTLE_TIME = 1.0
 local SHOT_TIME_LIMIT = 8.0
 local WIN_BONUS_PER_SHOT = 1000
@@ -181,6 +184,10 @@ local function createObject(entry, controllable)
     object.material = definition.material
     object.definition = entry.definition
     object.damageFactors = definition.damageFactors
+    -- From the centre to the farthest point, for atRest.
+    local width, height = entry.width or definition.width, entry.height or definition.height
+    object.reach = definition.type == "circle" and (entry.radius or definition.radius)
+        or math.sqrt(width * width + height * height) / 2
     if definition.strength then
         object.strength = definition.strength
         object.defence = definition.defence or 0
@@ -358,6 +365,29 @@ local function aim()
     end
 end
 
+-- Things roll and rock on slowly for seconds before they sleep: an object
+-- none of whose points moves at REST_SPEED is at rest, and so is one off
+-- the screen to the left or right or fallen off the level.
+local function atRest(name)
+    local object = objects.world[name]
+    local x = object.x * physicsToWorld
+    if object.frozen or x < view.x or x > view.x + screenWidth / view.scale then return true end
+    return getVelocity(name) < REST_SPEED and
+        math.abs(getAngularVelocity(name)) * object.reach < REST_SPEED
+end
+
+local function allAtRest()
+    if not atRest(character) then return false end
+    for name in pairs(blocks) do
+        if not atRest(name) then return false end
+    end
+    return true
+end
+
+local function shotOver()
+    return flight.still >= SETTLE_TIME or flight.time >= SHOT_TIME_LIMIT
+end
+
 local function follow(dt)
     local object = objects.world[character]
     flight.time = flight.time + dt
@@ -366,13 +396,13 @@ local function follow(dt)
         flight.trail = 0
         addToTrajectory(1, object.x * 20, object.y * 20)
     end
-    if hasMovingObjects or getVelocity(character) > 0.3 then
-        flight.still = 0
-    else
+    if allAtRest() then
         flight.still = flight.still + dt
+    else
+        flight.still = 0
     end
-    if flight.still >= SETTLE_TIME or object.frozen or flight.time >= SHOT_TIME_LIMIT then
-        if shotsLeft > 0 and blocksTotal > blocksDestroyed then placeCharacter() end
+    if shotOver() and shotsLeft > 0 and blocksTotal > blocksDestroyed then
+        placeCharacter()
     end
 end
 
@@ -410,9 +440,7 @@ local function checkOutcome()
     if state == "over" then return end
     if blocksTotal > 0 and blocksDestroyed >= blocksTotal then
         finish(true)
-    elseif state == "flying" and shotsLeft == 0 and
-        (flight.still >= SETTLE_TIME or objects.world[character].frozen
-         or flight.time >= SHOT_TIME_LIMIT) then
+    elseif state == "flying" and shotsLeft == 0 and shotOver() then
         finish(false)
     end
 end
@@ -459,9 +487,21 @@ local function text(id, x, y, vertical, horizontal)
     res.drawString(TEXTS, id, x, y, vertical or "TOP", horizontal or "LEFT")
 end
 
+-- The screen's texts are laid out in pixels of the view, as the level is,
+-- and drawn at its scale.
+local function viewState()
+    setRenderState(0, 0, view.scale, view.scale, 0)
+end
+
+-- The end banner, in pixels of the view: the top of each line of 16 pixels,
+-- with room between them. It is opaque, so the flight path beneath it does
+-- not show through the text.
+local BANNER_HEIGHT = 128
+local BANNER_LINES = { title = 14, score = 44, newBest = 68, again = 98 }
+
 local function hud()
-    local w, h = screenWidth, screenHeight
-    screenState()
+    local w, h = screenWidth / view.scale, screenHeight / view.scale
+    viewState()
     text(res.getString(TEXTS, "SCORE") .. " " .. score(), 8, 6)
     text(res.getString(TEXTS, "BEST") .. " " .. (highscores[LEVEL] or 0), 8, 26)
     text(res.getString(TEXTS, "SHOTS") .. " " .. shotsLeft, w - 8, 6, "TOP", "RIGHT")
@@ -469,15 +509,15 @@ local function hud()
         text("HINT", w / 2, h * 0.22, "TOP", "HCENTER")
     end
     if state == "over" then
-        drawRect(0, 0, 0, 0.45, 0, h * 0.3, w, h * 0.64, false)
-        text(outcome.won and "WON" or "LOST", w / 2, h * 0.36, "TOP", "HCENTER")
-        text(res.getString(TEXTS, "SCORE") .. " " .. outcome.score, w / 2, h * 0.45, "TOP",
-             "HCENTER")
-        if outcome.newBest then text("NEW_BEST", w / 2, h * 0.52, "TOP", "HCENTER") end
-        if outcome.time > 1 then
-            screenState()
-            text("AGAIN", w / 2, h * 0.58, "TOP", "HCENTER")
-        end
+        local top = math.floor((h - BANNER_HEIGHT) / 2)
+        drawRect(0.17, 0.24, 0.31, 1, 0, top * view.scale, screenWidth,
+                 (top + BANNER_HEIGHT) * view.scale, false)
+        viewState()
+        local function line(id, y) text(id, w / 2, top + y, "TOP", "HCENTER") end
+        line(outcome.won and "WON" or "LOST", BANNER_LINES.title)
+        line(res.getString(TEXTS, "SCORE") .. " " .. outcome.score, BANNER_LINES.score)
+        if outcome.newBest then line("NEW_BEST", BANNER_LINES.newBest) end
+        if outcome.time > 1 then line("AGAIN", BANNER_LINES.again) end
     end
 end
 
