@@ -54,6 +54,12 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
         {"1 tap 1 2", "r.txt line 1: unknown event \"tap\""},
         {"1 down 1", "r.txt line 1: down takes x and y"},
         {"1 down 1 y", "r.txt line 1: the position 1 y is not two whole numbers"},
+        // No position beyond the view's reach comes in, nor one no int holds.
+        {"1 down 80 200\n24 move 2147483647 -2147483648",
+         "r.txt line 2: the position 2147483647 -2147483648 is not two whole numbers from "
+         "-1048576 to 1048576"},
+        {"1 down 1048577 0", "r.txt line 1: the position 1048577 0 is not two whole numbers"},
+        {"1 down nan 1e9", "r.txt line 1: the position nan 1e9 is not two whole numbers"},
         {"1 down 1 2 0", "r.txt line 1: the finger \"0\" is not a number from 1 to 100"},
         {"1 move 1 2", "r.txt line 1: finger 1 is not down"},
         {"1 down 1 2\n# note\n2 down 3 4", "r.txt line 3: finger 1 is down already"},

@@ -23,9 +23,10 @@ class FrameDriver;
 //     50 key ESCAPE down     a key by the name the scripts know it by
 //     51 key ESCAPE up
 //
-// Frames count from 1 and never go back; positions are pixels of the view. A
-// finger that goes down and up in one frame is seen by that frame and ends
-// before the next, as a quick tap does.
+// Frames count from 1 and never go back; positions are pixels of the view,
+// at most 1048576 from its corner either way. A finger that goes down and up
+// in one frame is seen by that frame and ends before the next, as a quick tap
+// does.
 class Replay {
 public:
     struct Event {

@@ -7,7 +7,6 @@
 #include <lang/log.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -75,8 +74,10 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             if (w.size() != 4 && w.size() != 5)
                 fail(kind + " takes x and y, and optionally a finger number");
             long long x = 0, y = 0, finger = 1;
-            if (!number(w[2], INT_MIN, INT_MAX, &x) || !number(w[3], INT_MIN, INT_MAX, &y))
-                fail("the position " + w[2] + " " + w[3] + " is not two whole numbers");
+            const int limit = FrameDriver::TOUCH_LIMIT;
+            if (!number(w[2], -limit, limit, &x) || !number(w[3], -limit, limit, &y))
+                fail("the position " + w[2] + " " + w[3] + " is not two whole numbers from " +
+                     std::to_string(-limit) + " to " + std::to_string(limit));
             if (w.size() == 5 && !number(w[4], 1, 100, &finger))
                 fail("the finger \"" + w[4] + "\" is not a number from 1 to 100");
             event.x = int(x);
