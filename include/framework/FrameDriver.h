@@ -83,6 +83,9 @@ public:
     const Shell::Screen& screen() const { return m_screen; }
     bool updatesAllowed() const { return m_allowUpdate; }
     bool ticking() const { return m_ticking; }
+    // The clock's reading at the last tick or activation, from which the
+    // next tick measures its step.
+    std::int64_t lastTime() const { return m_oldTime; }
 
 private:
     struct HeldTouch {
