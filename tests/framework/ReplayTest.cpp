@@ -203,6 +203,15 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
 
 class ReplayShellTest : public shelltest::ShellTest {
 protected:
+    // Headless, over a replay of the text, for that many frames.
+    LinuxShell::Options replaying(const std::string& text, long long frames) {
+        const std::string file = folder / "replay.txt";
+        std::ofstream(file) << text;
+        LinuxShell::Options options = headless();
+        options.frames = frames;
+        options.replayFile = file;
+        return options;
+    }
     // What a run handed the game, and the steps it saw.
     struct Played {
         int status = -1;
@@ -226,16 +235,13 @@ float stepOf(std::int64_t micros) {
 }
 
 TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "3 move 60 210\n"
-                           "3 key SPACE down\n"
-                           "4 up 40 220\n"
-                           "4 key SPACE up\n";
-    LinuxShell::Options options = headless();
-    options.frames = 4;
-    options.replayFile = file;
-    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(0, run(replaying("2 down 80 200\n"
+                               "3 move 60 210\n"
+                               "3 key SPACE down\n"
+                               "4 up 40 220\n"
+                               "4 key SPACE up\n",
+                               4)))
+        << messages.all();
     // The first touch holds the left button; ids of replayed fingers are
     // their own.
     std::vector<std::string> events;
@@ -255,13 +261,10 @@ TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
 
 // A tap within one frame: that frame sees the touch, the next one its end.
 TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "2 up 80 200\n";
-    LinuxShell::Options options = headless();
-    options.frames = 3;
-    options.replayFile = file;
-    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(0, run(replaying("2 down 80 200\n"
+                               "2 up 80 200\n",
+                               3)))
+        << messages.all();
     std::vector<std::string> events;
     for (const std::string& line : log)
         if (line.compare(0, 6, "update") == 0 || line.compare(0, 10, "touchBegan") == 0 ||
@@ -273,27 +276,23 @@ TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
 }
 
 TEST_F(ReplayShellTest, EventsAfterTheLastFrameAreNamed) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "500 move 60 210\n"
-                           "900 up 40 220\n";
-    LinuxShell::Options options = headless();
-    options.frames = 100;
-    options.replayFile = file;
+    const LinuxShell::Options options = replaying(
+        "2 down 80 200\n"
+        "500 move 60 210\n"
+        "900 up 40 220\n",
+        100);
     ASSERT_EQ(0, run(options)) << messages.all();
-    EXPECT_TRUE(messages.contains(file +
+    EXPECT_TRUE(messages.contains(options.replayFile +
                                   ": 2 events after frame 100, the last of the run, were not "
                                   "replayed (the first at frame 500)"))
         << messages.all();
 }
 
 TEST_F(ReplayShellTest, ABadReplayStopsStartUp) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 up 1 1\n";
-    LinuxShell::Options options = headless();
-    options.replayFile = file;
+    LinuxShell::Options options = replaying("2 up 1 1\n", 3);
     EXPECT_EQ(1, run(options));
-    EXPECT_TRUE(messages.contains("Start-up failed: " + file + " line 1: finger 1 is not down"))
+    EXPECT_TRUE(messages.contains("Start-up failed: " + options.replayFile +
+                                  " line 1: finger 1 is not down"))
         << messages.all();
     EXPECT_EQ(0, updates);
 
@@ -303,24 +302,18 @@ TEST_F(ReplayShellTest, ABadReplayStopsStartUp) {
         << messages.all();
 }
 
-}  // namespace
-
-namespace {
-
 // As a recording holds them: the ticks see the recorded steps, becoming
 // active measures from the frame before, and a run without --frames ends
 // where the recorded one did.
 TEST_F(ReplayShellTest, RecordedStepsActivationAndTheEndReachTheGame) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "3 step 50000\n"
-                           "5 active 0\n"
-                           "5 active 1\n"
-                           "5 step 20000\n"
-                           "6 wheel -1\n"
-                           "8 end\n";
-    LinuxShell::Options options = headless();
-    options.frames = -1;
-    options.replayFile = file;
+    LinuxShell::Options options = replaying(
+        "3 step 50000\n"
+        "5 active 0\n"
+        "5 active 1\n"
+        "5 step 20000\n"
+        "6 wheel -1\n"
+        "8 end\n",
+        -1);
     const Played played = play(options);
     ASSERT_EQ(0, played.status) << messages.all();
     const float frame = stepOf(16667);
@@ -330,7 +323,8 @@ TEST_F(ReplayShellTest, RecordedStepsActivationAndTheEndReachTheGame) {
         played.calls,
         ElementsAre("activate 1", "activateAudio 1", "activate 0", "activateAudio 0", "activate 1",
                     "activateAudio 1", "mouseWheel -1", "activate 0", "activateAudio 0", "~app"));
-    EXPECT_TRUE(messages.contains("The run ends: the run recorded in " + file + " ended here"))
+    EXPECT_TRUE(messages.contains("The run ends: the run recorded in " + options.replayFile +
+                                  " ended here"))
         << messages.all();
 
     // --frames says how far the run goes.
@@ -341,28 +335,26 @@ TEST_F(ReplayShellTest, RecordedStepsActivationAndTheEndReachTheGame) {
 
 // A headless run of a replay, recorded, plays as the replay does.
 TEST_F(ReplayShellTest, ARecordedReplayPlaysAsTheReplayDoes) {
-    const std::string file = folder / "replay.txt";
     const std::string recorded = folder / "recorded.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "3 move 60 210\n"
-                           "3 down 5 6 2\n"
-                           "3 key SPACE down\n"
-                           "4 up 40 220\n"
-                           "5 active 0\n"
-                           "5 active 1\n"
-                           "5 step 20000\n"
-                           // The game's keys were cleared: it hears this down.
-                           "6 key SPACE up\n"
-                           "6 key SPACE down\n"
-                           "6 move 7 8 2\n"
-                           "7 forget\n"
-                           "7 down 9 9\n"
-                           "7 hidden\n"
-                           "8 orientation 3\n"
-                           "9 key SPACE up\n";
-    LinuxShell::Options options = headless();
-    options.frames = 10;
-    options.replayFile = file;
+    LinuxShell::Options options = replaying(
+        "2 down 80 200\n"
+        "3 move 60 210\n"
+        "3 down 5 6 2\n"
+        "3 key SPACE down\n"
+        "4 up 40 220\n"
+        "5 active 0\n"
+        "5 active 1\n"
+        "5 step 20000\n"
+        // The game's keys were cleared: it hears this down.
+        "6 key SPACE up\n"
+        "6 key SPACE down\n"
+        "6 move 7 8 2\n"
+        "7 forget\n"
+        "7 down 9 9\n"
+        "7 hidden\n"
+        "8 orientation 3\n"
+        "9 key SPACE up\n",
+        10);
     options.recordReplayFile = recorded;
     const Played first = play(options);
     ASSERT_EQ(0, first.status) << messages.all();

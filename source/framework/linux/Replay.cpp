@@ -204,47 +204,40 @@ std::string Replay::text(const std::string& comment) const {
         for (; step != m_steps.end() && step->first <= frame; ++step)
             out << step->first << " step " << step->second << "\n";
     };
+    // The word of each kind; keys name themselves and their direction.
+    static const char* const kindWords[] = {"down",  "move",        "up",     "key",    "key",
+                                            "wheel", "orientation", "forget", "active", "hidden"};
+    static_assert(sizeof(kindWords) / sizeof(kindWords[0]) == Event::HIDDEN + 1, "a word a kind");
     for (const Event& event : m_events) {
         // A frame's step follows its events, as the clock moves on after them.
         stepsUpTo(event.frame - 1);
-        const long long f = event.frame;
+        if (event.kind == Event::TOUCH_DOWN) {
+            if (event.id != nextId) out << event.frame << " ids " << event.id << "\n";
+            nextId = event.id + 1;
+        }
+        out << event.frame << " " << kindWords[event.kind];
         switch (event.kind) {
             case Event::TOUCH_DOWN:
             case Event::TOUCH_MOVE:
             case Event::TOUCH_UP:
-                if (event.kind == Event::TOUCH_DOWN) {
-                    if (event.id != nextId) out << f << " ids " << event.id << "\n";
-                    nextId = event.id + 1;
-                }
-                out << f
-                    << (event.kind == Event::TOUCH_DOWN   ? " down "
-                        : event.kind == Event::TOUCH_MOVE ? " move "
-                                                          : " up ")
-                    << event.x << " " << event.y;
+                out << " " << event.x << " " << event.y;
                 if (event.finger != 1) out << " " << event.finger;
-                out << "\n";
                 break;
             case Event::KEY_DOWN:
             case Event::KEY_UP:
-                out << f << " key " << App::toString(event.key)
-                    << (event.kind == Event::KEY_DOWN ? " down\n" : " up\n");
+                out << " " << App::toString(event.key)
+                    << (event.kind == Event::KEY_DOWN ? " down" : " up");
                 break;
             case Event::WHEEL:
-                out << f << " wheel " << event.value << "\n";
-                break;
             case Event::ORIENTATION:
-                out << f << " orientation " << event.value << "\n";
+            case Event::ACTIVE:
+                out << " " << event.value;
                 break;
             case Event::FORGET:
-                out << f << " forget\n";
-                break;
-            case Event::ACTIVE:
-                out << f << " active " << event.value << "\n";
-                break;
             case Event::HIDDEN:
-                out << f << " hidden\n";
                 break;
         }
+        out << "\n";
     }
     stepsUpTo(MAX_FRAME);
     if (m_end) out << m_end << " end\n";
