@@ -370,4 +370,13 @@ TEST_F(ReplayShellTest, ARecordedReplayPlaysAsTheReplayDoes) {
     EXPECT_EQ(10u, second.dts.size());
 }
 
+TEST_F(ReplayShellTest, ARecordingThatCannotBeWrittenFailsTheRun) {
+    LinuxShell::Options options = headless();
+    options.recordReplayFile = folder / "missing/recorded.txt";
+    EXPECT_EQ(1, run(options));
+    EXPECT_TRUE(
+        messages.contains("The replay was not written to " + options.recordReplayFile + ": "))
+        << messages.all();
+}
+
 }  // namespace

@@ -461,6 +461,32 @@ TEST_F(WindowedShellTest, ARecordedRunReplaysHeadlessAsItWent) {
     EXPECT_GT(steps[3], 0.04f);
 }
 
+// What a replay cannot carry from a window is named as the recording is
+// written, with the frame it began at.
+TEST_F(WindowedShellTest, WhatAReplayCannotCarryIsNamed) {
+    onUpdate = [&] {
+        framework::OSInterface* os = app->osInterface();
+        if (updates == 2) os->isFullscreen();
+        if (updates == 3) {
+            os->stopUpdate();
+            push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        }
+        draw();
+    };
+    LinuxShell::Options options = windowed();
+    options.recordReplayFile = folder / "recorded.txt";
+    ASSERT_EQ(0, run(options)) << messages.all();
+    const std::string differs = options.recordReplayFile + " does not repeat the run exactly: ";
+    EXPECT_TRUE(messages.contains(differs +
+                                  "from frame 2 on, the game asked whether the window fills the "
+                                  "screen, which headless runs say it does"))
+        << messages.all();
+    EXPECT_TRUE(messages.contains(differs +
+                                  "from frame 3 on, the game held its frame loop, which headless "
+                                  "runs cannot wait out"))
+        << messages.all();
+}
+
 // An X error about anything but the game's window (here a window that does
 // not exist, on the window's own connection) is told, and the run goes on.
 TEST_F(WindowedShellTest, XErrorsNotAboutTheWindowDoNotEndTheRun) {

@@ -96,8 +96,8 @@ public:
     // application object is deleted (and saves) however the run ends; how
     // it ended is logged. Returns the exit status: the application's exit
     // code when it quit, else 0; 1 when start-up or a frame failed, a
-    // screenshot, the summary or the sound recording was not written or a
-    // save made while terminating failed. Failures are logged, those before
+    // screenshot, the summary, the sound recording or the recorded replay was
+    // not written or a save made while terminating failed. Failures are logged, those before
     // the first frame is through as of start-up. The app-data folder is
     // locked for the run: when another copy of the game holds it, the run
     // returns 1 at once, having read and written nothing. A second SIGINT
