@@ -52,7 +52,12 @@ public:
     // A URL handed to the application; launches first when needed.
     bool openUrl(const std::string& url);
 
-    // Position in points times the view's scale, toward zero.
+    // Touch positions stay within this many pixels of the origin either way:
+    // far beyond any view (65536 pixels at most), and whole numbers a float
+    // holds exactly.
+    static constexpr int TOUCH_LIMIT = 1 << 20;
+    // Position in points times the view's scale, toward zero, and within
+    // TOUCH_LIMIT; a position that is not a number is 0.
     static TouchEvent makeTouchEvent(std::int64_t id, float x, float y, float scale);
     // Every touch is seen by at least one frame: the end of one that began
     // since the last frame, and whatever follows of its id, is handed over
@@ -78,6 +83,9 @@ public:
     const Shell::Screen& screen() const { return m_screen; }
     bool updatesAllowed() const { return m_allowUpdate; }
     bool ticking() const { return m_ticking; }
+    // The clock's reading at the last tick or activation, from which the
+    // next tick measures its step.
+    std::int64_t lastTime() const { return m_oldTime; }
 
 private:
     struct HeldTouch {

@@ -7,6 +7,7 @@
 #include <lang/System.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace framework {
 
@@ -157,10 +158,17 @@ bool FrameDriver::openUrl(const std::string& url) {
 }
 
 TouchEvent FrameDriver::makeTouchEvent(std::int64_t id, float x, float y, float scale) {
+    // A window far larger than its frame, or a device's stray value, gives a
+    // position no int holds: converting that would be undefined.
+    auto pixel = [scale](float v) {
+        const float p = scale * v;
+        if (std::isnan(p)) return 0;
+        return int(std::max(-float(TOUCH_LIMIT), std::min(float(TOUCH_LIMIT), p)));
+    };
     TouchEvent event;
     event.id = id;
-    event.x = int(scale * x);
-    event.y = int(scale * y);
+    event.x = pixel(x);
+    event.y = pixel(y);
     return event;
 }
 

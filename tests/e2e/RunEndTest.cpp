@@ -218,7 +218,9 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
             newFolder("second-signal-in-output-wait-summary") + "/summary.txt";
         const StuckReader sound(newFolder("second-signal-in-output-wait-fifo") + "/sound.wav");
         ASSERT_GE(sound.fd, 0);
-        Started started = startPlaying(saves, {"--record-audio", sound.path, "--summary", summary});
+        const std::string replay = summary + ".replay.txt";
+        Started started = startPlaying(
+            saves, {"--record-audio", sound.path, "--record-replay", replay, "--summary", summary});
         kill(started.pid, SIGINT);
         const bool written = sound.written();
         if (written) kill(started.pid, SIGINT);
@@ -228,11 +230,12 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         EXPECT_TRUE(
             run.logs("[ERROR] (Shell): Signal 2 (Interrupt) again before the run could "
                      "end: the program ends at once; the game saved, and the sound "
-                     "recording and the summary were not written\n"))
+                     "recording, the recorded replay and the summary were not written\n"))
             << run.log;
         std::string why;
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
         EXPECT_FALSE(fs::exists(summary));
+        EXPECT_FALSE(fs::exists(replay));
     }
 }
 

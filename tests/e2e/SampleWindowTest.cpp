@@ -11,7 +11,9 @@
 #include <lua/LuaTable.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -187,6 +190,82 @@ TEST(SampleGameWindow, ADisplayWithoutAServerIsNamedWithTheReason) {
         << run.log;
     EXPECT_FALSE(run.logs("XDG_RUNTIME_DIR")) << run.log;
     EXPECT_FALSE(run.logs("offscreen")) << run.log;
+}
+
+}  // namespace
+
+namespace {
+
+// The summary without the timings, which depend on the machine.
+std::string withoutTimings(const std::string& summary) {
+    std::istringstream lines(summary);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 20, "start to first frame") != 0 &&
+            line.compare(0, 9, "frame CPU") != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// A shot played by hand in the window, with the recorder on, replays headless
+// to the same summary and the same frame: the pointer moves and the button
+// comes through the X server (XTest), and the window's frames follow the
+// clock.
+TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndFrame) {
+    shelltest::Xvfb server;
+    std::string why;
+    if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    const std::string folder = newFolder("recorded-shot");
+    const std::string replay = folder + "/shot.txt";
+    const std::string frame = "240";
+    Started started = start({"--window", "--verbose", "--data", DATA, "--key-file", KEYS, "--save",
+                             folder + "/window-saves", "--record-replay", replay, "--summary",
+                             folder + "/window-summary.txt", "--screenshot", folder + "/window.png",
+                             "--screenshot-frames", frame},
+                            {"DISPLAY=" + server.display(),
+                             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus"});
+    ASSERT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
+    const Window window = shownWindow(display);
+    ASSERT_NE(window, 0u) << started.log;
+    // The window is as large as the view: its pixels are the view's.
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    auto moveTo = [&](int x, int y) {
+        XTestFakeMotionEvent(display, -1, left + x, top + y, 0);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    };
+    // The character on its sling, pulled back and let go.
+    moveTo(80, 200);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    for (int step = 1; step <= 4; ++step) moveTo(80 - 11 * step, 200 + 5 * step);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    EXPECT_TRUE(waitForLog(started, "Screenshot of frame " + frame + " written")) << started.log;
+    askToClose(display, window);
+    XCloseDisplay(display);
+    const GameRun windowed = finish(started);
+    ASSERT_EQ(windowed.status, 0) << windowed.log;
+    EXPECT_FALSE(windowed.logs("does not repeat the run exactly")) << windowed.log;
+    const std::string recorded = readText(replay);
+    EXPECT_THAT(recorded, ::testing::HasSubstr(" down 80 200\n"));
+    EXPECT_THAT(recorded, ::testing::HasSubstr(" step "));
+
+    const GameRun replayed =
+        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/replay-saves", "--replay",
+              replay, "--summary", folder + "/replay-summary.txt", "--screenshot",
+              folder + "/replay.png", "--screenshot-frames", frame});
+    ASSERT_EQ(replayed.status, 0) << replayed.log;
+    const std::string summary = withoutTimings(readText(folder + "/window-summary.txt"));
+    EXPECT_THAT(summary, ::testing::HasSubstr("blocks destroyed: "));
+    EXPECT_EQ(summary, withoutTimings(readText(folder + "/replay-summary.txt"))) << recorded;
+    EXPECT_TRUE(readBytes(folder + "/window.png") == readBytes(folder + "/replay.png"))
+        << "the frames differ: " << folder;
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST(CommandLine, EveryOptionSetsItsField) {
                                        "run.txt",
                                        "--record-audio",
                                        "sound.wav",
+                                       "--record-replay=shot-2.txt",
                                        "--verbose"},
                                       options, error))
         << error;
@@ -83,6 +84,7 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ("shot.txt", options.replayFile);
     EXPECT_EQ("run.txt", options.summaryFile);
     EXPECT_EQ("sound.wav", options.audioFile);
+    EXPECT_EQ("shot-2.txt", options.recordReplayFile);
     EXPECT_TRUE(options.verbose);
 
     LinuxShell::Options windowed;
@@ -106,6 +108,9 @@ TEST(CommandLine, OutputsThatCannotBeWrittenAreNamedBeforeTheRun) {
              "/missing does not exist"},
         {{"--headless", "--record-audio", folder},
          "--record-audio \"" + folder + "\" cannot be written: it is a folder"},
+        {{"--record-replay", folder + "/file/shot.txt"},
+         "--record-replay \"" + folder + "/file/shot.txt\" cannot be written: " + folder +
+             "/file is not a folder"},
         {{"--frames", "3", "--screenshot", folder + "/file/shot.png"},
          "--screenshot \"" + folder + "/file/shot.png\" cannot be written: " + folder +
              "/file is not a folder"},
@@ -176,6 +181,8 @@ TEST(CommandLine, HelpAndVersion) {
           "-h, --help", "--version", "$XDG_DATA_HOME/dallowmere", "Exit status"})
         EXPECT_THAT(help, HasSubstr(option));
     EXPECT_THAT(help, HasSubstr("--record-audio FILE"));
+    EXPECT_THAT(help, HasSubstr("--record-replay FILE"));
+    EXPECT_THAT(help, HasSubstr("\"FRAME step\n"));
     EXPECT_THAT(help, HasSubstr("--verbose "));
     // Which folders --data takes.
     EXPECT_THAT(help, HasSubstr("the game's data folder (data_iphone) or the folder\n"));

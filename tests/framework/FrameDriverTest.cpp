@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -403,6 +404,29 @@ TEST_F(FrameDriverTest, TouchPositionsArePointsTimesScaleTowardZero) {
     const TouchEvent b = FrameDriver::makeTouchEvent(1, -1.5f, 0.99f, 1.f);
     EXPECT_EQ(b.x, -1);
     EXPECT_EQ(b.y, 0);
+}
+
+// A tiny window over a large frame scales window positions far up: the
+// position stays a number the view can use, never one no int holds.
+TEST_F(FrameDriverTest, TouchPositionsBeyondAnyViewStopAtTheLimit) {
+    const float huge = 2147483647.f, nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y, scale;
+        int expectedX, expectedY;
+    } cases[] = {
+        {huge, -huge, 1.f, FrameDriver::TOUCH_LIMIT, -FrameDriver::TOUCH_LIMIT},
+        {32767.f, -32768.f, 65536.f, FrameDriver::TOUCH_LIMIT, -FrameDriver::TOUCH_LIMIT},
+        {inf, -inf, 1.f, FrameDriver::TOUCH_LIMIT, -FrameDriver::TOUCH_LIMIT},
+        {nan, 5.f, 1.f, 0, 5},
+        {3.f, 1.f, nan, 0, 0},
+        {1048576.f, -1048575.5f, 1.f, 1048576, -1048575},
+    };
+    for (const auto& c : cases) {
+        const TouchEvent t = FrameDriver::makeTouchEvent(1, c.x, c.y, c.scale);
+        EXPECT_EQ(t.x, c.expectedX) << c.x << " times " << c.scale;
+        EXPECT_EQ(t.y, c.expectedY) << c.y << " times " << c.scale;
+    }
 }
 
 TEST_F(FrameDriverTest, UrlBeforeStartUpLaunchesFirst) {

@@ -1,15 +1,19 @@
 #include "ShellSupport.h"
 
 #include <framework/linux/Replay.h>
+#include <framework/linux/ReplayRecorder.h>
 #include <io/IOException.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 using framework::LinuxShell;
 using framework::Replay;
+using framework::ReplayRecorder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace std::string_literals;
@@ -39,6 +43,110 @@ TEST(Replay, ReadsTouchesAndKeysWithTheirFrames) {
     EXPECT_EQ(framework::App::KEY_BACK, replay.events()[5].key);
 }
 
+// What the recorder writes: every kind of line, touch ids of the window's own
+// and of a replay's, the time steps after their frame's events, the end.
+TEST(Replay, ARecordingReadsBackAsItWasWritten) {
+    const std::string text =
+        "# recorded\n"
+        "# in a window\n"
+        "1 ids 1\n"
+        "1 down 80 200\n"
+        "1 step 30000\n"
+        "2 move 60 210\n"
+        "2 ids 1048577\n"
+        "2 down -5 1048576 2\n"
+        "3 key ESCAPE down\n"
+        "3 key KEY_BACK down\n"
+        "4 wheel -2\n"
+        "5 orientation 3\n"
+        "6 forget\n"
+        "6 active 0\n"
+        "6 active 1\n"
+        "6 step 0\n"
+        "7 hidden\n"
+        "8 down 1 2\n"
+        "9 up 1 2\n"
+        "9 key ESCAPE up\n"
+        "11 step 1000000\n"
+        "12 end\n";
+    const Replay replay = Replay::parse(text, "r.txt");
+    EXPECT_EQ(text, replay.text("recorded\nin a window"));
+    const std::vector<Replay::Event>& events = replay.events();
+    ASSERT_EQ(14u, events.size());
+    EXPECT_EQ(1, events[0].id);
+    EXPECT_EQ(1, events[1].id);  // the move of the same finger
+    EXPECT_EQ((1 << 20) + 1, events[2].id);
+    EXPECT_EQ(Replay::Event::WHEEL, events[5].kind);
+    EXPECT_EQ(-2, events[5].value);
+    EXPECT_EQ(Replay::Event::FORGET, events[7].kind);
+    // After the forget, finger 1 goes down anew with the next id.
+    EXPECT_EQ(1, events[11].finger);
+    EXPECT_EQ((1 << 20) + 2, events[11].id);
+    EXPECT_EQ((std::map<long long, std::int64_t>{{1, 30000}, {6, 0}, {11, 1000000}}),
+              replay.steps());
+    EXPECT_EQ(16667, replay.step(2, 16667));
+    EXPECT_EQ(12, replay.end());
+    EXPECT_EQ(events, Replay::parse(replay.text(""), "again.txt").events());
+    // Older replays name no ids: theirs count from 1048577 as ever.
+    EXPECT_EQ((1 << 20) + 1, Replay::parse("5 down 1 1\n", "old.txt").events()[0].id);
+}
+
+TEST(ReplayRecorder, WritesWhatTheGameGotSoThatAReplayRepeatsIt) {
+    using Event = Replay::Event;
+    auto touch = [](std::int64_t id, int x, int y) {
+        framework::TouchEvent t;
+        t.id = id;
+        t.x = x;
+        t.y = y;
+        return t;
+    };
+    ReplayRecorder recorder;
+    recorder.step(1, 16667, 16667);
+    recorder.touch(2, Event::TOUCH_DOWN, touch(1, 80, 200));
+    recorder.touch(2, Event::TOUCH_DOWN, touch(2, 400, 120));
+    recorder.touch(3, Event::TOUCH_UP, touch(1, 70, 205));
+    recorder.touch(3, Event::TOUCH_DOWN, touch(3, 10, 10));
+    recorder.step(3, 33000, 16667);
+    // Becoming active cleared the game's keys: SPACE went down again.
+    recorder.key(4, framework::App::KEY_SPACE, true);
+    recorder.active(4, false);
+    recorder.active(4, true);
+    recorder.key(4, framework::App::KEY_SPACE, true);
+    recorder.forget(5);
+    recorder.forget(5);
+    recorder.touch(5, Event::TOUCH_MOVE, touch(2, 1, 1));
+    recorder.touch(6, Event::TOUCH_DOWN, touch(9, 5, 5));
+    recorder.wheel(6, 3);
+    recorder.orientation(6, 3);
+    recorder.hidden(7);
+    // A machine that slept: the step counts for the game as a second does.
+    recorder.step(8, 86400000000LL, 16667);
+    const std::string text = recorder.text(9, "c");
+    EXPECT_EQ(
+        "# c\n"
+        "2 ids 1\n"
+        "2 down 80 200\n"
+        "2 down 400 120 2\n"
+        "3 up 70 205\n"
+        "3 down 10 10\n"
+        "3 step 33000\n"
+        "4 key SPACE down\n"
+        "4 active 0\n"
+        "4 active 1\n"
+        "4 key SPACE up\n"
+        "4 key SPACE down\n"
+        "5 forget\n"
+        "6 ids 9\n"
+        "6 down 5 5\n"
+        "6 wheel 3\n"
+        "6 orientation 3\n"
+        "7 hidden\n"
+        "8 step 1000000\n"
+        "10 end\n",
+        text);
+    EXPECT_NO_THROW(Replay::parse(text, "recorded.txt"));
+}
+
 TEST(Replay, ABadLineIsNamedWithItsProblem) {
     const struct {
         std::string text;
@@ -54,12 +162,34 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
         {"1 tap 1 2", "r.txt line 1: unknown event \"tap\""},
         {"1 down 1", "r.txt line 1: down takes x and y"},
         {"1 down 1 y", "r.txt line 1: the position 1 y is not two whole numbers"},
+        // No position beyond the view's reach comes in, nor one no int holds.
+        {"1 down 80 200\n24 move 2147483647 -2147483648",
+         "r.txt line 2: the position 2147483647 -2147483648 is not two whole numbers from "
+         "-1048576 to 1048576"},
+        {"1 down 1048577 0", "r.txt line 1: the position 1048577 0 is not two whole numbers"},
+        {"1 down nan 1e9", "r.txt line 1: the position nan 1e9 is not two whole numbers"},
         {"1 down 1 2 0", "r.txt line 1: the finger \"0\" is not a number from 1 to 100"},
         {"1 move 1 2", "r.txt line 1: finger 1 is not down"},
         {"1 down 1 2\n# note\n2 down 3 4", "r.txt line 3: finger 1 is down already"},
         {"1 key ESCAPE", "r.txt line 1: key takes a key name and down or up"},
         {"1 key ESC down", "r.txt line 1: there is no key named \"ESC\""},
         {"1 key SPACE up", "r.txt line 1: key SPACE is not down"},
+        {"1 step", "r.txt line 1: step takes microseconds from 0 to 1000000"},
+        {"1 step -1", "r.txt line 1: step takes microseconds from 0 to 1000000"},
+        {"1 step 1000001", "r.txt line 1: step takes microseconds from 0 to 1000000"},
+        {"1 step 1.5", "r.txt line 1: step takes microseconds"},
+        {"1 step 10 20", "r.txt line 1: step takes microseconds"},
+        {"4 step 10\n# again\n4 step 20", "r.txt line 3: frame 4 has a step already"},
+        {"1 wheel", "r.txt line 1: wheel takes notches from -1000000 to 1000000"},
+        {"1 orientation 4", "r.txt line 1: orientation takes an orientation from 0 to 3"},
+        {"1 active yes", "r.txt line 1: active takes 0 or 1"},
+        {"1 active 1 0", "r.txt line 1: active takes 0 or 1"},
+        {"1 forget 1", "r.txt line 1: forget takes nothing more"},
+        {"1 ids 0", "r.txt line 1: ids takes a touch id from 1 to"},
+        {"1 ids 7\n1 down 1 1\n1 up 1 1\n2 ids 7\n2 down 1 1",
+         "r.txt line 5: the touch id 7 was given before"},
+        {"9 end\n\n9 down 1 1", "r.txt line 3: nothing may follow the end of the run"},
+        {"1 end now", "r.txt line 1: end takes nothing more"},
     };
     for (const auto& c : cases) {
         try {
@@ -71,19 +201,47 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
     }
 }
 
-class ReplayShellTest : public shelltest::ShellTest {};
+class ReplayShellTest : public shelltest::ShellTest {
+protected:
+    // Headless, over a replay of the text, for that many frames.
+    LinuxShell::Options replaying(const std::string& text, long long frames) {
+        const std::string file = folder / "replay.txt";
+        std::ofstream(file) << text;
+        LinuxShell::Options options = headless();
+        options.frames = frames;
+        options.replayFile = file;
+        return options;
+    }
+    // What a run handed the game, and the steps it saw.
+    struct Played {
+        int status = -1;
+        std::vector<std::string> calls;
+        std::vector<float> dts;
+    };
+    Played play(const LinuxShell::Options& options) {
+        log.clear();
+        dts.clear();
+        Played played;
+        played.status = run(options);
+        played.calls = calls();
+        played.dts = dts;
+        return played;
+    }
+};
+
+// The step a tick of that many microseconds hands the game.
+float stepOf(std::int64_t micros) {
+    return std::min(0.1f, float(micros) * 0.000001f);
+}
 
 TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "3 move 60 210\n"
-                           "3 key SPACE down\n"
-                           "4 up 40 220\n"
-                           "4 key SPACE up\n";
-    LinuxShell::Options options = headless();
-    options.frames = 4;
-    options.replayFile = file;
-    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(0, run(replaying("2 down 80 200\n"
+                               "3 move 60 210\n"
+                               "3 key SPACE down\n"
+                               "4 up 40 220\n"
+                               "4 key SPACE up\n",
+                               4)))
+        << messages.all();
     // The first touch holds the left button; ids of replayed fingers are
     // their own.
     std::vector<std::string> events;
@@ -103,13 +261,10 @@ TEST_F(ReplayShellTest, EventsReachTheApplicationBeforeTheirFrame) {
 
 // A tap within one frame: that frame sees the touch, the next one its end.
 TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "2 up 80 200\n";
-    LinuxShell::Options options = headless();
-    options.frames = 3;
-    options.replayFile = file;
-    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(0, run(replaying("2 down 80 200\n"
+                               "2 up 80 200\n",
+                               3)))
+        << messages.all();
     std::vector<std::string> events;
     for (const std::string& line : log)
         if (line.compare(0, 6, "update") == 0 || line.compare(0, 10, "touchBegan") == 0 ||
@@ -121,33 +276,106 @@ TEST_F(ReplayShellTest, ATapWithinOneFrameIsSeenByIt) {
 }
 
 TEST_F(ReplayShellTest, EventsAfterTheLastFrameAreNamed) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 down 80 200\n"
-                           "500 move 60 210\n"
-                           "900 up 40 220\n";
-    LinuxShell::Options options = headless();
-    options.frames = 100;
-    options.replayFile = file;
+    const LinuxShell::Options options = replaying(
+        "2 down 80 200\n"
+        "500 move 60 210\n"
+        "900 up 40 220\n",
+        100);
     ASSERT_EQ(0, run(options)) << messages.all();
-    EXPECT_TRUE(messages.contains(file +
+    EXPECT_TRUE(messages.contains(options.replayFile +
                                   ": 2 events after frame 100, the last of the run, were not "
                                   "replayed (the first at frame 500)"))
         << messages.all();
 }
 
 TEST_F(ReplayShellTest, ABadReplayStopsStartUp) {
-    const std::string file = folder / "replay.txt";
-    std::ofstream(file) << "2 up 1 1\n";
-    LinuxShell::Options options = headless();
-    options.replayFile = file;
+    LinuxShell::Options options = replaying("2 up 1 1\n", 3);
     EXPECT_EQ(1, run(options));
-    EXPECT_TRUE(messages.contains("Start-up failed: " + file + " line 1: finger 1 is not down"))
+    EXPECT_TRUE(messages.contains("Start-up failed: " + options.replayFile +
+                                  " line 1: finger 1 is not down"))
         << messages.all();
     EXPECT_EQ(0, updates);
 
     options.replayFile = folder / "missing.txt";
     EXPECT_EQ(1, run(options));
     EXPECT_TRUE(messages.contains("Start-up failed: ") && messages.contains("missing.txt"))
+        << messages.all();
+}
+
+// As a recording holds them: the ticks see the recorded steps, becoming
+// active measures from the frame before, and a run without --frames ends
+// where the recorded one did.
+TEST_F(ReplayShellTest, RecordedStepsActivationAndTheEndReachTheGame) {
+    LinuxShell::Options options = replaying(
+        "3 step 50000\n"
+        "5 active 0\n"
+        "5 active 1\n"
+        "5 step 20000\n"
+        "6 wheel -1\n"
+        "8 end\n",
+        -1);
+    const Played played = play(options);
+    ASSERT_EQ(0, played.status) << messages.all();
+    const float frame = stepOf(16667);
+    EXPECT_THAT(played.dts,
+                ElementsAre(frame, frame, stepOf(50000), frame, stepOf(20000), frame, frame));
+    EXPECT_THAT(
+        played.calls,
+        ElementsAre("activate 1", "activateAudio 1", "activate 0", "activateAudio 0", "activate 1",
+                    "activateAudio 1", "mouseWheel -1", "activate 0", "activateAudio 0", "~app"));
+    EXPECT_TRUE(messages.contains("The run ends: the run recorded in " + options.replayFile +
+                                  " ended here"))
+        << messages.all();
+
+    // --frames says how far the run goes.
+    options.frames = 10;
+    EXPECT_EQ(0, run(options));
+    EXPECT_EQ(7 + 10, updates);
+}
+
+// A headless run of a replay, recorded, plays as the replay does.
+TEST_F(ReplayShellTest, ARecordedReplayPlaysAsTheReplayDoes) {
+    const std::string recorded = folder / "recorded.txt";
+    LinuxShell::Options options = replaying(
+        "2 down 80 200\n"
+        "3 move 60 210\n"
+        "3 down 5 6 2\n"
+        "3 key SPACE down\n"
+        "4 up 40 220\n"
+        "5 active 0\n"
+        "5 active 1\n"
+        "5 step 20000\n"
+        // The game's keys were cleared: it hears this down.
+        "6 key SPACE up\n"
+        "6 key SPACE down\n"
+        "6 move 7 8 2\n"
+        "7 forget\n"
+        "7 down 9 9\n"
+        "7 hidden\n"
+        "8 orientation 3\n"
+        "9 key SPACE up\n",
+        10);
+    options.recordReplayFile = recorded;
+    const Played first = play(options);
+    ASSERT_EQ(0, first.status) << messages.all();
+    EXPECT_TRUE(messages.contains("Replay of 10 frames written to " + recorded)) << messages.all();
+
+    options.frames = -1;
+    options.replayFile = recorded;
+    options.recordReplayFile.clear();
+    const Played second = play(options);
+    ASSERT_EQ(0, second.status) << messages.all();
+    EXPECT_EQ(first.calls, second.calls);
+    EXPECT_EQ(first.dts, second.dts);
+    EXPECT_EQ(10u, second.dts.size());
+}
+
+TEST_F(ReplayShellTest, ARecordingThatCannotBeWrittenFailsTheRun) {
+    LinuxShell::Options options = headless();
+    options.recordReplayFile = folder / "missing/recorded.txt";
+    EXPECT_EQ(1, run(options));
+    EXPECT_TRUE(
+        messages.contains("The replay was not written to " + options.recordReplayFile + ": "))
         << messages.all();
 }
 

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -111,6 +113,11 @@ inline Picture readPNG(const std::string& path) {
     return picture;
 }
 
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
@@ -143,6 +150,7 @@ protected:
             app = new ShellApp(log, os);
             app->onUpdate = [this] {
                 ++updates;
+                dts.push_back(app->dts.back());
                 if (onUpdate) onUpdate();
             };
             return app;
@@ -186,6 +194,8 @@ protected:
     ShellApp* app = nullptr;
     framework::LinuxShell* shell = nullptr;
     int updates = 0;
+    // The step of each update, over every run of the test.
+    std::vector<float> dts;
     std::function<void(framework::App::Configuration&)> configure;
     std::function<void()> onUpdate;
 };

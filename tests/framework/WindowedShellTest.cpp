@@ -22,10 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 extern char** environ;
 
@@ -386,6 +388,102 @@ TEST_F(WindowedShellTest, AQuitOnEscapeSaysEscapeWasPressed) {
     ASSERT_EQ(0, run(windowed())) << messages.all();
     EXPECT_TRUE(messages.contains(
         "The run ends: Escape (the back key) was pressed and the game quit with exit status 0"))
+        << messages.all();
+}
+
+// A run in the window, recorded, replays headless as it went: the same calls
+// in the same order and frames, with the same touch ids, and the same steps,
+// however the window's frames came.
+TEST_F(WindowedShellTest, ARecordedRunReplaysHeadlessAsItWent) {
+    const std::string recorded = folder / "recorded.txt";
+    onUpdate = [&] {
+        const Uint32 w = windowId();
+        switch (updates) {
+            case 2:
+                push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 50));
+                push(motion(w, 120, 60));
+                break;
+            case 3:
+                // A slow frame, so the next step is long.
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                push(key(w, SDL_KEYDOWN, SDLK_LCTRL));
+                push(motion(w, 130, 70));
+                push(key(w, SDL_KEYUP, SDLK_LCTRL));
+                break;
+            case 4:
+                push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 130, 70));
+                push(key(w, SDL_KEYDOWN, SDLK_ESCAPE));
+                push(wheel(w, 2, false));
+                push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5));
+                break;
+            case 5:
+                push(finger(w, SDL_FINGERDOWN, 0.5f, 0.25f));
+                push(displayOrientation(SDL_ORIENTATION_LANDSCAPE_FLIPPED));
+                // The focus lost and found again clears the game's keys: the
+                // next Escape is heard again.
+                push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST));
+                push(windowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED));
+                push(key(w, SDL_KEYUP, SDLK_ESCAPE));
+                push(key(w, SDL_KEYDOWN, SDLK_ESCAPE));
+                break;
+            case 6:
+                push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 200, 100));
+                push(windowEvent(w, SDL_WINDOWEVENT_MINIMIZED));
+                push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5));
+                break;
+            case 8:
+                // Heard after the last frame, as the window closes.
+                push(key(w, SDL_KEYUP, SDLK_ESCAPE));
+                push(windowEvent(w, SDL_WINDOWEVENT_CLOSE));
+                break;
+        }
+        draw();
+    };
+    LinuxShell::Options options = windowed();
+    options.recordReplayFile = recorded;
+    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(8, updates);
+    const std::vector<std::string> played = calls();
+    const std::vector<float> steps = dts;
+    EXPECT_FALSE(messages.contains("does not repeat the run exactly")) << messages.all();
+
+    log.clear();
+    dts.clear();
+    onUpdate = [&] { draw(); };
+    options = headless();
+    options.frames = -1;
+    options.replayFile = recorded;
+    ASSERT_EQ(0, run(options)) << messages.all();
+    EXPECT_EQ(played, calls()) << shelltest::readText(recorded);
+    EXPECT_EQ(steps, dts) << shelltest::readText(recorded);
+    EXPECT_FALSE(messages.contains("not replayed")) << messages.all();
+    // The window's frames follow the clock: the slow one's step was long.
+    EXPECT_GT(steps[3], 0.04f);
+}
+
+// What a replay cannot carry from a window is named as the recording is
+// written, with the frame it began at.
+TEST_F(WindowedShellTest, WhatAReplayCannotCarryIsNamed) {
+    onUpdate = [&] {
+        framework::OSInterface* os = app->osInterface();
+        if (updates == 2) os->isFullscreen();
+        if (updates == 3) {
+            os->stopUpdate();
+            push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        }
+        draw();
+    };
+    LinuxShell::Options options = windowed();
+    options.recordReplayFile = folder / "recorded.txt";
+    ASSERT_EQ(0, run(options)) << messages.all();
+    const std::string differs = options.recordReplayFile + " does not repeat the run exactly: ";
+    EXPECT_TRUE(messages.contains(differs +
+                                  "from frame 2 on, the game asked whether the window fills the "
+                                  "screen, which headless runs say it does"))
+        << messages.all();
+    EXPECT_TRUE(messages.contains(differs +
+                                  "from frame 3 on, the game held its frame loop, which headless "
+                                  "runs cannot wait out"))
         << messages.all();
 }
 

@@ -2,6 +2,7 @@
 
 #include <framework/FrameDriver.h>
 #include <framework/Shell.h>
+#include <framework/linux/AppInput.h>
 #include <framework/linux/RunSummary.h>
 #include <gr/Context.h>
 #include <gr/gl/EGLView.h>
@@ -18,16 +19,17 @@ namespace framework {
 class AppDataLock;
 class AudioRecorder;
 class Replay;
+class ReplayRecorder;
 class SDLInput;
 class SDLWebViewHost;
 class SDLWindow;
 
 // The program's shell on Linux: the frame driver over an EGL view, shown in
 // a desktop window when there is a display, or run headless with a fixed
-// time step (one display refresh of 1/60 s per frame interval), so headless
-// runs repeat exactly. An overlay (framework::Overlay) is pumped and drawn
-// over every frame, and keeps the run going while the loop is held for it.
-// One shell runs at a time.
+// time step (one display refresh of 1/60 s per frame interval, or a replay's
+// recorded steps), so headless runs repeat exactly. An overlay
+// (framework::Overlay) is pumped and drawn over every frame, and keeps the run
+// going while the loop is held for it. One shell runs at a time.
 class LinuxShell : public Shell {
 public:
     enum Mode { AUTO, WINDOWED, HEADLESS };
@@ -70,6 +72,10 @@ public:
         // Touches and keys to hand to the application at given frames
         // (Replay), when not empty.
         std::string replayFile;
+        // Where what the application was handed is written at the end, as a
+        // replay that plays the run again headless (ReplayRecorder), when not
+        // empty.
+        std::string recordReplayFile;
         // Where the run's summary (RunSummary) is written at its end, when
         // not empty.
         std::string summaryFile;
@@ -90,8 +96,8 @@ public:
     // application object is deleted (and saves) however the run ends; how
     // it ended is logged. Returns the exit status: the application's exit
     // code when it quit, else 0; 1 when start-up or a frame failed, a
-    // screenshot, the summary or the sound recording was not written or a
-    // save made while terminating failed. Failures are logged, those before
+    // screenshot, the summary, the sound recording or the recorded replay was
+    // not written or a save made while terminating failed. Failures are logged, those before
     // the first frame is through as of start-up. The app-data folder is
     // locked for the run: when another copy of the game holds it, the run
     // returns 1 at once, having read and written nothing. A second SIGINT
@@ -100,6 +106,8 @@ public:
     int run();
 
     FrameDriver& driver() { return m_driver; }
+    // The way in for the window's input and a replay's.
+    AppInput& appInput() { return m_appInput; }
     const Options& options() const { return m_options; }
     bool windowed() const { return m_window != nullptr; }
     SDLWindow* window() const { return m_window.get(); }
@@ -122,8 +130,8 @@ public:
         m_backKey = which;
         m_backKeyFrame = m_frame;
     }
-    // Activation from the window's focus; repeats are dropped.
-    void setActive(bool active);
+    // Activation from the window's focus; repeats are dropped (false).
+    bool setActive(bool active);
 
     // The operations of LinuxOSInterface that need the window or the view.
     void setResolution(int width, int height);
@@ -185,6 +193,11 @@ private:
     // Hands the signal handler what a second signal says from now on, once
     // the game saved (or did not): that, and which outputs are not written.
     void tellSecondSignal() const;
+    void writeReplay();
+    // Hands over the replay's events of the next frame, as a window's come
+    // between frames: before the frame's time moves on. False, with why, when
+    // the recorded run ended there.
+    bool playReplay(std::string* why);
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
@@ -194,6 +207,8 @@ private:
     RunSummary m_summary;
     FrameDriver m_driver;
     std::unique_ptr<Replay> m_replay;
+    std::unique_ptr<ReplayRecorder> m_replayRecorder;
+    AppInput m_appInput;
     std::unique_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<SDLWindow> m_window;
     std::unique_ptr<SDLInput> m_input;
@@ -203,6 +218,9 @@ private:
     std::vector<unsigned char> m_pixels;
     std::string m_bundleRoot;
     std::string m_appdataRoot;
+    // The game's clock: headless it moves a frame's step at a time, in a
+    // window it is the steady clock as read at each frame and activation, so
+    // that a recording knows every step the game measured.
     std::int64_t m_now = 0;
     std::int64_t m_nextTick = 0;
     int m_frameInterval = 1;
@@ -219,6 +237,7 @@ private:
     enum Saves { UNSAVED, SAVED, SAVE_FAILED } m_saves = UNSAVED;
     size_t m_screenshotsWritten = 0;
     bool m_audioWritten = false;
+    bool m_replayWritten = false;
     bool m_summaryWritten = false;
 
     static LinuxShell* sm_current;

@@ -10,7 +10,7 @@
 
 namespace framework {
 
-class FrameDriver;
+class AppInput;
 
 // A scripted run: touches and keys at given frames, read from a small text
 // file and handed to the application before the frame's tick, so that a
@@ -23,19 +23,54 @@ class FrameDriver;
 //     50 key ESCAPE down     a key by the name the scripts know it by
 //     51 key ESCAPE up
 //
-// Frames count from 1 and never go back; positions are pixels of the view. A
-// finger that goes down and up in one frame is seen by that frame and ends
-// before the next, as a quick tap does.
+// The recorder (ReplayRecorder) writes whatever else a window hands the game:
+//
+//     52 wheel -1            the mouse wheel, a notch toward the player
+//     53 orientation 3       the device turned (0 to 3, as --orientation)
+//     60 forget              the fingers down end unheard by the game, as a
+//                            window forgets them when it loses its focus
+//     60 active 0            the game resigns (the window lost its focus);
+//                            1: it becomes active again
+//     70 hidden              the view went away (a minimised window)
+//     80 ids 1               touches that go down from here on are known to
+//                            the game as 1, 2, ... (without: 1048577 on)
+//     80 step 20833          the clock moves on 20833 microseconds for the
+//                            frame (without: one display refresh), after its
+//                            events: the step its tick sees
+//    400 end                 the recorded run ended before frame 400; a run
+//                            without --frames ends there too
+//
+// Frames count from 1 and never go back; positions are pixels of the view,
+// at most 1048576 from its corner either way. A finger that goes down and up
+// in one frame is seen by that frame and ends before the next, as a quick
+// tap does.
 class Replay {
 public:
     struct Event {
-        enum Kind { TOUCH_DOWN, TOUCH_MOVE, TOUCH_UP, KEY_DOWN, KEY_UP };
+        enum Kind {
+            TOUCH_DOWN,
+            TOUCH_MOVE,
+            TOUCH_UP,
+            KEY_DOWN,
+            KEY_UP,
+            WHEEL,
+            ORIENTATION,
+            FORGET,
+            ACTIVE,
+            HIDDEN
+        };
         long long frame = 0;
         Kind kind = TOUCH_DOWN;
         int finger = 1;
+        // The touch's id as the game knows it.
+        std::int64_t id = 0;
         int x = 0;
         int y = 0;
         App::KeyType key = App::KEY_NONE;
+        // The wheel's notches, the orientation, or 1 for active and 0 not.
+        int value = 0;
+
+        bool operator==(const Event& o) const;
     };
 
     Replay() = default;
@@ -43,23 +78,37 @@ public:
     static Replay parse(const std::string& text, const std::string& name);
     static Replay readFile(const std::string& path);
 
-    // Hands the events of the frame to the driver's application, in the
-    // order of the file. Frames must come in rising order.
-    void deliver(long long frame, FrameDriver& driver);
+    // The replay as text that parse reads back the same, after a comment
+    // (lines that begin with '#').
+    std::string text(const std::string& comment) const;
+    // For a recording, in the order of the run: frames must not go back.
+    void add(const Event& event);
+    void setStep(long long frame, std::int64_t micros);
+    void setEnd(long long frame);
 
-    // Warns, naming the file, of the events after the run's last frame,
-    // which were never handed over.
+    // Hands the events of the frame to the input, in the order of the file.
+    // Frames must come in rising order. In a window, ids of the window's own
+    // range move above it.
+    void deliver(long long frame, AppInput& input, bool windowed);
+    // How far the clock moves on for the frame: its step, else fallback.
+    std::int64_t step(long long frame, std::int64_t fallback) const;
+    // The frame before which the recorded run ended; 0 when not told.
+    long long end() const { return m_end; }
+
+    // Warns, naming the file, of the events never handed over in a run that
+    // ended after lastFrame frames.
     void warnUnplayed(long long lastFrame) const;
 
+    const std::string& name() const { return m_name; }
     const std::vector<Event>& events() const { return m_events; }
+    const std::map<long long, std::int64_t>& steps() const { return m_steps; }
 
 private:
     std::string m_name;
     std::vector<Event> m_events;
+    std::map<long long, std::int64_t> m_steps;
+    long long m_end = 0;
     size_t m_next = 0;
-    // Finger to the touch id the driver knows it by, while it is down.
-    std::map<int, std::int64_t> m_touches;
-    std::int64_t m_nextId = 1;
 };
 
 }  // namespace framework

@@ -25,7 +25,7 @@ public:
     // False when the event asks the program to end.
     bool handle(const SDL_Event& event);
     // Drops every touch in progress without telling the application, as the
-    // driver does when the loop stops.
+    // driver does when the loop stops (a recording notes it).
     void forgetTouches();
 
     // The key code of an SDL key (SDL_Keycode); KEY_NONE for keys without one.
@@ -52,7 +52,6 @@ private:
     // Inside the view's frame, not on the bars that letterbox it.
     bool onView(Point p) const;
     Point mirrored(Point p) const;
-    void pressKey(App::KeyType key, bool down);
 
     LinuxShell& m_shell;
     // Touch ids handed to the driver: small, and never reused within a run.

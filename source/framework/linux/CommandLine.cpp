@@ -120,6 +120,9 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         } else if (name == "--replay") {
             if (!take("a file")) return INVALID;
             options.replayFile = value;
+        } else if (name == "--record-replay") {
+            if (!take("a file")) return INVALID;
+            options.recordReplayFile = value;
         } else if (name == "--summary") {
             if (!take("a file")) return INVALID;
             options.summaryFile = value;
@@ -281,7 +284,13 @@ std::string CommandLine::help(const std::string& program) {
            "  --open-url URL         hand URL to the game once it runs\n"
            "  --replay FILE          hand the touches and keys of FILE to the game at\n"
            "                         their frames (lines of \"FRAME down|move|up X Y\"\n"
-           "                         and \"FRAME key NAME down|up\"; '#' starts a comment)\n"
+           "                         and \"FRAME key NAME down|up\"; '#' starts a comment);\n"
+           "                         headless, the clock moves on by each \"FRAME step\n"
+           "                         MICROSECONDS\" line a recording holds, and a run\n"
+           "                         without --frames ends at its \"FRAME end\"\n"
+           "  --record-replay FILE   write what the game was handed (touches, keys, the\n"
+           "                         wheel, focus, each frame's time step) to FILE at the\n"
+           "                         end, as a replay that plays the run again headless\n"
            "  --summary FILE         write a summary of the run to FILE at its end: frames,\n"
            "                         time to the first drawn frame, CPU time per frame,\n"
            "                         and each \"Summary KEY: VALUE\" line the game logs\n"
@@ -298,13 +307,13 @@ std::string CommandLine::help(const std::string& program) {
            "Closing the window, SIGINT, SIGTERM or SIGHUP ends the run in order, so the\n"
            "game saves; a second SIGINT or SIGTERM before it could end ends the program\n"
            "at once, without the saves, with status 128 plus the signal's number.\n"
-           "Headless runs advance a fixed 1/60 s per display refresh, so they repeat,\n"
-           "also with --replay.\n"
+           "Headless runs advance a fixed 1/60 s per display refresh (or the steps of a\n"
+           "recorded replay), so they repeat, also with --replay.\n"
            "\n"
            "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
-           "start-up or a frame fails or a screenshot or the summary is not written,\n"
-           "or another copy of the game uses the same app-data folder; 2 on a bad\n"
-           "command line.\n";
+           "start-up or a frame fails or a screenshot, the summary or the recorded\n"
+           "replay is not written, or another copy of the game uses the same app-data\n"
+           "folder; 2 on a bad command line.\n";
 }
 
 std::string CommandLine::version(const std::string& program) {

@@ -7,6 +7,7 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/Overlay.h>
 #include <framework/linux/Replay.h>
+#include <framework/linux/ReplayRecorder.h>
 #include <framework/linux/SDLInput.h>
 #include <framework/linux/SDLWebViewHost.h>
 #include <framework/linux/SDLWindow.h>
@@ -155,6 +156,11 @@ std::string errorText() {
     return std::strerror(errno);
 }
 
+std::int64_t steadyMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool isFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -229,9 +235,14 @@ std::string LinuxShell::bundleRootOf(const std::string& folder, const std::strin
                      folder, dataName, inFolder(folder, dataName)));
 }
 
-LinuxShell::LinuxShell(const Options& options) : m_options(options), m_driver(*this) {
+LinuxShell::LinuxShell(const Options& options)
+    : m_options(options), m_driver(*this), m_appInput(*this) {
     if (sm_current) throw lang::Exception(lang::Format("Only one shell can run at a time"));
     sm_current = this;
+    if (!m_options.recordReplayFile.empty()) {
+        m_replayRecorder.reset(new ReplayRecorder());
+        m_appInput.setRecorder(m_replayRecorder.get());
+    }
 }
 
 LinuxShell::~LinuxShell() {
@@ -312,6 +323,10 @@ int LinuxShell::run() {
         writeAudio();
         tellSecondSignal();
     }
+    if (m_replayRecorder) {
+        writeReplay();
+        tellSecondSignal();
+    }
     if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
@@ -336,6 +351,7 @@ void LinuxShell::tellSecondSignal() const {
                                        : std::to_string(shots - m_screenshotsWritten) + " of the " +
                                              std::to_string(shots) + " screenshots");
     if (m_recorder && !m_audioWritten) unwritten.push_back("the sound recording");
+    if (m_replayRecorder && !m_replayWritten) unwritten.push_back("the recorded replay");
     if (!m_options.summaryFile.empty() && !m_summaryWritten) unwritten.push_back("the summary");
     if (unwritten.empty()) return publishLines(s_step.load() + 1, std::string(", and ") + saves);
     publishLines(s_step.load() + 1, std::string("; ") + saves + ", and " + listed(unwritten) +
@@ -373,6 +389,37 @@ void LinuxShell::writeAudio() {
                        e.what());
         m_failed = true;
     }
+}
+
+void LinuxShell::writeReplay() {
+    const std::string& file = m_options.recordReplayFile;
+    const std::string comment =
+        "What the game was handed in a run of " + std::to_string(m_frame) + " frames" +
+        (m_window ? " in a window" : "") + ", for --replay: play it with\nthe same data, --size " +
+        std::to_string(m_options.width) + "x" + std::to_string(m_options.height) +
+        " and --orientation " + std::to_string(int(m_options.orientation)) +
+        ", from the saves the run began with.";
+    try {
+        const std::string text = m_replayRecorder->text(m_frame, comment);
+        io::detail::replaceFile(file, text.data(), text.size());
+        m_replayWritten = true;
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "Replay of %lld frames written to %s", m_frame, file.c_str());
+        m_replayRecorder->warnDifferences(file);
+    } catch (const std::exception& e) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The replay was not written to %s: %s", file.c_str(), e.what());
+        m_failed = true;
+    }
+}
+
+bool LinuxShell::playReplay(std::string* why) {
+    if (!m_replay || !m_driver.ticking()) return true;
+    noteReplayedBackKey(m_frame + 1);
+    m_replay->deliver(m_frame + 1, m_appInput, m_window != nullptr);
+    if (m_options.frames >= 0 || m_replay->end() != m_frame + 1) return true;
+    *why = "the run recorded in " + m_replay->name() + " ended here";
+    return false;
 }
 
 void LinuxShell::chooseMode() {
@@ -427,13 +474,18 @@ std::string LinuxShell::loop() {
             if (m_endRequested || s_signal || displayLost(nullptr) ||
                 !(m_driver.ticking() || overlayBusy()))
                 continue;
-            const std::int64_t now = currentTimeMicros();
+            const std::int64_t now = steadyMicros();
             if (now < m_nextTick) continue;
+            std::string ended;
+            if (!playReplay(&ended)) return ended;
+            m_now = now;
             refresh();
             // A late frame is not made up for: the next one is a period on.
             m_nextTick += tickPeriod();
             if (m_nextTick <= now) m_nextTick = now + tickPeriod();
         } else {
+            std::string ended;
+            if (!playReplay(&ended)) return ended;
             if (!m_driver.ticking()) {
                 if (!overlayBusy())
                     return "the game stopped its frame loop, and nothing can start it again "
@@ -441,7 +493,8 @@ std::string LinuxShell::loop() {
                 // The overlay's video runs on the wall clock.
                 std::this_thread::sleep_for(std::chrono::microseconds(tickPeriod()));
             }
-            m_now += tickPeriod();
+            m_now += m_replay && m_driver.ticking() ? m_replay->step(m_frame + 1, tickPeriod())
+                                                    : tickPeriod();
             refresh();
         }
     }
@@ -477,7 +530,7 @@ void LinuxShell::refresh() {
 void LinuxShell::waitForEvents() {
     int timeout = 50;
     if (m_driver.ticking() || overlayBusy()) {
-        const std::int64_t wait = m_nextTick - currentTimeMicros();
+        const std::int64_t wait = m_nextTick - steadyMicros();
         timeout = wait <= 0 ? 0 : int(std::min<std::int64_t>((wait + 999) / 1000, 50));
     }
     SDL_Event event;
@@ -494,20 +547,26 @@ void LinuxShell::deliverNotifications() {
     using Notifications = pf::LocalNotifications::LocalNotificationsImpl;
     for (const pf::ScheduledNotification& notification :
          pf::NotificationCenter::current().takeDue())
-        if (const char* eventName = Notifications::getEventName(&notification))
+        if (const char* eventName = Notifications::getEventName(&notification)) {
             Notifications::notifyListeners(eventName);
+            if (m_replayRecorder)
+                m_replayRecorder->differs(m_frame + 1,
+                                          "local notifications come by the wall clock");
+        }
 }
 
 void LinuxShell::runFrame() {
-    if (m_replay) {
-        noteReplayedBackKey(m_frame + 1);
-        m_replay->deliver(m_frame + 1, m_driver);
-    }
+    if (m_replayRecorder)
+        m_replayRecorder->step(m_frame + 1, m_now - m_driver.lastTime(), tickPeriod());
     m_presented = false;
     m_summary.frameStarted();
     m_driver.tick();
     m_summary.frameEnded(m_presented);
     ++m_frame;
+    if (m_replayRecorder && m_window && m_driver.updateStopped())
+        m_replayRecorder->differs(m_frame,
+                                  "the game held its frame loop, which headless runs "
+                                  "cannot wait out");
     if (m_recorder) m_recorder->advanceTo(currentTimeMicros());
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
@@ -547,13 +606,17 @@ std::int64_t LinuxShell::tickPeriod() const {
     return (std::int64_t(m_frameInterval) * 1000000 + 30) / 60;
 }
 
-void LinuxShell::setActive(bool active) {
-    if (active == m_active) return;
+bool LinuxShell::setActive(bool active) {
+    if (active == m_active) return false;
     m_active = active;
-    if (active)
+    if (active) {
+        // The game measures its next step from here.
+        if (m_window) m_now = steadyMicros();
         m_driver.becomeActive();
-    else
+    } else {
         m_driver.resignActive();
+    }
+    return true;
 }
 
 void LinuxShell::setResolution(int width, int height) {
@@ -581,7 +644,13 @@ void LinuxShell::setFullscreen(bool fullscreen) {
 }
 
 bool LinuxShell::isFullscreen() const {
-    return m_window ? m_window->isFullscreen() : true;
+    if (!m_window) return true;
+    const bool fullscreen = m_window->isFullscreen();
+    if (!fullscreen && m_replayRecorder)
+        m_replayRecorder->differs(m_frame + 1,
+                                  "the game asked whether the window fills the screen, which "
+                                  "headless runs say it does");
+    return fullscreen;
 }
 
 void LinuxShell::orientedSize(int width, int height, int orientation, int* outWidth,
@@ -606,6 +675,8 @@ std::vector<std::pair<std::string, std::string>> LinuxShell::outputFiles(const O
     std::vector<std::pair<std::string, std::string>> files;
     if (!options.summaryFile.empty()) files.emplace_back("--summary", options.summaryFile);
     if (!options.audioFile.empty()) files.emplace_back("--record-audio", options.audioFile);
+    if (!options.recordReplayFile.empty())
+        files.emplace_back("--record-replay", options.recordReplayFile);
     if (!options.screenshotFile.empty())
         for (long long frame : options.screenshotFrames)
             files.emplace_back("--screenshot", screenshotPath(options.screenshotFile, frame,
@@ -636,10 +707,7 @@ void LinuxShell::writeScreenshot(const std::string& path) {
 }
 
 std::int64_t LinuxShell::currentTimeMicros() {
-    // Headless, time moves only a frame at a time, so runs repeat exactly.
-    if (!m_window) return m_now;
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    return m_now;
 }
 
 Shell::Screen LinuxShell::measureScreen() {

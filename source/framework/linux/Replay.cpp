@@ -1,13 +1,13 @@
 #include <framework/linux/Replay.h>
 
 #include <framework/FrameDriver.h>
+#include <framework/linux/AppInput.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/log.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -17,9 +17,16 @@ namespace framework {
 namespace {
 
 // Touch ids of replayed fingers start far above the window's own, so the two
-// never meet when a replay runs in a window.
-const std::int64_t FIRST_TOUCH_ID = std::int64_t(1) << 20;
+// never meet when a replay runs in a window; ids that a replay names in the
+// window's range move this far up there.
+const std::int64_t FIRST_TOUCH_ID = (std::int64_t(1) << 20) + 1;
+const std::int64_t WINDOW_SHIFT = std::int64_t(1) << 40;
 const long long MAX_FRAME = 1000000000000LL;
+const long long MAX_ID = std::int64_t(1) << 62;
+// A frame's step counts for the game up to a tenth of a second: a second is
+// plenty, and keeps a replay's clock (and a sound recording of it) short.
+const long long MAX_STEP = 1000000;
+const long long MAX_WHEEL = 1000000;
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> result;
@@ -46,14 +53,22 @@ App::KeyType keyNamed(const std::string& name) {
 
 }  // namespace
 
+bool Replay::Event::operator==(const Event& o) const {
+    return frame == o.frame && kind == o.kind && finger == o.finger && id == o.id && x == o.x &&
+           y == o.y && key == o.key && value == o.value;
+}
+
 Replay Replay::parse(const std::string& text, const std::string& name) {
     Replay replay;
     replay.m_name = name;
     std::istringstream lines(text);
     std::string line;
     long long lastFrame = 1;
-    std::set<int> fingersDown;
+    // Finger to the id it went down with, while it is down.
+    std::map<int, std::int64_t> fingersDown;
     std::set<int> keysDown;
+    std::set<std::int64_t> usedIds;
+    std::int64_t nextId = FIRST_TOUCH_ID;
     for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
         auto fail = [&](const std::string& problem) {
             throw io::IOException(lang::Format("{0} line {1}: {2}", name, lineNumber, problem));
@@ -62,6 +77,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
         if (line.find('\0') != std::string::npos) fail("the line holds a NUL byte");
         const std::vector<std::string> w = words(line);
         if (w.empty()) continue;
+        if (replay.m_end) fail("nothing may follow the end of the run");
         Event event;
         if (!number(w[0], 1, MAX_FRAME, &event.frame))
             fail("\"" + w[0] + "\" is not a frame number (1 or more)");
@@ -71,26 +87,47 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
         lastFrame = event.frame;
         if (w.size() < 2) fail("the frame has no event");
         const std::string& kind = w[1];
+        // Events of one word, and those of one number in a range.
+        auto alone = [&]() {
+            if (w.size() != 2) fail(kind + " takes nothing more");
+        };
+        auto one = [&](const char* what, long long low, long long high) {
+            long long n = 0;
+            if (w.size() != 3 || !number(w[2], low, high, &n))
+                fail(kind + " takes " +
+                     (high - low == 1 ? std::to_string(low) + " or " + std::to_string(high)
+                                      : std::string(what) + " from " + std::to_string(low) +
+                                            " to " + std::to_string(high)));
+            return n;
+        };
         if (kind == "down" || kind == "move" || kind == "up") {
             if (w.size() != 4 && w.size() != 5)
                 fail(kind + " takes x and y, and optionally a finger number");
             long long x = 0, y = 0, finger = 1;
-            if (!number(w[2], INT_MIN, INT_MAX, &x) || !number(w[3], INT_MIN, INT_MAX, &y))
-                fail("the position " + w[2] + " " + w[3] + " is not two whole numbers");
+            const int limit = FrameDriver::TOUCH_LIMIT;
+            if (!number(w[2], -limit, limit, &x) || !number(w[3], -limit, limit, &y))
+                fail("the position " + w[2] + " " + w[3] + " is not two whole numbers from " +
+                     std::to_string(-limit) + " to " + std::to_string(limit));
             if (w.size() == 5 && !number(w[4], 1, 100, &finger))
                 fail("the finger \"" + w[4] + "\" is not a number from 1 to 100");
             event.x = int(x);
             event.y = int(y);
             event.finger = int(finger);
-            const bool down = fingersDown.count(event.finger) != 0;
+            const auto down = fingersDown.find(event.finger);
             if (kind == "down") {
-                if (down) fail("finger " + std::to_string(finger) + " is down already");
+                if (down != fingersDown.end())
+                    fail("finger " + std::to_string(finger) + " is down already");
+                if (!usedIds.insert(nextId).second)
+                    fail("the touch id " + std::to_string(nextId) + " was given before");
                 event.kind = Event::TOUCH_DOWN;
-                fingersDown.insert(event.finger);
+                event.id = nextId++;
+                fingersDown[event.finger] = event.id;
             } else {
-                if (!down) fail("finger " + std::to_string(finger) + " is not down");
+                if (down == fingersDown.end())
+                    fail("finger " + std::to_string(finger) + " is not down");
                 event.kind = kind == "move" ? Event::TOUCH_MOVE : Event::TOUCH_UP;
-                if (event.kind == Event::TOUCH_UP) fingersDown.erase(event.finger);
+                event.id = down->second;
+                if (event.kind == Event::TOUCH_UP) fingersDown.erase(down);
             }
         } else if (kind == "key") {
             if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
@@ -107,8 +144,38 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
                 event.kind = Event::KEY_UP;
                 keysDown.erase(event.key);
             }
+        } else if (kind == "wheel") {
+            event.kind = Event::WHEEL;
+            event.value = int(one("notches", -MAX_WHEEL, MAX_WHEEL));
+        } else if (kind == "orientation") {
+            event.kind = Event::ORIENTATION;
+            event.value = int(one("an orientation", 0, 3));
+        } else if (kind == "active") {
+            event.kind = Event::ACTIVE;
+            event.value = int(one("a state", 0, 1));
+        } else if (kind == "forget") {
+            alone();
+            event.kind = Event::FORGET;
+            fingersDown.clear();
+        } else if (kind == "hidden") {
+            alone();
+            event.kind = Event::HIDDEN;
+        } else if (kind == "ids") {
+            nextId = one("a touch id", 1, MAX_ID);
+            continue;
+        } else if (kind == "step") {
+            const long long micros = one("microseconds", 0, MAX_STEP);
+            if (!replay.m_steps.emplace(event.frame, micros).second)
+                fail("frame " + w[0] + " has a step already");
+            continue;
+        } else if (kind == "end") {
+            alone();
+            replay.m_end = event.frame;
+            continue;
         } else {
-            fail("unknown event \"" + kind + "\" (down, move, up or key)");
+            fail("unknown event \"" + kind +
+                 "\" (down, move, up, key, wheel, orientation, forget, active, hidden, ids, "
+                 "step or end)");
         }
         replay.m_events.push_back(event);
     }
@@ -127,48 +194,117 @@ Replay Replay::readFile(const std::string& path) {
     return parse(text, path);
 }
 
-void Replay::deliver(long long frame, FrameDriver& driver) {
-    App* app = driver.app();
-    for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next) {
-        const Event& event = m_events[m_next];
+std::string Replay::text(const std::string& comment) const {
+    std::ostringstream out;
+    std::istringstream commentLines(comment);
+    for (std::string line; std::getline(commentLines, line);) out << "# " << line << "\n";
+    std::int64_t nextId = FIRST_TOUCH_ID;
+    auto step = m_steps.begin();
+    auto stepsUpTo = [&](long long frame) {
+        for (; step != m_steps.end() && step->first <= frame; ++step)
+            out << step->first << " step " << step->second << "\n";
+    };
+    // The word of each kind; keys name themselves and their direction.
+    static const char* const kindWords[] = {"down",  "move",        "up",     "key",    "key",
+                                            "wheel", "orientation", "forget", "active", "hidden"};
+    static_assert(sizeof(kindWords) / sizeof(kindWords[0]) == Event::HIDDEN + 1, "a word a kind");
+    for (const Event& event : m_events) {
+        // A frame's step follows its events, as the clock moves on after them.
+        stepsUpTo(event.frame - 1);
+        if (event.kind == Event::TOUCH_DOWN) {
+            if (event.id != nextId) out << event.frame << " ids " << event.id << "\n";
+            nextId = event.id + 1;
+        }
+        out << event.frame << " " << kindWords[event.kind];
         switch (event.kind) {
-            case Event::TOUCH_DOWN: {
-                const std::int64_t id = FIRST_TOUCH_ID + m_nextId++;
-                m_touches[event.finger] = id;
-                driver.touchBegan(
-                    FrameDriver::makeTouchEvent(id, float(event.x), float(event.y), 1.f));
-                break;
-            }
+            case Event::TOUCH_DOWN:
             case Event::TOUCH_MOVE:
-                driver.touchMoved(FrameDriver::makeTouchEvent(m_touches[event.finger],
-                                                              float(event.x), float(event.y), 1.f));
-                break;
             case Event::TOUCH_UP:
-                driver.touchEnded(FrameDriver::makeTouchEvent(m_touches[event.finger],
-                                                              float(event.x), float(event.y), 1.f));
-                m_touches.erase(event.finger);
+                out << " " << event.x << " " << event.y;
+                if (event.finger != 1) out << " " << event.finger;
                 break;
             case Event::KEY_DOWN:
-            case Event::KEY_UP: {
-                const bool down = event.kind == Event::KEY_DOWN;
-                if (!app || app->isKeyDown(event.key) == down) break;
-                if (down)
-                    app->keyDown(event.key);
-                else
-                    app->keyUp(event.key);
-                app->setKeyDown(event.key, down);
+            case Event::KEY_UP:
+                out << " " << App::toString(event.key)
+                    << (event.kind == Event::KEY_DOWN ? " down" : " up");
                 break;
-            }
+            case Event::WHEEL:
+            case Event::ORIENTATION:
+            case Event::ACTIVE:
+                out << " " << event.value;
+                break;
+            case Event::FORGET:
+            case Event::HIDDEN:
+                break;
+        }
+        out << "\n";
+    }
+    stepsUpTo(MAX_FRAME);
+    if (m_end) out << m_end << " end\n";
+    return out.str();
+}
+
+void Replay::add(const Event& event) {
+    m_events.push_back(event);
+}
+
+void Replay::setStep(long long frame, std::int64_t micros) {
+    m_steps[frame] = micros;
+}
+
+void Replay::setEnd(long long frame) {
+    m_end = frame;
+}
+
+std::int64_t Replay::step(long long frame, std::int64_t fallback) const {
+    const auto found = m_steps.find(frame);
+    return found == m_steps.end() ? fallback : found->second;
+}
+
+void Replay::deliver(long long frame, AppInput& input, bool windowed) {
+    for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next) {
+        const Event& event = m_events[m_next];
+        const std::int64_t id =
+            windowed && event.id < FIRST_TOUCH_ID ? event.id + WINDOW_SHIFT : event.id;
+        const TouchEvent touch =
+            FrameDriver::makeTouchEvent(id, float(event.x), float(event.y), 1.f);
+        switch (event.kind) {
+            case Event::TOUCH_DOWN:
+                input.touchBegan(touch);
+                break;
+            case Event::TOUCH_MOVE:
+                input.touchMoved(touch);
+                break;
+            case Event::TOUCH_UP:
+                input.touchEnded(touch);
+                break;
+            case Event::KEY_DOWN:
+            case Event::KEY_UP:
+                input.key(event.key, event.kind == Event::KEY_DOWN);
+                break;
+            case Event::WHEEL:
+                input.wheel(event.value);
+                break;
+            case Event::ORIENTATION:
+                input.orientation(gr::Context::OrientationType(event.value));
+                break;
+            case Event::FORGET:
+                input.forgetTouches();
+                break;
+            case Event::ACTIVE:
+                input.setActive(event.value != 0);
+                break;
+            case Event::HIDDEN:
+                input.viewDisappeared();
+                break;
         }
     }
 }
 
 void Replay::warnUnplayed(long long lastFrame) const {
-    size_t count = 0;
-    const Event* first = nullptr;
-    for (const Event& event : m_events)
-        if (event.frame > lastFrame && count++ == 0) first = &event;
-    if (!first) return;
+    if (m_next >= m_events.size()) return;
+    const size_t count = m_events.size() - m_next;
+    const Event* first = &m_events[m_next];
     lang::log::log("Replay", __FILE__, __func__, __LINE__, lang::log::WARNING,
                    "%s: %zu event%s after frame %lld, the last of the run, %s not replayed (the "
                    "first at frame %lld)",

@@ -1,6 +1,7 @@
 #include <framework/linux/SDLInput.h>
 
 #include <framework/FrameDriver.h>
+#include <framework/linux/AppInput.h>
 #include <framework/linux/LinuxShell.h>
 #include <framework/linux/Overlay.h>
 #include <framework/linux/SDLWindow.h>
@@ -34,7 +35,7 @@ bool SDLInput::handle(const SDL_Event& event) {
             if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.y != 0) {
                 const int delta = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
                                                                                   : event.wheel.y;
-                if (App* app = m_shell.driver().app()) app->mouseWheel(delta);
+                m_shell.appInput().wheel(delta);
             }
             break;
         case SDL_FINGERDOWN:
@@ -52,8 +53,7 @@ bool SDLInput::handle(const SDL_Event& event) {
             if (event.display.event == SDL_DISPLAYEVENT_ORIENTATION) {
                 const int orientation = orientationFor(int(event.display.data1));
                 if (orientation >= 0)
-                    m_shell.driver().deviceOrientationChanged(
-                        gr::Context::OrientationType(orientation));
+                    m_shell.appInput().orientation(gr::Context::OrientationType(orientation));
             }
             break;
         default:
@@ -117,21 +117,22 @@ void SDLInput::forgetTouches() {
     m_mouseDown = false;
     m_pinching = false;
     m_pinchKeys = 0;
+    m_shell.appInput().forgetTouches();
 }
 
 void SDLInput::windowEvent(const SDL_Event& event) {
     switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            m_shell.setActive(true);
+            m_shell.appInput().setActive(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             forgetTouches();
-            m_shell.setActive(false);
+            m_shell.appInput().setActive(false);
             break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             forgetTouches();
-            m_shell.driver().viewDisappeared();
+            m_shell.appInput().viewDisappeared();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -144,11 +145,13 @@ void SDLInput::windowEvent(const SDL_Event& event) {
 
 void SDLInput::mouseButton(const SDL_Event& event, bool down) {
     if (event.button.which == SDL_TOUCH_MOUSEID) return;
-    if (event.button.button == SDL_BUTTON_MIDDLE) return pressKey(App::KEY_MBUTTON, down);
-    if (event.button.button == SDL_BUTTON_RIGHT) return pressKey(App::KEY_RBUTTON, down);
+    if (event.button.button == SDL_BUTTON_MIDDLE)
+        return m_shell.appInput().key(App::KEY_MBUTTON, down);
+    if (event.button.button == SDL_BUTTON_RIGHT)
+        return m_shell.appInput().key(App::KEY_RBUTTON, down);
     if (event.button.button != SDL_BUTTON_LEFT) return;
 
-    FrameDriver& driver = m_shell.driver();
+    AppInput& input = m_shell.appInput();
     SDLWindow* window = m_shell.window();
     if (!window) return;
     Point p;
@@ -158,14 +161,14 @@ void SDLInput::mouseButton(const SDL_Event& event, bool down) {
         m_mouseDown = true;
         m_mouseId = m_nextId++;
         m_mouse = p;
-        driver.touchBegan(FrameDriver::makeTouchEvent(m_mouseId, p.x, p.y, 1.f));
+        input.touchBegan(FrameDriver::makeTouchEvent(m_mouseId, p.x, p.y, 1.f));
         if (m_pinchKeys) beginPinch();
     } else {
         if (!m_mouseDown) return;
         m_mouse = p;
         if (m_pinching) endPinch();
         m_mouseDown = false;
-        driver.touchEnded(FrameDriver::makeTouchEvent(m_mouseId, p.x, p.y, 1.f));
+        input.touchEnded(FrameDriver::makeTouchEvent(m_mouseId, p.x, p.y, 1.f));
     }
 }
 
@@ -174,11 +177,11 @@ void SDLInput::mouseMotion(const SDL_Event& event) {
     SDLWindow* window = m_shell.window();
     if (!window) return;
     window->toFrame(float(event.motion.x), float(event.motion.y), &m_mouse.x, &m_mouse.y);
-    FrameDriver& driver = m_shell.driver();
-    driver.touchMoved(FrameDriver::makeTouchEvent(m_mouseId, m_mouse.x, m_mouse.y, 1.f));
+    AppInput& input = m_shell.appInput();
+    input.touchMoved(FrameDriver::makeTouchEvent(m_mouseId, m_mouse.x, m_mouse.y, 1.f));
     if (m_pinching) {
         const Point q = mirrored(m_mouse);
-        driver.touchMoved(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
+        input.touchMoved(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
     }
 }
 
@@ -191,20 +194,20 @@ void SDLInput::finger(const SDL_Event& event) {
     window->toFrame(event.tfinger.x * float(width), event.tfinger.y * float(height), &p.x, &p.y);
     const auto key =
         std::make_pair(std::int64_t(event.tfinger.touchId), std::int64_t(event.tfinger.fingerId));
-    FrameDriver& driver = m_shell.driver();
+    AppInput& input = m_shell.appInput();
     const auto found = m_fingers.find(key);
     if (event.type == SDL_FINGERDOWN) {
         if (found != m_fingers.end() || !onView(p)) return;
         const std::int64_t id = m_nextId++;
         m_fingers[key] = id;
-        driver.touchBegan(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
+        input.touchBegan(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
     } else if (found != m_fingers.end()) {
         const std::int64_t id = found->second;
         if (event.type == SDL_FINGERMOTION) {
-            driver.touchMoved(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
+            input.touchMoved(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
         } else {
             m_fingers.erase(found);
-            driver.touchEnded(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
+            input.touchEnded(FrameDriver::makeTouchEvent(id, p.x, p.y, 1.f));
         }
     }
 }
@@ -219,34 +222,25 @@ void SDLInput::key(const SDL_Event& event, bool down) {
         if (m_pinching && !m_pinchKeys) endPinch();
     }
     const App::KeyType code = keyFor(sym);
-    if (code != App::KEY_NONE) pressKey(code, down);
+    AppInput& input = m_shell.appInput();
+    if (code != App::KEY_NONE) input.key(code, down);
     // A desktop has no back key: Escape is one, as SDL's back button is.
-    if (code == App::KEY_ESCAPE) pressKey(App::KEY_BACK, down);
+    if (code == App::KEY_ESCAPE) input.key(App::KEY_BACK, down);
     if (down && (code == App::KEY_ESCAPE || code == App::KEY_BACK))
         m_shell.backKeyPressed(code == App::KEY_ESCAPE ? "Escape (the back key)" : "the back key");
-}
-
-void SDLInput::pressKey(App::KeyType key, bool down) {
-    App* app = m_shell.driver().app();
-    if (!app || app->isKeyDown(key) == down) return;
-    if (down)
-        app->keyDown(key);
-    else
-        app->keyUp(key);
-    app->setKeyDown(key, down);
 }
 
 void SDLInput::beginPinch() {
     m_pinching = true;
     m_pinchId = m_nextId++;
     const Point q = mirrored(m_mouse);
-    m_shell.driver().touchBegan(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
+    m_shell.appInput().touchBegan(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
 }
 
 void SDLInput::endPinch() {
     m_pinching = false;
     const Point q = mirrored(m_mouse);
-    m_shell.driver().touchEnded(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
+    m_shell.appInput().touchEnded(FrameDriver::makeTouchEvent(m_pinchId, q.x, q.y, 1.f));
 }
 
 bool SDLInput::onView(Point p) const {
