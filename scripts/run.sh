@@ -18,8 +18,9 @@ option_names() {
   while [ $# -gt 0 ]; do
     printf '%s\n' "${1%%=*}"
     case $1 in
-      --data | --key-file | --replay | --summary | --record-audio | --save | --frames | \
-        --screenshot | --screenshot-frames | --size | --orientation | --renderer | --open-url)
+      --data | --key-file | --replay | --record-replay | --summary | --record-audio | --save | \
+        --frames | --screenshot | --screenshot-frames | --size | --orientation | --renderer | \
+        --open-url)
         if [ $# -gt 1 ]; then shift; fi
         ;;
     esac

@@ -86,6 +86,9 @@ check no "--screenshot-frames=100" "" --check-display "$sample $saves $summary -
 # A value is not an option, and one missing is the program's to name.
 check no "--open-url --frames" "" --check-display "$scripted --open-url --frames"
 check no "--data" "" --check-display "$scripted --data"
+check no "--record-replay --replay" "" --check-display "$scripted --record-replay --replay"
+# A shot recorded by hand in the window.
+check yes "--record-replay shot.txt" "" --check-display "--window --record-replay shot.txt"
 # Their own end or input, a window, or an end at once: as they are.
 check no "--frames 10" "" "--frames 10"
 check yes "--renderer=1 --frames=10" "" "--renderer=1 --frames=10"
