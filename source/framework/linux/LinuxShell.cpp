@@ -65,7 +65,9 @@ struct Line {
     char text[320];
     size_t length;
 };
-const int kSteps = 4;
+// The start, the saves, and each output written after them: the sound
+// recording, the recorded replay and the summary.
+const int kSteps = 5;
 Line s_lines[kSteps][kSignalCount];
 std::atomic<int> s_step(0);
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the step");
