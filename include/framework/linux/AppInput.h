@@ -25,7 +25,8 @@ public:
     void touchBegan(const TouchEvent& touch);
     void touchMoved(const TouchEvent& touch);
     void touchEnded(const TouchEvent& touch);
-    // A key already in that state is left alone.
+    // A key already in that state is left alone. The back key going down is
+    // told to the shell, whose end of the run names it.
     void key(App::KeyType key, bool down);
     void wheel(int delta);
     void orientation(gr::Context::OrientationType orientation);

@@ -148,8 +148,8 @@ public:
     static std::string bundleRootOf(const std::string& folder, const std::string& dataName);
     // The file of one screenshot of a run.
     static std::string screenshotPath(const std::string& file, long long frame, bool numbered);
-    // The files a run writes (the summary, the sound recording, each
-    // screenshot), each after the option that names it.
+    // The files a run writes (the summary, the sound recording, the recorded
+    // replay, each screenshot), each after the option that names it.
     static std::vector<std::pair<std::string, std::string>> outputFiles(const Options& options);
     // Whether one of them is the process's standard output: the console then
     // goes to standard error, so that the output holds its own bytes alone.
@@ -186,8 +186,6 @@ private:
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
     void runFrame();
-    // Before the replay hands over the events of the frame.
-    void noteReplayedBackKey(long long frame);
     void finishSummary(int status);
     void writeAudio();
     // Hands the signal handler what a second signal says from now on, once

@@ -46,6 +46,12 @@ class AppInput;
 // tap does.
 class Replay {
 public:
+    // The longest step a frame may have, in microseconds. The game counts a
+    // step of more than a tenth of a second as one of a tenth: a second is
+    // plenty, and keeps a replay's clock (and a sound recording of it) short
+    // after a machine slept.
+    static constexpr std::int64_t MAX_STEP = 1000000;
+
     struct Event {
         enum Kind {
             TOUCH_DOWN,

@@ -33,6 +33,10 @@ void AppInput::key(App::KeyType key, bool down) {
         app->keyUp(key);
     app->setKeyDown(key, down);
     if (m_recorder) m_recorder->key(frame(), key, down);
+    // A desktop's back key is Escape, handed over just before it.
+    if (down && key == App::KEY_BACK)
+        m_shell.backKeyPressed(app->isKeyDown(App::KEY_ESCAPE) ? "Escape (the back key)"
+                                                               : "the back key");
 }
 
 void AppInput::wheel(int delta) {

@@ -417,7 +417,6 @@ void LinuxShell::writeReplay() {
 
 bool LinuxShell::playReplay(std::string* why) {
     if (!m_replay || !m_driver.ticking()) return true;
-    noteReplayedBackKey(m_frame + 1);
     m_replay->deliver(m_frame + 1, m_appInput, m_window != nullptr);
     if (m_options.frames >= 0 || m_replay->end() != m_frame + 1) return true;
     *why = "the run recorded in " + m_replay->name() + " ended here";
@@ -586,15 +585,6 @@ void LinuxShell::runFrame() {
                    "Screenshot of frame %lld written to %s", m_frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
-}
-
-void LinuxShell::noteReplayedBackKey(long long frame) {
-    const std::vector<Replay::Event>& events = m_replay->events();
-    auto event = std::lower_bound(events.begin(), events.end(), frame,
-                                  [](const Replay::Event& e, long long f) { return e.frame < f; });
-    for (; event != events.end() && event->frame == frame; ++event)
-        if (event->kind == Replay::Event::KEY_DOWN && event->key == App::KEY_BACK)
-            backKeyPressed("the back key");
 }
 
 bool LinuxShell::screenshotWanted(long long frame) const {

@@ -23,9 +23,6 @@ const std::int64_t FIRST_TOUCH_ID = (std::int64_t(1) << 20) + 1;
 const std::int64_t WINDOW_SHIFT = std::int64_t(1) << 40;
 const long long MAX_FRAME = 1000000000000LL;
 const long long MAX_ID = std::int64_t(1) << 62;
-// A frame's step counts for the game up to a tenth of a second: a second is
-// plenty, and keeps a replay's clock (and a sound recording of it) short.
-const long long MAX_STEP = 1000000;
 const long long MAX_WHEEL = 1000000;
 
 std::vector<std::string> words(const std::string& line) {
@@ -164,7 +161,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             nextId = one("a touch id", 1, MAX_ID);
             continue;
         } else if (kind == "step") {
-            const long long micros = one("microseconds", 0, MAX_STEP);
+            const long long micros = one("microseconds", 0, Replay::MAX_STEP);
             if (!replay.m_steps.emplace(event.frame, micros).second)
                 fail("frame " + w[0] + " has a step already");
             continue;

@@ -9,9 +9,6 @@ namespace framework {
 namespace {
 
 const int MAX_FINGERS = 100;
-// Longer steps count for the game as a tenth of a second does: so does one
-// of a second, which keeps a replay's clock short after a machine slept.
-const std::int64_t MAX_STEP = 1000000;
 
 }  // namespace
 
@@ -97,7 +94,7 @@ void ReplayRecorder::hidden(long long frame) {
 }
 
 void ReplayRecorder::step(long long frame, std::int64_t micros, std::int64_t fixed) {
-    if (micros != fixed) m_replay.setStep(frame, std::min(micros, MAX_STEP));
+    if (micros != fixed) m_replay.setStep(frame, std::min(micros, Replay::MAX_STEP));
 }
 
 void ReplayRecorder::differs(long long frame, const std::string& what) {

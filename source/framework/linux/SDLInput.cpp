@@ -226,8 +226,6 @@ void SDLInput::key(const SDL_Event& event, bool down) {
     if (code != App::KEY_NONE) input.key(code, down);
     // A desktop has no back key: Escape is one, as SDL's back button is.
     if (code == App::KEY_ESCAPE) input.key(App::KEY_BACK, down);
-    if (down && (code == App::KEY_ESCAPE || code == App::KEY_BACK))
-        m_shell.backKeyPressed(code == App::KEY_ESCAPE ? "Escape (the back key)" : "the back key");
 }
 
 void SDLInput::beginPinch() {
