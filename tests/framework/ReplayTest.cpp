@@ -145,6 +145,16 @@ TEST(ReplayRecorder, WritesWhatTheGameGotSoThatAReplayRepeatsIt) {
         "10 end\n",
         text);
     EXPECT_NO_THROW(Replay::parse(text, "recorded.txt"));
+
+    // What would not play back is not written.
+    recorder.step(9, -3208, 16667);
+    try {
+        recorder.text(9, "c");
+        ADD_FAILURE() << "a negative step was written";
+    } catch (const io::IOException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 20: step "
+                                        "takes microseconds from 0 to 1000000"));
+    }
 }
 
 TEST(Replay, ABadLineIsNamedWithItsProblem) {
