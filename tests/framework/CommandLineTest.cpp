@@ -195,6 +195,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_THAT(help, HasSubstr("--record-audio FILE"));
     EXPECT_THAT(help, HasSubstr("--record-replay FILE"));
     EXPECT_THAT(help, HasSubstr("\"FRAME step\n"));
+    EXPECT_THAT(help, HasSubstr("KEY_BACK (the\n                         back key)"));
     EXPECT_THAT(help, HasSubstr("--verbose "));
     // Which folders --data takes.
     EXPECT_THAT(help, HasSubstr("the game's data folder (data_iphone) or the folder\n"));
