@@ -49,7 +49,8 @@ bool parseFrameList(const std::string& text, std::vector<long long>* frames) {
         const size_t comma = text.find(',', start);
         long long frame = 0;
         if (!parseNumber(text.substr(start, comma - start), 1, MAX_FRAMES, &frame)) return false;
-        list.push_back(frame);
+        // A frame listed twice is one screenshot.
+        if (std::find(list.begin(), list.end(), frame) == list.end()) list.push_back(frame);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

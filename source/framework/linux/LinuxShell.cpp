@@ -615,6 +615,16 @@ void LinuxShell::runFrame() {
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
         screenshotPath(m_options.screenshotFile, m_frame, m_options.screenshotFrames.size() > 1);
+    // The view still holds an older picture, or none: that is no screenshot
+    // of this frame.
+    if (!m_presented) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The screenshot of frame %lld was not written to %s: the game did not "
+                       "draw that frame",
+                       m_frame, path.c_str());
+        m_failed = true;
+        return;
+    }
     try {
         writeScreenshot(path);
     } catch (const std::exception& e) {
