@@ -649,6 +649,7 @@ TEST_F(LinuxShellTest, ScreenshotPaths) {
 TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
     {
         SCOPED_TRACE("missing folder");
+        onUpdate = [this] { shell->driver().context()->present(); };
         LinuxShell::Options options = headless();
         options.screenshotFile = folder / "missing/shot.png";
         options.screenshotFrames = {1};
