@@ -11,7 +11,8 @@ set -euo pipefail
 # The frames of the scripted run.
 sample_frames=240
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The names of the options given, a line each, without their values.
 option_names() {
@@ -45,7 +46,7 @@ play() {
   done
   # A run without a window and without an end of its own would go on unseen
   # until stopped: it becomes the scripted run.
-  if ! given --headless && "$program" --check-display; then
+  if ! given --headless && "$program" --check-display >&2; then
     exec "$program" --window "$@"
   fi
 
@@ -66,32 +67,25 @@ play() {
     own+=(--summary "$summary")
   fi
   if [ $# -eq 0 ]; then
-    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead."
+    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead." >&2
   else
     echo "Playing the sample level headless for $sample_frames frames with a scripted shot," \
-      "with the options given (--frames N or --replay FILE runs them as they are)."
+      "with the options given (--frames N or --replay FILE runs them as they are)." >&2
   fi
   # Headless, the program plays to OpenAL's null back end unless
   # ALSOFT_DRIVERS names another.
   "$program" "${own[@]}" "$@"
-  if [ -n "$screenshot" ]; then echo "The screenshot of the last frame is $screenshot."; fi
+  if [ -n "$screenshot" ]; then echo "The screenshot of the last frame is $screenshot." >&2; fi
   if [ -n "$summary" ]; then
-    echo "The summary of the run, $summary:"
-    cat "$summary"
+    echo "The summary of the run, $summary:" >&2
+    cat "$summary" >&2
   fi
 }
 
 main() {
-  "$root/scripts/setup.sh"
-  cd "$root"
-  # Configured once: later changes to the CMake files are seen by the build
-  # itself, so only a new build tree or new presets configure again.
-  if [ ! -f build/release/build.ninja ] || [ CMakePresets.json -nt build/release/build.ninja ]; then
-    cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-  fi
   # The program sits beside the sample game's data folder and key file; a
   # change to them or to the code is built here.
-  cmake --build --preset release --target dallowmere
+  build_tree release dallowmere
   # The program's hints name the command the user gave.
   export KILNBROOK_COMMAND="$0"
   play "$root/build/release/bundle/dallowmere" "$root/build" "$@"
