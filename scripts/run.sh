@@ -51,21 +51,35 @@ play() {
   fi
 
   local own=(--headless --frames "$sample_frames" --replay "$root/data/sample/replays/win.txt")
-  local screenshot="" summary=""
+  local saves="" screenshot="" summary="" shared=() missing=()
   if ! given --save; then
     # A save folder of its own, new each time, so the run repeats exactly.
-    local saves="$out/sample-headless-saves"
-    rm -rf "$saves"
+    saves="$out/sample-headless-saves"
     own+=(--save "$saves")
+    shared+=("$saves")
+    missing+=(--save)
   fi
   if ! given --screenshot && ! given --screenshot-frames; then
     screenshot="$out/sample-screenshot.png"
     own+=(--screenshot "$screenshot")
+    shared+=("$screenshot")
+    missing+=(--screenshot)
   fi
   if ! given --summary; then
     summary="$out/sample-summary.txt"
     own+=(--summary "$summary")
+    shared+=("$summary")
+    missing+=(--summary)
   fi
+  # The scripted run's own folder and files are one run's at a time, taken
+  # before the old saves go; the program holds the lock too, to its end.
+  if [ ${#shared[@]} -gt 0 ] && ! try_lock "$out/sample-headless.lock"; then
+    echo "Another scripted run of the sample level${lock_holder:+ (process $lock_holder)} is" \
+      "using $(listed "${shared[@]}"). To run beside it, give $(listed "${missing[@]}")" \
+      "of your own." >&2
+    return 1
+  fi
+  if [ -n "$saves" ]; then rm -rf "$saves"; fi
   if [ $# -eq 0 ]; then
     echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead." >&2
   else
@@ -80,6 +94,18 @@ play() {
     echo "The summary of the run, $summary:" >&2
     cat "$summary" >&2
   fi
+}
+
+# The words given as "a", "a and b", "a, b and c".
+listed() {
+  local text=$1
+  shift
+  while [ $# -gt 1 ]; do
+    text+=", $1"
+    shift
+  done
+  if [ $# -eq 1 ]; then text+=" and $1"; fi
+  printf '%s' "$text"
 }
 
 main() {

@@ -3,7 +3,8 @@
 # build/deps. Safe to run again: it only does what is missing or out of date.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 deps=${KB_DEPS_DIR:-$root/build/deps}
 # Compilers at once: CMAKE_BUILD_PARALLEL_LEVEL, as for cmake --build, else one per CPU.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
@@ -271,6 +272,11 @@ setup_stamp=$deps/setup.stamp
 [ "$(cat "$setup_stamp" 2>/dev/null)" = "$(setup_state | sha256sum)" ] && exit 0
 
 install_packages
+# One set-up at a time from here: two would build the same files. (The
+# package manager has locks of its own, and a service that a package starts
+# would keep this one.)
+mkdir -p "$deps"
+wait_lock "$deps/setup.lock" "another set-up of $deps"
 install_locale
 ensure lua
 ensure box2d
