@@ -227,6 +227,24 @@ int writeAll(int fd, const void* data, size_t n, unsigned since, size_t& written
     return 0;
 }
 
+// Takes the room of n bytes from the start of the file before any byte of it
+// changes, so that a full disk refuses the write while the old file is whole;
+// the size stays, so the reservation alone changes nothing a reader sees. 0,
+// or the error number. Where the file system cannot reserve, the bytes are
+// written without: glibc's posix_fallocate would then write into the file
+// itself (a zero byte into each block, racing with any other writer of it,
+// and a longer file left behind when the disk fills midway), the very change
+// that reserving is to keep from the old file.
+int reserve(int fd, size_t n) {
+    if (n == 0) return 0;
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(n));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return errno;
+}
+
 [[noreturn]] void fail(const IOException& failure) {
     noteFailedSave();
     throw failure;
@@ -253,17 +271,29 @@ void writeInPlace(const Target& t, const std::string& name, const void* data, si
         if (fd < 0) fail(openForWritingFailure(name, error));
     }
     size_t written = 0;
-    int error = writeAll(fd, data, n, since, written);
-    // A file ends where the new bytes do, which reach the disk as those of a
-    // replaced file would.
-    if (!error && t.regular && (::ftruncate(fd, off_t(n)) != 0 || ::fsync(fd) != 0)) error = errno;
+    int error = t.regular ? reserve(fd, n) : 0;
+    if (!error) error = writeAll(fd, data, n, since, written);
+    // A file ends where the new bytes do (cut only once they are all there),
+    // which reach the disk as those of a replaced file would.
+    bool cut = false;
+    if (!error && t.regular) {
+        cut = ::ftruncate(fd, off_t(n)) == 0;
+        if (!cut || ::fsync(fd) != 0) error = errno;
+    }
     if (t.way != Target::STANDARD && ::close(fd) != 0 && !error) error = errno;
     if (error == ECANCELED)
         fail(IOException(
             lang::Format("{0} was not read to its end before the program was asked "
                          "to end: {1} of {2} bytes were written",
                          messagePath(name), std::to_string(written), std::to_string(n))));
-    if (error) fail(writeFailure(messagePath(name), n, error));
+    if (!error) return;
+    const IOException failure = writeFailure(messagePath(name), n, error);
+    if (!t.regular) fail(failure);
+    // Once a byte was written the old file is gone, and the new one is not
+    // whole.
+    fail(IOException(lang::Format(
+        "{0}: {1}", failure.what(),
+        written > 0 || cut ? "the file was left partly written" : "the previous file stays")));
 }
 
 // How the system refuses a replace where the file itself may be written: a
