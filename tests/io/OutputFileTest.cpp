@@ -369,6 +369,72 @@ TEST_F(OutputFileTest, ProblemsAreNamedBeforeAnythingIsWritten) {
     EXPECT_EQ(typeOf(m_dir + "/disk"), mode_t(S_IFBLK));
 }
 
+// The kernel's own files are refused before the run and by the write itself,
+// through links too, and none of them is opened for writing. The write is
+// tried only where the check refused already, so that no test can write into
+// a setting of the kernel.
+TEST_F(OutputFileTest, TheKernelsOwnFilesAreNoOutputs) {
+    ASSERT_EQ(symlink("/proc/version", (m_dir + "/version").c_str()), 0);
+    const struct {
+        std::string path;
+        std::string problem;
+    } cases[] = {
+        {"/proc/version", "it is a file of the kernel (procfs), not an output"},
+        {m_dir + "/version", "it is a file of the kernel (procfs), not an output"},
+        {"/sys/kernel/mm/ksm/pages_to_scan", "it is a file of the kernel (sysfs), not an output"},
+        {"/proc/summary.txt", "it would be a file of the kernel (procfs), not an output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const bool exists = access(c.path.c_str(), F_OK) == 0;
+        if (!exists && c.path.rfind("/sys/", 0) == 0) continue;  // not on every kernel
+        const std::string before = exists ? slurp(c.path) : std::string();
+        const std::string problem = io::detail::outputProblem(c.path);
+        EXPECT_EQ(problem, c.problem);
+        if (problem != c.problem) continue;
+        EXPECT_EQ(replace(c.path, "frames: 3\n"), c.path + " cannot be written: " + c.problem);
+        EXPECT_EQ(access(c.path.c_str(), F_OK) == 0, exists);
+        if (exists) {
+            EXPECT_EQ(slurp(c.path), before);
+        }
+    }
+}
+
+// What a link of the kernel leads to is written: /proc/self/fd/N to a pipe, a
+// new file through /proc/self/root, and a terminal (devpts) as /dev/stdout
+// may be one.
+TEST_F(OutputFileTest, WhatTheKernelsLinksLeadToIsWritten) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const std::string end = "/proc/self/fd/" + std::to_string(pipe[1]);
+    EXPECT_EQ(io::detail::outputProblem(end), "");
+    EXPECT_EQ(replace(end, "summary"), "");
+    close(pipe[1]);
+    EXPECT_EQ(readToTheEnd(pipe[0]), "summary");
+
+    const std::string rooted = "/proc/self/root" + m_dir + "/summary.txt";
+    EXPECT_EQ(io::detail::outputProblem(rooted), "");
+    EXPECT_EQ(replace(rooted, "summary"), "");
+    EXPECT_EQ(slurp(m_dir + "/summary.txt"), "summary");
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        GTEST_SKIP() << systemWords("no pseudo-terminal");
+    const std::string device = ptsname(terminal);
+    EXPECT_EQ(io::detail::outputProblem(device), "");
+    EXPECT_EQ(replace(device, "summary"), "");
+    pollfd ready{terminal, POLLIN, 0};
+    std::string got;
+    char buffer[64];
+    while (got.size() < 7 && poll(&ready, 1, 5000) > 0) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, size_t(n));
+    }
+    close(terminal);
+    EXPECT_EQ(got, "summary");
+}
+
 // Where the system refuses the replace of a file the user may write, the
 // check before the run passes and the file is written in place: each name
 // and the owner stay, and no temporary is left.

@@ -8,8 +8,10 @@
 #include <lang/log.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +63,47 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 std::string because(int error) {
     return std::string(" (") + std::strerror(error) + ")";
+}
+
+// The file systems of the kernel's own settings and reports. Their files look
+// like regular ones (and some take a write as root), but a write there sets
+// the kernel, never keeps an output.
+const struct {
+    unsigned long magic;
+    const char* name;
+} KERNEL_FILE_SYSTEMS[] = {
+    {PROC_SUPER_MAGIC, "procfs"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {0x62656570, "configfs"},  // not among the system's headers
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {0x65735543, "fusectl"},  // not among the system's headers
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {NSFS_MAGIC, "nsfs"},
+};
+
+// The kernel file system that what path leads to lies on, or nullptr. The
+// links are followed to the end: /dev/stdout and /proc/self/fd/1 lie on
+// procfs themselves, but what they lead to (a pipe, a terminal, a file) is
+// what is written.
+const char* kernelFileSystemOf(const std::string& path) {
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return nullptr;
+    for (const auto& kernel : KERNEL_FILE_SYSTEMS)
+        if (static_cast<unsigned long>(fs.f_type) == kernel.magic) return kernel.name;
+    return nullptr;
 }
 
 bool mayWrite(const std::string& path, std::string& reason) {
@@ -126,7 +169,20 @@ Target targetOf(const std::string& path) {
             return t;
         }
         // Nothing there yet: a new file, where the links lead.
-        if (followLinks(t.path, t.reason)) t.way = Target::REPLACE;
+        if (!followLinks(t.path, t.reason)) return t;
+        if (const char* kernel = kernelFileSystemOf(folderOf(t.path))) {
+            t.reason =
+                std::string("it would be a file of the kernel (") + kernel + "), not an output";
+            return t;
+        }
+        t.way = Target::REPLACE;
+        return t;
+    }
+    // Refused before anything opens it for writing: a file of the kernel is
+    // not to be touched at all.
+    const char* kernel = S_ISDIR(st.st_mode) ? nullptr : kernelFileSystemOf(path);
+    if (kernel) {
+        t.reason = std::string("it is a file of the kernel (") + kernel + "), not an output";
         return t;
     }
     if (standardDescriptorOf(st, t.descriptor)) {
