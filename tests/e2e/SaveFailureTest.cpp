@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -28,14 +31,16 @@ using namespace e2e;
 
 namespace {
 
-// A replay without an end line ends this many frames after its last event:
-// the level has settled and the end banner shows all of its lines.
-const int SETTLING_FRAMES = 600;
-// The tap comes this long before the end, so that the run plays on into the
-// next attempt.
+// A headless run of a replay without an end line goes on for this many
+// frames after the last one it names: the level has settled, and the end
+// banner shows all of its lines.
+const int SETTLE_FRAMES = 600;
+// The tap comes this many frames before the shot's last one, so that the run
+// plays on into the next attempt.
 const int TAP_BEFORE_THE_END = 30;
 
-// The shot, and a tap on the screen before its end; the frame of the tap.
+// The shot, with a tap on the screen before its end, which it keeps (made a
+// line of its own where the shot has none); the frame of the tap.
 std::string withTapBeforeItsEnd(const std::string& shot, int& tap) {
     std::vector<std::pair<long long, std::string>> lines;
     long long end = 0, last = 0;
@@ -52,8 +57,8 @@ std::string withTapBeforeItsEnd(const std::string& shot, int& tap) {
         last = frame;
         lines.push_back({frame, line});
     }
-    if (end == 0) end = last + SETTLING_FRAMES;
-    tap = int(end) - TAP_BEFORE_THE_END;
+    if (end == 0) end = last + SETTLE_FRAMES + 1;
+    tap = int(end - 1) - TAP_BEFORE_THE_END;
     std::string replay;
     bool tapped = false;
     auto addTap = [&] {
