@@ -118,6 +118,10 @@ TEST(CommandLine, OutputsThatCannotBeWrittenAreNamedBeforeTheRun) {
         {{"--frames", "3", "--screenshot", folder + "/shot.png", "--screenshot-frames", "1,2"},
          "--screenshot \"" + folder + "/shot-2.png\" cannot be written: it is a folder"},
         {{"--summary", "/dev/stdout", "--frames", "3", "--screenshot", folder + "/shot.png"}, ""},
+        // The replay's last frame, written to the file as it is named.
+        {{"--replay", "r.txt", "--screenshot", folder + "/file/shot.png"},
+         "--screenshot \"" + folder + "/file/shot.png\" cannot be written: " + folder +
+             "/file is not a folder"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> args;
@@ -147,6 +151,14 @@ TEST(CommandLine, AScreenshotWithoutFramesListedTakesTheLastFrame) {
               parse({"--frames", "120", "--screenshot", "out.png"}, options, error))
         << error;
     EXPECT_THAT(options.screenshotFrames, ElementsAre(120));
+
+    // A replay's last frame is known once the shell has read it.
+    LinuxShell::Options replayed;
+    ASSERT_EQ(CommandLine::RUN,
+              parse({"--replay", "shot.txt", "--screenshot", "out.png"}, replayed, error))
+        << error;
+    EXPECT_TRUE(replayed.screenshotFrames.empty());
+    EXPECT_EQ("out.png", replayed.screenshotFile);
 }
 
 TEST(CommandLine, TheRendererReplacesTheGamesList) {

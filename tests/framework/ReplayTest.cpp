@@ -333,6 +333,48 @@ TEST_F(ReplayShellTest, RecordedStepsActivationAndTheEndReachTheGame) {
     EXPECT_EQ(7 + 10, updates);
 }
 
+// Headless, nobody plays on after a replay: it ends at its end line, or
+// long enough after its last line for a game to settle, and --screenshot
+// alone takes that last frame.
+TEST_F(ReplayShellTest, AReplayRunsToItsEndAndTheScreenshotTakesItsLastFrame) {
+    const long long settled = 4 + Replay::SETTLE_FRAMES;
+    const struct {
+        const char* name;
+        std::string text;
+        long long last;
+        std::string end;
+    } cases[] = {
+        // What came as the recorded run ended is handed over too.
+        {"its end line", "2 down 80 200\n3 up 80 200\n7 key SPACE down\n7 end\n", 6, "ended here"},
+        {"no end line", "2 down 80 200\n3 up 80 200\n4 step 20000\n", settled,
+         "the " + std::to_string(Replay::SETTLE_FRAMES) + " frames after the last line of " +
+             (folder / "replay.txt") + " (frame 4) were played"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        // The last frame is green, every other red.
+        onUpdate = [&] {
+            gr::Context* context = shell->driver().context();
+            context->clear(updates == c.last ? 0xFF00FF00 : 0xFFFF0000, true, false, false);
+            context->present();
+        };
+        LinuxShell::Options options = replaying(c.text, -1);
+        options.screenshotFile = folder / "last.png";
+        shelltest::LogCapture captured;
+        ASSERT_EQ(0, run(options)) << captured.all();
+        EXPECT_EQ(c.last, updates);
+        EXPECT_EQ((shelltest::RGBA{0, 255, 0, 255}),
+                  shelltest::readPNG(folder / "last.png").at(5, 5));
+        EXPECT_TRUE(captured.contains("Running headless until the end of the replay " +
+                                      options.replayFile + " (frame " + std::to_string(c.last)))
+            << captured.all();
+        EXPECT_TRUE(captured.contains("The run ends: ") && captured.contains(c.end))
+            << captured.all();
+        EXPECT_FALSE(captured.contains("not replayed")) << captured.all();
+    }
+}
+
 // A headless run of a replay, recorded, plays as the replay does.
 TEST_F(ReplayShellTest, ARecordedReplayPlaysAsTheReplayDoes) {
     const std::string recorded = folder / "recorded.txt";

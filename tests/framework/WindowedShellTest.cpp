@@ -461,6 +461,25 @@ TEST_F(WindowedShellTest, ARecordedRunReplaysHeadlessAsItWent) {
     EXPECT_GT(steps[3], 0.04f);
 }
 
+// In a window a replay without an end line hands over to the player, so
+// its run has no last frame to take a screenshot of.
+TEST_F(WindowedShellTest, AScreenshotOfAReplayWithoutAnEndNeedsItsFrame) {
+    LinuxShell::Options options = windowed();
+    options.replayFile = folder / "replay.txt";
+    std::ofstream(options.replayFile) << "2 down 80 200\n3 up 80 200\n";
+    options.screenshotFile = folder / "last.png";
+    EXPECT_EQ(1, run(options));
+    EXPECT_TRUE(
+        messages.contains("Start-up failed: --screenshot needs --frames or "
+                          "--screenshot-frames to say which frame: " +
+                          options.replayFile +
+                          " has no end line, and in a window the player plays on after "
+                          "its last event"))
+        << messages.all();
+    EXPECT_EQ(0, updates);
+    EXPECT_FALSE(shelltest::exists(options.screenshotFile));
+}
+
 // What a replay cannot carry from a window is named as the recording is
 // written, with the frame it began at.
 TEST_F(WindowedShellTest, WhatAReplayCannotCarryIsNamed) {

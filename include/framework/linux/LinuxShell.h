@@ -49,11 +49,12 @@ public:
         // AUTO opens a window when a display is there, else runs headless.
         Mode mode = AUTO;
         // Frames to run; negative: until the application quits, the window
-        // is closed or SIGHUP, SIGINT or SIGTERM arrives.
+        // is closed, SIGHUP, SIGINT or SIGTERM arrives, or a replay's run
+        // ends (Replay::lastFrame; in a window only at its end line).
         long long frames = -1;
         // Frames (1 is the first) whose picture is written as PNG to
         // screenshotFile; with more than one, "-<frame>" goes before the
-        // file's extension.
+        // file's extension. Empty: the last frame of the replay's run.
         std::vector<long long> screenshotFrames;
         std::string screenshotFile;
         // The drawing surface (and window) as seen in the start orientation.
@@ -196,6 +197,9 @@ private:
     // between frames: before the frame's time moves on. False, with why, when
     // the recorded run ended there.
     bool playReplay(std::string* why);
+    // A screenshot without frames is of the replay's last frame; throws
+    // when the run has no known last frame.
+    void takeLastFrameForScreenshot();
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;

@@ -51,6 +51,12 @@ public:
     // plenty, and keeps a replay's clock (and a sound recording of it) short
     // after a machine slept.
     static constexpr std::int64_t MAX_STEP = 1000000;
+    // How long a headless run of a replay without an end line goes on after
+    // the last frame it names: nobody can play on there, and ten seconds at
+    // the fixed step let a game's world settle and its messages show (the
+    // sample game ends a shot at most 8 s after the stone is let go, and its
+    // banner's last line shows a second after the outcome).
+    static constexpr long long SETTLE_FRAMES = 600;
 
     struct Event {
         enum Kind {
@@ -100,6 +106,11 @@ public:
     std::int64_t step(long long frame, std::int64_t fallback) const;
     // The frame before which the recorded run ended; 0 when not told.
     long long end() const { return m_end; }
+    // The last frame a line names (an event or a step); 0 for none.
+    long long lastNamedFrame() const;
+    // The last frame of a run of the replay that nobody plays on: the one
+    // before its end, else SETTLE_FRAMES after the last frame it names.
+    long long lastFrame() const;
 
     // Warns, naming the file, of the events never handed over in a run that
     // ended after lastFrame frames.

@@ -1,5 +1,6 @@
 #include <framework/linux/CommandLine.h>
 
+#include <framework/linux/Replay.h>
 #include <io/detail.h>
 
 #include <algorithm>
@@ -212,7 +213,9 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         error = "--screenshot-frames needs --screenshot FILE";
         return INVALID;
     }
-    if (!options.screenshotFile.empty() && options.screenshotFrames.empty()) {
+    // A replay tells its last frame once the shell has read it.
+    if (!options.screenshotFile.empty() && options.screenshotFrames.empty() &&
+        (framesGiven || options.replayFile.empty())) {
         if (!framesGiven) {
             error = "--screenshot needs --frames or --screenshot-frames to say which frame";
             return INVALID;
@@ -268,9 +271,11 @@ std::string CommandLine::help(const std::string& program) {
            "  --headless             run without a window, even when there is a display\n"
            "  --window               open a window, and fail when there is no display\n"
            "  --frames N             stop after N frames (default: run until the game\n"
-           "                         quits, the window closes, or a signal comes)\n"
+           "                         quits, the window closes, a signal comes, or the\n"
+           "                         run of --replay ends)\n"
            "  --screenshot FILE      write a frame as PNG to FILE: the last frame of\n"
-           "                         --frames unless --screenshot-frames names others\n"
+           "                         --frames, else of --replay, unless\n"
+           "                         --screenshot-frames names others\n"
            "  --screenshot-frames L  frame numbers separated by commas, 1 the first; with\n"
            "                         more than one, FILE gets -<frame> before its extension\n"
            "  --size WxH             the window and drawing surface in pixels, as shown\n"
@@ -287,7 +292,11 @@ std::string CommandLine::help(const std::string& program) {
            "                         and \"FRAME key NAME down|up\"; '#' starts a comment);\n"
            "                         headless, the clock moves on by each \"FRAME step\n"
            "                         MICROSECONDS\" line a recording holds, and a run\n"
-           "                         without --frames ends at its \"FRAME end\"\n"
+           "                         without --frames ends at its \"FRAME end\"; without\n"
+           "                         one, a headless run ends " +
+           std::to_string(Replay::SETTLE_FRAMES) +
+           " frames after its last\n"
+           "                         line, and a window hands over to the player\n"
            "  --record-replay FILE   write what the game was handed (touches, keys, the\n"
            "                         wheel, focus, each frame's time step) to FILE at the\n"
            "                         end, as a replay that plays the run again headless\n"

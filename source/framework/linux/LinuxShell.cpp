@@ -270,6 +270,7 @@ int LinuxShell::run() {
         if (!m_options.replayFile.empty())
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         chooseMode();
+        takeLastFrameForScreenshot();
         // Nobody listens to a run without a window: it opens no sound card
         // unless the environment names one (a recording has a device of its own).
         if (!m_window) audio::useNullBackEndUnlessChosen();
@@ -418,9 +419,32 @@ void LinuxShell::writeReplay() {
 bool LinuxShell::playReplay(std::string* why) {
     if (!m_replay || !m_driver.ticking()) return true;
     m_replay->deliver(m_frame + 1, m_appInput, m_window != nullptr);
-    if (m_options.frames >= 0 || m_replay->end() != m_frame + 1) return true;
-    *why = "the run recorded in " + m_replay->name() + " ended here";
+    // A window without an end line hands the game over to the player.
+    if (m_options.frames >= 0 || (m_window && !m_replay->end()) || m_frame < m_replay->lastFrame())
+        return true;
+    *why = m_replay->end() ? "the run recorded in " + m_replay->name() + " ended here"
+                           : "the " + std::to_string(Replay::SETTLE_FRAMES) +
+                                 " frames after the last line of " + m_replay->name() + " (frame " +
+                                 std::to_string(m_replay->lastNamedFrame()) + ") were played";
     return false;
+}
+
+void LinuxShell::takeLastFrameForScreenshot() {
+    if (m_options.screenshotFile.empty() || !m_options.screenshotFrames.empty()) return;
+    if (!m_replay)
+        throw lang::Exception(
+            lang::Format("--screenshot needs --frames or --screenshot-frames to say which frame"));
+    if (m_window && !m_replay->end())
+        throw lang::Exception(lang::Format(
+            "--screenshot needs --frames or --screenshot-frames to say which frame: {0} has no "
+            "end line, and in a window the player plays on after its last event",
+            m_replay->name()));
+    if (m_replay->lastFrame() < 1)
+        throw lang::Exception(lang::Format(
+            "--screenshot has no frame to take: the run recorded in {0} ends before its first "
+            "frame",
+            m_replay->name()));
+    m_options.screenshotFrames.push_back(m_replay->lastFrame());
 }
 
 void LinuxShell::chooseMode() {
@@ -440,7 +464,16 @@ void LinuxShell::chooseMode() {
     if (m_options.mode == HEADLESS && m_options.frames >= 0) return;
     std::string end =
         "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
-    if (m_options.frames >= 0) end = "for " + std::to_string(m_options.frames) + " frames";
+    if (m_options.frames >= 0)
+        end = "for " + std::to_string(m_options.frames) + " frames";
+    else if (m_replay && m_replay->end())
+        end = "until the end of the replay " + m_replay->name() + " (frame " +
+              std::to_string(m_replay->lastFrame()) + ")";
+    else if (m_replay)
+        end = "until the end of the replay " + m_replay->name() + " (frame " +
+              std::to_string(m_replay->lastFrame()) + ": it has no end line, so the run goes " +
+              std::to_string(Replay::SETTLE_FRAMES) + " frames past its last, " +
+              std::to_string(m_replay->lastNamedFrame()) + ")";
     if (m_options.mode == HEADLESS)
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
                        "Running headless %s", end.c_str());
@@ -669,6 +702,9 @@ std::vector<std::pair<std::string, std::string>> LinuxShell::outputFiles(const O
     if (!options.audioFile.empty()) files.emplace_back("--record-audio", options.audioFile);
     if (!options.recordReplayFile.empty())
         files.emplace_back("--record-replay", options.recordReplayFile);
+    // Without frames, the one screenshot is of the run's last frame.
+    if (!options.screenshotFile.empty() && options.screenshotFrames.empty())
+        files.emplace_back("--screenshot", options.screenshotFile);
     if (!options.screenshotFile.empty())
         for (long long frame : options.screenshotFrames)
             files.emplace_back("--screenshot", screenshotPath(options.screenshotFile, frame,

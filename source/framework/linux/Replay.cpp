@@ -7,6 +7,7 @@
 #include <lang/Format.h>
 #include <lang/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -256,6 +257,16 @@ void Replay::setEnd(long long frame) {
 std::int64_t Replay::step(long long frame, std::int64_t fallback) const {
     const auto found = m_steps.find(frame);
     return found == m_steps.end() ? fallback : found->second;
+}
+
+long long Replay::lastNamedFrame() const {
+    const long long event = m_events.empty() ? 0 : m_events.back().frame;
+    const long long step = m_steps.empty() ? 0 : m_steps.rbegin()->first;
+    return std::max(event, step);
+}
+
+long long Replay::lastFrame() const {
+    return m_end ? m_end - 1 : lastNamedFrame() + SETTLE_FRAMES;
 }
 
 void Replay::deliver(long long frame, AppInput& input, bool windowed) {
