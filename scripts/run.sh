@@ -11,7 +11,8 @@ set -euo pipefail
 # The frames of the scripted run.
 sample_frames=240
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The names of the options given, a line each, without their values.
 option_names() {
@@ -45,53 +46,72 @@ play() {
   done
   # A run without a window and without an end of its own would go on unseen
   # until stopped: it becomes the scripted run.
-  if ! given --headless && "$program" --check-display; then
+  if ! given --headless && "$program" --check-display >&2; then
     exec "$program" --window "$@"
   fi
 
   local own=(--headless --frames "$sample_frames" --replay "$root/data/sample/replays/win.txt")
-  local screenshot="" summary=""
+  local saves="" screenshot="" summary="" shared=() missing=()
   if ! given --save; then
     # A save folder of its own, new each time, so the run repeats exactly.
-    local saves="$out/sample-headless-saves"
-    rm -rf "$saves"
+    saves="$out/sample-headless-saves"
     own+=(--save "$saves")
+    shared+=("$saves")
+    missing+=(--save)
   fi
   if ! given --screenshot && ! given --screenshot-frames; then
     screenshot="$out/sample-screenshot.png"
     own+=(--screenshot "$screenshot")
+    shared+=("$screenshot")
+    missing+=(--screenshot)
   fi
   if ! given --summary; then
     summary="$out/sample-summary.txt"
     own+=(--summary "$summary")
+    shared+=("$summary")
+    missing+=(--summary)
   fi
+  # The scripted run's own folder and files are one run's at a time, taken
+  # before the old saves go; the program holds the lock too, to its end.
+  if [ ${#shared[@]} -gt 0 ] && ! try_lock "$out/sample-headless.lock"; then
+    echo "Another scripted run of the sample level${lock_holder:+ (process $lock_holder)} is" \
+      "using $(listed "${shared[@]}"). To run beside it, give $(listed "${missing[@]}")" \
+      "of your own." >&2
+    return 1
+  fi
+  if [ -n "$saves" ]; then rm -rf "$saves"; fi
   if [ $# -eq 0 ]; then
-    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead."
+    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead." >&2
   else
     echo "Playing the sample level headless for $sample_frames frames with a scripted shot," \
-      "with the options given (--frames N or --replay FILE runs them as they are)."
+      "with the options given (--frames N or --replay FILE runs them as they are)." >&2
   fi
   # Headless, the program plays to OpenAL's null back end unless
   # ALSOFT_DRIVERS names another.
   "$program" "${own[@]}" "$@"
-  if [ -n "$screenshot" ]; then echo "The screenshot of the last frame is $screenshot."; fi
+  if [ -n "$screenshot" ]; then echo "The screenshot of the last frame is $screenshot." >&2; fi
   if [ -n "$summary" ]; then
-    echo "The summary of the run, $summary:"
-    cat "$summary"
+    echo "The summary of the run, $summary:" >&2
+    cat "$summary" >&2
   fi
 }
 
+# The words given as "a", "a and b", "a, b and c".
+listed() {
+  local text=$1
+  shift
+  while [ $# -gt 1 ]; do
+    text+=", $1"
+    shift
+  done
+  if [ $# -eq 1 ]; then text+=" and $1"; fi
+  printf '%s' "$text"
+}
+
 main() {
-  "$root/scripts/setup.sh"
-  cd "$root"
-  # Configured once: later changes to the CMake files are seen by the build
-  # itself, so only a new build tree or new presets configure again.
-  if [ ! -f build/release/build.ninja ] || [ CMakePresets.json -nt build/release/build.ninja ]; then
-    cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-  fi
   # The program sits beside the sample game's data folder and key file; a
   # change to them or to the code is built here.
-  cmake --build --preset release --target dallowmere
+  build_tree release dallowmere
   # The program's hints name the command the user gave.
   export KILNBROOK_COMMAND="$0"
   play "$root/build/release/bundle/dallowmere" "$root/build" "$@"

@@ -3,14 +3,21 @@
 # build/deps. Safe to run again: it only does what is missing or out of date.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 deps=${KB_DEPS_DIR:-$root/build/deps}
 # Compilers at once: CMAKE_BUILD_PARALLEL_LEVEL, as for cmake --build, else one per CPU.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+# Seconds to wait for a lock of the package manager that another process
+# holds: on a fresh machine an upgrade often runs at boot.
+apt_lock_timeout=${KB_APT_LOCK_TIMEOUT:-600}
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 fail() { printf 'setup: FAILED: %s\n' "$*" >&2; exit 1; }
 case $jobs in '' | 0* | *[!0-9]*) fail "CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs" ;; esac
+case $apt_lock_timeout in
+  '' | *[!0-9]*) fail "KB_APT_LOCK_TIMEOUT is '$apt_lock_timeout', not a number of seconds" ;;
+esac
 
 packages=(
   # toolchain and source unpacking
@@ -42,6 +49,30 @@ as_root() {
   else fail "installing packages needs root or sudo: $*"; fi
 }
 
+# run_apt LOG COMMAND...: runs an apt-get COMMAND, its output in LOG. While
+# another process holds a lock that it needs (apt's own timeout covers only
+# the dpkg locks, not the lists lock), it tries again until apt_lock_timeout.
+run_apt() {
+  local log=$1 lock waiting=""
+  shift
+  local deadline=$((SECONDS + apt_lock_timeout))
+  until "$@" >"$log" 2>&1; do
+    lock=$(sed -n -e 's/^E: Could not get lock \(.*\)\. It is held by \(.*\)$/\1, held by \2,/p' \
+      -e 's/^E: Could not get lock \([^ ]*\).*$/\1/p' "$log" | head -n 1)
+    [ -n "$lock" ] || return 1
+    if [ $SECONDS -ge $deadline ]; then
+      fail "the package manager's lock $lock was not released within $apt_lock_timeout s;" \
+        "run the command again once that process has ended, or set KB_APT_LOCK_TIMEOUT to wait longer"
+    fi
+    if [ "$lock" != "$waiting" ]; then
+      say "waiting for the package manager's lock $lock for at most $apt_lock_timeout s" \
+        "(KB_APT_LOCK_TIMEOUT)"
+      waiting=$lock
+    fi
+    sleep $((deadline - SECONDS < 2 ? deadline - SECONDS : 2))
+  done
+}
+
 install_packages() {
   local missing=()
   for p in "${packages[@]}"; do
@@ -51,8 +82,10 @@ install_packages() {
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   mkdir -p "$deps"
-  local log=$deps/apt-install.log
-  { as_root apt-get update -q && as_root apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 \
+  local log=$deps/apt-update.log
+  run_apt "$log" as_root apt-get update -q || { tail -n 20 "$log" >&2; fail "apt-get update (see $log)"; }
+  log=$deps/apt-install.log
+  run_apt "$log" as_root apt-get install -y -q --no-install-recommends "${missing[@]}" \
     || { tail -n 20 "$log" >&2; fail "installing ${missing[*]} (see $log)"; }
 }
 
@@ -108,7 +141,8 @@ prepare_apt() {
             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
             -o "APT::Sandbox::User=$(id -un)" -q)
   say "reading source package lists"
-  apt-get "${apt_opts[@]}" update >"$apt_dir/update.log" 2>&1 || say "apt-get update reported problems (see $apt_dir/update.log)"
+  run_apt "$apt_dir/update.log" apt-get "${apt_opts[@]}" update \
+    || say "apt-get update reported problems (see $apt_dir/update.log)"
 }
 
 # fetch_source <package>: unpacks it under build/deps/src once; sets $source_dir.
@@ -119,7 +153,7 @@ fetch_source() {
   prepare_apt
   mkdir -p "$deps/src"
   say "fetching the source package $pkg"
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" source "$pkg" >"$deps/src/$pkg.log" 2>&1) \
+  run_apt "$deps/src/$pkg.log" env -C "$deps/src" apt-get "${apt_opts[@]}" source "$pkg" \
     || fail "apt-get source $pkg (see $deps/src/$pkg.log)"
   source_dir=$(ls -d "$deps/src/$pkg"-[0-9]* | head -n 1)
 }
@@ -268,12 +302,23 @@ setup_state() {
   done
 }
 setup_stamp=$deps/setup.stamp
-[ "$(cat "$setup_stamp" 2>/dev/null)" = "$(setup_state | sha256sum)" ] && exit 0
+checked() { [ "$(cat "$setup_stamp" 2>/dev/null)" = "$(setup_state | sha256sum)" ]; }
 
-install_packages
-install_locale
-ensure lua
-ensure box2d
-ensure box2d_stock
-ensure lzmasdk
-setup_state | sha256sum > "$setup_stamp"
+main() {
+  checked && return 0
+  install_packages
+  # One set-up at a time from here: two would build the same files. (The
+  # package manager has locks of its own, and a service that a package starts
+  # would keep this one.)
+  mkdir -p "$deps"
+  wait_lock "$deps/setup.lock" "another set-up of $deps"
+  install_locale
+  ensure lua
+  ensure box2d
+  ensure box2d_stock
+  ensure lzmasdk
+  setup_state | sha256sum > "$setup_stamp"
+}
+
+# Sourced, it only defines its functions (the tests call them).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

@@ -308,6 +308,12 @@ void GameLua::print(std::string text) {
     lang::Debug::printf("%s", text.c_str());
 }
 
+// What a script tells the player of a problem it plays on through, such as a
+// save that failed, belongs among the warnings, not the debug lines.
+void GameLua::warn(std::string text) {
+    lang::log::log("Game", __FILE__, __func__, __LINE__, lang::log::WARNING, "%s", text.c_str());
+}
+
 namespace {
 
 unsigned colorComponent(float value) {

@@ -239,6 +239,7 @@ public:
     // Natives of the application.
     void requestExit();
     void print(std::string text);
+    void warn(std::string text);
     void setBGColor(float r, float g, float b);
     void captureMouse(bool capture);
     bool isMouseCaptured();

@@ -170,4 +170,6 @@ void GameLua::registerNatives() {
     registerMethod("logFlurryTimerEvent", this, &GameLua::logFlurryTimerEvent);
     registerMethod("isStoreSupported", this, &GameLua::isStoreSupported);
     registerMethod("showProductInStore", this, &GameLua::showProductInStore);
+    // Not in the game's table: scripts' own warnings, as print's lines are debug ones.
+    registerMethod("warn", this, &GameLua::warn);
 }

@@ -38,10 +38,14 @@ std::string rootPath(const std::string& root, const std::string& name);
 // - the process's own standard output or error (/dev/stdout, say) is
 //   written through it, after what the process wrote there before;
 // - a file this process may not write (also an immutable or append-only
-//   one), a folder, a block device or a socket is refused: "{0} cannot be
-//   written: {1}", with the reason.
+//   one), a folder, a block device, a socket, or a file of the kernel (one
+//   that leads to procfs, sysfs, cgroup and the like, or a new name in such
+//   a folder) is refused: "{0} cannot be written: {1}", with the reason.
 // Throws io::IOException, with the system's words for what failed, when any
-// step fails; a replaced file then stays as it was.
+// step fails; a replaced file then stays as it was. A file written in place
+// takes the room of its new bytes before the first of them, so a full disk
+// leaves it as it was too ("...: the previous file stays"); a write that
+// fails after that says "...: the file was left partly written".
 void replaceFile(const std::string& path, const void* data, size_t n);
 
 // Why replaceFile could not write at path, as far as can be told before

@@ -25,6 +25,7 @@ if [ "${1-}" = --check-display ]; then
 fi
 while [ $# -gt 0 ]; do
   if [ "$1" = --summary ]; then echo "frames: 240" >"$2"; fi
+  if [ "$1" = --screenshot ]; then echo "PNG of the stand-in" >"$2"; fi
   shift
 done
 EOF
@@ -98,4 +99,25 @@ check no "--window" "" "--window"
 for option in --help -h --version --check-display; do
   check no "--verbose $option" "" "--verbose $option"
 done
+
+# check_stdout DISPLAY OPTIONS BYTES: an output on stdout holds the stand-in's
+# BYTES alone; what the script says goes to stderr.
+check_stdout() {
+  local display=$1 options=$2 bytes=$3 output
+  # shellcheck disable=SC2086 # the options are split at blanks
+  output=$(CALLS="$folder/calls" DISPLAY_HERE=$display play "$program" "$out" $options \
+    2>"$folder/stderr") || {
+    echo "FAILED: display $display, options '$options': exit status $?"$'\n'"$(cat "$folder/stderr")"
+    failed=1
+    return
+  }
+  if [ "$output" != "$bytes" ]; then
+    echo "FAILED: display $display, options '$options' wrote on stdout"$'\n'"$output"
+    failed=1
+  fi
+}
+check_stdout no "--headless --screenshot /dev/stdout --screenshot-frames 200" "PNG of the stand-in"
+check_stdout no "--screenshot /dev/stdout" "PNG of the stand-in"
+check_stdout no "--summary /dev/stdout" "frames: 240"
+check_stdout yes "--screenshot /dev/stdout" "PNG of the stand-in"
 exit $failed

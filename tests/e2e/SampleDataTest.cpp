@@ -14,7 +14,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -97,7 +100,15 @@ TEST(SampleData, SpriteEdgesRepeatAroundTheCell) {
 
 class SheetArt : public ::testing::Test {
 protected:
-    std::string folder = ::testing::TempDir();
+    // A folder of each test's own: ctest runs the tests of this fixture at once.
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "sheet-art-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        folder = pattern + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string folder;
 
     // The tool's exit status; its message in error.
     int paint(const std::string& sprites, std::string* error = nullptr) {

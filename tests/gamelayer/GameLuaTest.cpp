@@ -152,8 +152,12 @@ class Lines : public lang::log::Listener {
 public:
     Lines() { lang::log::addListener(this); }
     ~Lines() { lang::log::removeListener(this); }
-    void onLogEvent(const lang::log::Event& event) override { lines.push_back(event.message); }
+    void onLogEvent(const lang::log::Event& event) override {
+        lines.push_back(event.message);
+        priorities.push_back(event.priority);
+    }
     std::vector<std::string> lines;
+    std::vector<int> priorities;
 };
 
 TEST_F(GameLuaTest, PrintGlobalsListsNoFunctions) {
@@ -174,6 +178,15 @@ TEST_F(GameLuaTest, PrintGlobalsListsNoFunctions) {
     run("print('%s %d')");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "%s %d");
+}
+
+// What a script tells the player of a problem it plays on through.
+TEST_F(GameLuaTest, WarnLogsTheTextAsAWarning) {
+    Lines log;
+    run("warn('%s of 100%')");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "%s of 100%");
+    EXPECT_EQ(log.priorities[0], lang::log::WARNING);
 }
 
 TEST_F(GameLuaTest, ScriptsHaveWebViews) {

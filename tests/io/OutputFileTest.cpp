@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -366,6 +369,72 @@ TEST_F(OutputFileTest, ProblemsAreNamedBeforeAnythingIsWritten) {
     EXPECT_EQ(typeOf(m_dir + "/disk"), mode_t(S_IFBLK));
 }
 
+// The kernel's own files are refused before the run and by the write itself,
+// through links too, and none of them is opened for writing. The write is
+// tried only where the check refused already, so that no test can write into
+// a setting of the kernel.
+TEST_F(OutputFileTest, TheKernelsOwnFilesAreNoOutputs) {
+    ASSERT_EQ(symlink("/proc/version", (m_dir + "/version").c_str()), 0);
+    const struct {
+        std::string path;
+        std::string problem;
+    } cases[] = {
+        {"/proc/version", "it is a file of the kernel (procfs), not an output"},
+        {m_dir + "/version", "it is a file of the kernel (procfs), not an output"},
+        {"/sys/kernel/mm/ksm/pages_to_scan", "it is a file of the kernel (sysfs), not an output"},
+        {"/proc/summary.txt", "it would be a file of the kernel (procfs), not an output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const bool exists = access(c.path.c_str(), F_OK) == 0;
+        if (!exists && c.path.rfind("/sys/", 0) == 0) continue;  // not on every kernel
+        const std::string before = exists ? slurp(c.path) : std::string();
+        const std::string problem = io::detail::outputProblem(c.path);
+        EXPECT_EQ(problem, c.problem);
+        if (problem != c.problem) continue;
+        EXPECT_EQ(replace(c.path, "frames: 3\n"), c.path + " cannot be written: " + c.problem);
+        EXPECT_EQ(access(c.path.c_str(), F_OK) == 0, exists);
+        if (exists) {
+            EXPECT_EQ(slurp(c.path), before);
+        }
+    }
+}
+
+// What a link of the kernel leads to is written: /proc/self/fd/N to a pipe, a
+// new file through /proc/self/root, and a terminal (devpts) as /dev/stdout
+// may be one.
+TEST_F(OutputFileTest, WhatTheKernelsLinksLeadToIsWritten) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const std::string end = "/proc/self/fd/" + std::to_string(pipe[1]);
+    EXPECT_EQ(io::detail::outputProblem(end), "");
+    EXPECT_EQ(replace(end, "summary"), "");
+    close(pipe[1]);
+    EXPECT_EQ(readToTheEnd(pipe[0]), "summary");
+
+    const std::string rooted = "/proc/self/root" + m_dir + "/summary.txt";
+    EXPECT_EQ(io::detail::outputProblem(rooted), "");
+    EXPECT_EQ(replace(rooted, "summary"), "");
+    EXPECT_EQ(slurp(m_dir + "/summary.txt"), "summary");
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        GTEST_SKIP() << systemWords("no pseudo-terminal");
+    const std::string device = ptsname(terminal);
+    EXPECT_EQ(io::detail::outputProblem(device), "");
+    EXPECT_EQ(replace(device, "summary"), "");
+    pollfd ready{terminal, POLLIN, 0};
+    std::string got;
+    char buffer[64];
+    while (got.size() < 7 && poll(&ready, 1, 5000) > 0) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, size_t(n));
+    }
+    close(terminal);
+    EXPECT_EQ(got, "summary");
+}
+
 // Where the system refuses the replace of a file the user may write, the
 // check before the run passes and the file is written in place: each name
 // and the owner stay, and no temporary is left.
@@ -495,14 +564,26 @@ TEST_F(OutputFileTest, AFileWithMoreThanOneNameIsWrittenInPlace) {
     EXPECT_EQ(st.st_nlink, nlink_t(2));
 }
 
+// What each name of a file holds, one line a name.
+std::string underEachName(const std::vector<std::string>& names) {
+    std::string held;
+    for (const std::string& name : names) held += slurp(name) + "\n";
+    return held;
+}
+
 // A full disk: each failed write and flush says why, with the system's
-// words, as the opens do.
+// words, as the opens do. A file written in place takes its room before a
+// byte of it changes, so a full disk leaves it whole under every name.
 TEST_F(OutputFileTest, AWriteToAFullDiskSaysWhy) {
     const std::string disk = m_dir + "/disk";
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string shot = disk + "/shot.png", other = disk + "/shot-2.png";
+    const std::string old = "the old shot";
     const std::string result = withOwnMounts([&] {
         if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
             return "skip: " + systemWords("no tmpfs");
+        std::ofstream(shot) << old;
+        if (link(shot.c_str(), other.c_str()) != 0) return "skip: " + systemWords("no link");
         // Filled to its last byte.
         const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         const std::string page(4096, 'f');
@@ -524,13 +605,48 @@ TEST_F(OutputFileTest, AWriteToAFullDiskSaysWhy) {
         } catch (const io::IOException& e) {
             said += std::string(e.what()) + "\n";
         }
-        return said;
+        said += replace(shot, std::string(100000, 'n')) + "\n";
+        said += underEachName({shot, other});
+        // Fewer bytes than the old file's need no room, and cut it once
+        // they are all written.
+        said += replace(shot, "small") + "\n";
+        return said + underEachName({shot, other});
     });
     if (skipped(result)) GTEST_SKIP() << result;
-    const std::string full = " (No space left on device)\n";
-    EXPECT_EQ(result, "Failed to write 100000 bytes to " + disk + "/large.txt" + full +
-                          "Failed to write 5 bytes to " + disk + "/small.txt" + full +
-                          "Failed to write 100000 bytes to " + disk + "/save.lua" + full);
+    const std::string full = " (No space left on device)";
+    EXPECT_EQ(result, "Failed to write 100000 bytes to " + disk + "/large.txt" + full + "\n" +
+                          "Failed to write 5 bytes to " + disk + "/small.txt" + full + "\n" +
+                          "Failed to write 100000 bytes to " + disk + "/save.lua" + full + "\n" +
+                          "Failed to write 100000 bytes to " + shot + full +
+                          ": the previous file stays\n" + old + "\n" + old + "\n" +
+                          "\nsmall\nsmall\n");
+}
+
+// Where the system fails a write in place after its first bytes, the file is
+// named as left partly written; a file system that cannot reserve room is
+// written all the same.
+TEST_F(OutputFileTest, AWriteInPlaceThatFailsMidwaySaysTheFileWasLeftPartlyWritten) {
+    const std::string disk = m_dir + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string shot = disk + "/shot.png", other = disk + "/shot-2.png";
+    const std::string result = withOwnMounts([&] {
+        // ramfs takes no reservation.
+        if (mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0)
+            return "skip: " + systemWords("no ramfs");
+        std::ofstream(shot) << "old one";
+        if (link(shot.c_str(), other.c_str()) != 0) return "skip: " + systemWords("no link");
+        std::string said = replace(shot, std::string(100, 'n')) + "\n";
+        said += std::to_string(slurp(other).size()) + "\n";
+        // Files of this process may grow to 10 bytes; a write past that
+        // fails (and sends no signal).
+        const rlimit limit{10, 10};
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "skip: " + systemWords("no limit on the size of files");
+        return said + replace(shot, std::string(100, 'm'));
+    });
+    if (skipped(result)) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "\n100\nFailed to write 100 bytes to " + shot +
+                          " (File too large): the file was left partly written");
 }
 
 }  // namespace

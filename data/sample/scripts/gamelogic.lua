@@ -8,8 +8,8 @@
 -- standard library is reached through _G. Lines that start with "Summary "
 -- report the run to the shell's summary.
 
-local math, pairs, ipairs, tostring, string, error, type =
-    _G.math, _G.pairs, _G.ipairs, _G.tostring, _G.string, _G.error, _G.type
+local math, pairs, ipairs, tostring, string, error, type, pcall =
+    _G.math, _G.pairs, _G.ipairs, _G.tostring, _G.string, _G.error, _G.type, _G.pcall
 
 local LEVEL = "level1"
 local TEXTS = "TEXTS_BASIC"
@@ -55,7 +55,7 @@ local grab = nil
 local pull = { x = 0, y = 0 }
 local stretched = false
 local flight = { time = 0, still = 0, trail = 0, hit = false }
-local outcome = { won = false, time = 0, newBest = false, score = 0 }
+local outcome = { won = false, time = 0, newBest = false, notSaved = false, score = 0 }
 local lastHitSound = -1
 local clock = 0
 
@@ -241,7 +241,7 @@ local function startLevel()
     shotsLeft = level.shots
     placeCharacter()
     setPhysicsEnabled(true)
-    outcome = { won = false, time = 0, newBest = false, score = 0 }
+    outcome = { won = false, time = 0, newBest = false, notSaved = false, score = 0 }
     attempts = attempts + 1
     say("Summary attempt: " .. attempts)
     say("Summary level: " .. LEVEL)
@@ -417,6 +417,21 @@ local function dropFallen()
     end
 end
 
+-- A best score that cannot be saved (a full disk, a folder that may not be
+-- written) does not end the game: the player is told, and the best shown
+-- stays the saved one, which the next start shows too. The next win above
+-- it tries again.
+local function saveBest(points)
+    local saved = highscores[LEVEL]
+    highscores[LEVEL] = points
+    local ok, problem = pcall(saveLuaFile, "highscores.lua", "highscores", true)
+    if not ok then
+        highscores[LEVEL] = saved
+        outcome.notSaved = true
+        warn("The new best score " .. points .. " could not be saved: " .. tostring(problem))
+    end
+end
+
 local function finish(won)
     state = "over"
     outcome.won = won
@@ -425,10 +440,7 @@ local function finish(won)
     outcome.score = score()
     local best = highscores[LEVEL] or 0
     outcome.newBest = won and outcome.score > best
-    if outcome.newBest then
-        highscores[LEVEL] = outcome.score
-        saveLuaFile("highscores.lua", "highscores", true)
-    end
+    if outcome.newBest then saveBest(outcome.score) end
     bi_data.finished = (bi_data.finished or 0) + 1
     if won then bi_data.won = (bi_data.won or 0) + 1 end
     play(won and "won" or "lost")
@@ -497,7 +509,10 @@ end
 -- with room between them. It is opaque, so the flight path beneath it does
 -- not show through the text.
 local BANNER_HEIGHT = 128
-local BANNER_LINES = { title = 14, score = 44, newBest = 68, again = 98 }
+local BANNER_LINES = { title = 14, score = 44, newBest = 68, notSaved = 92, again = 98 }
+-- The line that says the new best was not saved takes this much more room,
+-- so the lines below it and the banner's bottom move down by it.
+local NOT_SAVED_ROOM = 24
 
 local function hud()
     local w, h = screenWidth / view.scale, screenHeight / view.scale
@@ -509,15 +524,18 @@ local function hud()
         text("HINT", w / 2, h * 0.22, "TOP", "HCENTER")
     end
     if state == "over" then
-        local top = math.floor((h - BANNER_HEIGHT) / 2)
+        local extra = outcome.notSaved and NOT_SAVED_ROOM or 0
+        local height = BANNER_HEIGHT + extra
+        local top = math.floor((h - height) / 2)
         drawRect(0.17, 0.24, 0.31, 1, 0, top * view.scale, screenWidth,
-                 (top + BANNER_HEIGHT) * view.scale, false)
+                 (top + height) * view.scale, false)
         viewState()
         local function line(id, y) text(id, w / 2, top + y, "TOP", "HCENTER") end
         line(outcome.won and "WON" or "LOST", BANNER_LINES.title)
         line(res.getString(TEXTS, "SCORE") .. " " .. outcome.score, BANNER_LINES.score)
         if outcome.newBest then line("NEW_BEST", BANNER_LINES.newBest) end
-        if outcome.time > 1 then line("AGAIN", BANNER_LINES.again) end
+        if outcome.notSaved then line("NOT_SAVED", BANNER_LINES.notSaved) end
+        if outcome.time > 1 then line("AGAIN", BANNER_LINES.again + extra) end
     end
 end
 

@@ -8,8 +8,10 @@
 #include <lang/log.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +63,47 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 std::string because(int error) {
     return std::string(" (") + std::strerror(error) + ")";
+}
+
+// The file systems of the kernel's own settings and reports. Their files look
+// like regular ones (and some take a write as root), but a write there sets
+// the kernel, never keeps an output.
+const struct {
+    unsigned long magic;
+    const char* name;
+} KERNEL_FILE_SYSTEMS[] = {
+    {PROC_SUPER_MAGIC, "procfs"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {0x62656570, "configfs"},  // not among the system's headers
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {0x65735543, "fusectl"},  // not among the system's headers
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {NSFS_MAGIC, "nsfs"},
+};
+
+// The kernel file system that what path leads to lies on, or nullptr. The
+// links are followed to the end: /dev/stdout and /proc/self/fd/1 lie on
+// procfs themselves, but what they lead to (a pipe, a terminal, a file) is
+// what is written.
+const char* kernelFileSystemOf(const std::string& path) {
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return nullptr;
+    for (const auto& kernel : KERNEL_FILE_SYSTEMS)
+        if (static_cast<unsigned long>(fs.f_type) == kernel.magic) return kernel.name;
+    return nullptr;
 }
 
 bool mayWrite(const std::string& path, std::string& reason) {
@@ -126,7 +169,20 @@ Target targetOf(const std::string& path) {
             return t;
         }
         // Nothing there yet: a new file, where the links lead.
-        if (followLinks(t.path, t.reason)) t.way = Target::REPLACE;
+        if (!followLinks(t.path, t.reason)) return t;
+        if (const char* kernel = kernelFileSystemOf(folderOf(t.path))) {
+            t.reason =
+                std::string("it would be a file of the kernel (") + kernel + "), not an output";
+            return t;
+        }
+        t.way = Target::REPLACE;
+        return t;
+    }
+    // Refused before anything opens it for writing: a file of the kernel is
+    // not to be touched at all.
+    const char* kernel = S_ISDIR(st.st_mode) ? nullptr : kernelFileSystemOf(path);
+    if (kernel) {
+        t.reason = std::string("it is a file of the kernel (") + kernel + "), not an output";
         return t;
     }
     if (standardDescriptorOf(st, t.descriptor)) {
@@ -227,6 +283,24 @@ int writeAll(int fd, const void* data, size_t n, unsigned since, size_t& written
     return 0;
 }
 
+// Takes the room of n bytes from the start of the file before any byte of it
+// changes, so that a full disk refuses the write while the old file is whole;
+// the size stays, so the reservation alone changes nothing a reader sees. 0,
+// or the error number. Where the file system cannot reserve, the bytes are
+// written without: glibc's posix_fallocate would then write into the file
+// itself (a zero byte into each block, racing with any other writer of it,
+// and a longer file left behind when the disk fills midway), the very change
+// that reserving is to keep from the old file.
+int reserve(int fd, size_t n) {
+    if (n == 0) return 0;
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(n));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return errno;
+}
+
 [[noreturn]] void fail(const IOException& failure) {
     noteFailedSave();
     throw failure;
@@ -253,17 +327,29 @@ void writeInPlace(const Target& t, const std::string& name, const void* data, si
         if (fd < 0) fail(openForWritingFailure(name, error));
     }
     size_t written = 0;
-    int error = writeAll(fd, data, n, since, written);
-    // A file ends where the new bytes do, which reach the disk as those of a
-    // replaced file would.
-    if (!error && t.regular && (::ftruncate(fd, off_t(n)) != 0 || ::fsync(fd) != 0)) error = errno;
+    int error = t.regular ? reserve(fd, n) : 0;
+    if (!error) error = writeAll(fd, data, n, since, written);
+    // A file ends where the new bytes do (cut only once they are all there),
+    // which reach the disk as those of a replaced file would.
+    bool cut = false;
+    if (!error && t.regular) {
+        cut = ::ftruncate(fd, off_t(n)) == 0;
+        if (!cut || ::fsync(fd) != 0) error = errno;
+    }
     if (t.way != Target::STANDARD && ::close(fd) != 0 && !error) error = errno;
     if (error == ECANCELED)
         fail(IOException(
             lang::Format("{0} was not read to its end before the program was asked "
                          "to end: {1} of {2} bytes were written",
                          messagePath(name), std::to_string(written), std::to_string(n))));
-    if (error) fail(writeFailure(messagePath(name), n, error));
+    if (!error) return;
+    const IOException failure = writeFailure(messagePath(name), n, error);
+    if (!t.regular) fail(failure);
+    // Once a byte was written the old file is gone, and the new one is not
+    // whole.
+    fail(IOException(lang::Format(
+        "{0}: {1}", failure.what(),
+        written > 0 || cut ? "the file was left partly written" : "the previous file stays")));
 }
 
 // How the system refuses a replace where the file itself may be written: a
