@@ -201,7 +201,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         // (--headless a second time changes nothing.)
         runs[i] = play({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
                         "--key-file", KEYS, "--save", folders[i] + "/saves", "--frames",
-                        std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
+                        std::to_string(FRAMES), "--replay", SHOT, "--screenshot",
                         folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
                         folders[i] + "/summary.txt"});
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
@@ -210,7 +210,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     {
         SCOPED_TRACE("the log");
         for (const std::string& line : std::vector<std::string>{
-                 "Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
+                 "Bundle root " + BUNDLE + ", saves in ", "Loading materials...",
                  "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
                  "Removing physics objects...", "Loading level from file...",
                  "Summary level: level1", "Summary blocks destroyed: 1 of 8", "Summary " + CLEARED,
@@ -271,7 +271,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
     {
         SCOPED_TRACE("the reference frame");
-        const std::string reference = KB_E2E_DATA "/level1-frame200.png";
+        const std::string reference = REFERENCES + "/level1-frame200.png";
         const std::string actual = shot(folders[0], REFERENCE_FRAME);
         ASSERT_TRUE(fs::exists(reference)) << "no reference; the frame of this run is " << actual;
         const Picture expected = readPNG(reference);
@@ -308,7 +308,7 @@ const char* const ANOTHER_WIN = "20 down 80 200\n24 move 56 207\n28 move 32 214\
 
 TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
     std::set<std::string> scores;
-    for (const std::string& replay : {readText(KB_REPLAY), std::string(ANOTHER_WIN)}) {
+    for (const std::string& replay : {readText(SHOT), std::string(ANOTHER_WIN)}) {
         const std::string folder = newFolder("shot-" + std::to_string(scores.size() + 1));
         std::ofstream(folder + "/replay.txt") << replay;
         const GameRun falling =
@@ -340,7 +340,7 @@ TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
 TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     const std::string folder = newFolder("again");
     const int tap = FRAMES + 70;
-    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << tap << " down 240 160\n"
+    std::ofstream(folder + "/again.txt") << readText(SHOT) << tap << " down 240 160\n"
                                          << tap << " up 240 160\n";
     const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
                               "--frames", std::to_string(tap + 30), "--replay",
@@ -411,11 +411,10 @@ TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
     for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int renderer : {0, 1}) {
         folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
-        runs[renderer] =
-            play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
-                  KEYS, "--save", folders[renderer] + "/saves", "--frames", std::to_string(FRAMES),
-                  "--replay", KB_REPLAY, "--screenshot", folders[renderer] + "/shot.png",
-                  "--screenshot-frames", frames});
+        runs[renderer] = play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA,
+                               "--key-file", KEYS, "--save", folders[renderer] + "/saves",
+                               "--frames", std::to_string(FRAMES), "--replay", SHOT, "--screenshot",
+                               folders[renderer] + "/shot.png", "--screenshot-frames", frames});
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
@@ -556,8 +555,8 @@ Shot readShot(const std::string& path) {
 // player's saved choice of no sound wins, and that run is silent. The
 // recording follows the headless clock, so both runs sound the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
-    const Shot shot = readShot(KB_REPLAY);
-    ASSERT_GT(shot.released, 0) << KB_REPLAY;
+    const Shot shot = readShot(SHOT);
+    ASSERT_GT(shot.released, 0) << SHOT;
     struct {
         const char* what;
         const char* savedSettings;  // null: a first start
@@ -571,7 +570,7 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
         const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
                                   folder + "/saves", "--frames", std::to_string(FRAMES), "--replay",
-                                  KB_REPLAY, "--record-audio", folder + "/sound.wav"});
+                                  SHOT, "--record-audio", folder + "/sound.wav"});
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs("Summary " + CLEARED)) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
@@ -651,7 +650,7 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     const std::string saves = newFolder("user-saves");
     const std::string variable = "XDG_CONFIG_HOME=" + config;
     const GameRun first = finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves,
-                                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY},
+                                        "--frames", std::to_string(FRAMES), "--replay", SHOT},
                                        {variable}));
     ASSERT_EQ(first.status, 0) << first.log;
     std::smatch found;
@@ -884,7 +883,7 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         SCOPED_TRACE(c.what);
         const std::string saves = newFolder("bad-saves");
         const GameRun run = play({"--verbose", "--data", c.data, "--key-file", c.keys, "--save",
-                                  saves, "--frames", "5", "--replay", KB_REPLAY});
+                                  saves, "--frames", "5", "--replay", SHOT});
         EXPECT_EQ(run.status, 1) << run.log;
         EXPECT_TRUE(run.logs("[ERROR] (Shell): " + c.message)) << run.log;
         // Never a half-loaded level.

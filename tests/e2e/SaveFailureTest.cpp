@@ -130,7 +130,7 @@ TEST(SampleGameSaves, ABestScoreThatCannotBeSavedIsToldAndTheGamePlaysOn) {
     std::ofstream(highscores, std::ios::binary)
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
     int tap = 0;
-    std::ofstream(folder + "/replay.txt") << withTapBeforeItsEnd(readText(KB_REPLAY), tap);
+    std::ofstream(folder + "/replay.txt") << withTapBeforeItsEnd(readText(SHOT), tap);
 
     const Immutable kept(highscores);
     if (!kept.problem.empty()) GTEST_SKIP() << highscores << ": " << kept.problem;
