@@ -4,6 +4,7 @@
 
 #include <framework/linux/Replay.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -18,11 +19,28 @@ long long Shot::lastFrame() const {
     return m_replay->lastFrame();
 }
 
-std::vector<long long> Shot::releases() const {
+long long Shot::settledFrame() const {
+    return std::max(lastFrame(), m_replay->lastNamedFrame() + framework::Replay::SETTLE_FRAMES);
+}
+
+namespace {
+
+std::vector<long long> framesOf(const framework::Replay& replay,
+                                framework::Replay::Event::Kind kind) {
     std::vector<long long> frames;
-    for (const framework::Replay::Event& event : m_replay->events())
-        if (event.kind == framework::Replay::Event::TOUCH_UP) frames.push_back(event.frame);
+    for (const framework::Replay::Event& event : replay.events())
+        if (event.kind == kind) frames.push_back(event.frame);
     return frames;
+}
+
+}  // namespace
+
+std::vector<long long> Shot::touches() const {
+    return framesOf(*m_replay, framework::Replay::Event::TOUCH_DOWN);
+}
+
+std::vector<long long> Shot::releases() const {
+    return framesOf(*m_replay, framework::Replay::Event::TOUCH_UP);
 }
 
 std::vector<std::int64_t> Shot::clock(long long frames) const {

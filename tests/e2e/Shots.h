@@ -18,6 +18,9 @@ namespace e2e {
 // The clock moves on one display refresh for a frame without a step of its
 // own: 1/60 s, to the microsecond.
 const std::int64_t HEADLESS_STEP = 16667;
+// The end banner of a win shows all of its lines this many frames after the
+// outcome, at the headless step: "TAP TO PLAY AGAIN" comes a second after it.
+const long long BANNER_SHOWN = 70;
 
 class Shot {
 public:
@@ -28,7 +31,11 @@ public:
 
     // The last frame of a run of it.
     long long lastFrame() const;
-    // The frames of its touches' ends, in order.
+    // The last frame once the level has settled after its last line, as a run
+    // of a replay without an end line goes on: not before lastFrame.
+    long long settledFrame() const;
+    // The frames of its touches' starts and of their ends, in order.
+    std::vector<long long> touches() const;
     std::vector<long long> releases() const;
     // The time of its run at the end of each frame, from 0 before the first
     // to frames (past its own at the headless step), in microseconds.
