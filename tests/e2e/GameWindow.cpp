@@ -2,7 +2,9 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -43,6 +45,11 @@ Window shownWindow(Display* display) {
     return shown.empty() ? 0 : shown.front();
 }
 
+bool hasXTest(Display* display) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(display, &event, &error, &major, &minor);
+}
+
 void askToClose(Display* display, Window window) {
     XEvent event;
     std::memset(&event, 0, sizeof(event));
@@ -81,14 +88,16 @@ void Pointer::release() {
 }
 
 void Pointer::pull(int fromX, int fromY, int toX, int toY) {
+    // A frame, even a slow one, sees the press where it was made, then each
+    // step of a few pixels, and the pull's end before the release: the launch
+    // is set by where the pull was last seen.
     moveTo(fromX, fromY);
     press();
-    const int STEPS = 4;
-    for (int step = 1; step <= STEPS; ++step)
-        moveTo(fromX + (toX - fromX) * step / STEPS, fromY + (toY - fromY) * step / STEPS);
-    // The launch is set by where the pull was last seen: frames enough, even
-    // slow ones, see it there before the release.
-    pause(300);
+    pause(250);
+    const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 6 + 1;
+    for (int step = 1; step <= steps; ++step)
+        moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+    pause(400);
     release();
 }
 

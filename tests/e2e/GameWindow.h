@@ -18,6 +18,9 @@ std::vector<Window> shownWindows(Display* display, size_t wanted);
 // The first window shown, or 0 after the guard's time.
 Window shownWindow(Display* display);
 
+// Whether the server plays input given through XTest.
+bool hasXTest(Display* display);
+
 // As a window manager asks a window to close.
 void askToClose(Display* display, Window window);
 
@@ -30,7 +33,8 @@ public:
     void moveTo(int x, int y);
     void press();
     void release();
-    // Pressed at from, dragged in steps to to, held there a moment and let go.
+    // Pressed at from, dragged in small steps to to, held there a moment and
+    // let go, each given the time of a slow frame.
     void pull(int fromX, int fromY, int toX, int toY);
 
 private:

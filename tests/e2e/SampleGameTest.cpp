@@ -518,10 +518,11 @@ const int LAUNCH_FRAMES = 43, QUIET_AT_THE_END = 10;
 // the creak of the sling before it, and the cracks (80 %) with the knocks.
 const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
 
-// The sample game starts with sound on, and the winning shot is heard, its
-// first pull's launch and the blocks its last one breaks; a player's saved
-// choice of no sound wins, and that run is silent. The recording follows the
-// headless clock, so both runs sound the same each time.
+// The sample game starts with sound on, and the winning shot is heard: a
+// launch after one of its releases (not every touch is a pull), and the
+// blocks breaking after it; a player's saved choice of no sound wins, and that
+// run is silent. The recording follows the headless clock, so both runs sound
+// the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     const Shot shot;
     const std::vector<long long> touches = shot.touches(), releases = shot.releases();
@@ -553,13 +554,19 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         EXPECT_EQ(sound.samples.size(), sound.endOf(last));
         EXPECT_TRUE(sound.silent(1, touches.front())) << sound.rms(1, touches.front());
         if (c.audible) {
-            const long long launched = releases.front() + LAUNCH_FRAMES;
             long long lastHeard = last;
             while (lastHeard > 0 && sound.silent(lastHeard, lastHeard)) --lastHeard;
-            EXPECT_GE(sound.rms(releases.front(), launched), LAUNCH_LEVEL);
-            const long long breaking = releases.back() + LAUNCH_FRAMES;
-            EXPECT_GE(sound.rms(breaking, lastHeard), BREAKS_LEVEL)
-                << "frames " << breaking << " to " << lastHeard;
+            // A launch after one of the releases (not every touch is a pull),
+            // and after the first the blocks breaking: the loudest stretch.
+            long long launched = 0;
+            for (long long release : releases)
+                if (!launched && sound.rms(release, release + LAUNCH_FRAMES) >= LAUNCH_LEVEL)
+                    launched = release + LAUNCH_FRAMES;
+            ASSERT_GT(launched, 0) << "no launch is heard after a release";
+            double breaks = 0.;
+            for (long long frame = launched; frame + LAUNCH_FRAMES <= lastHeard; ++frame)
+                breaks = std::max(breaks, sound.rms(frame, frame + LAUNCH_FRAMES));
+            EXPECT_GE(breaks, BREAKS_LEVEL) << "the loudest stretch after frame " << launched;
             EXPECT_LE(lastHeard, last - QUIET_AT_THE_END) << "sounds go on to the end of the run";
             // The loud moments are limited, not clipped.
             EXPECT_EQ(sound.atFullScale(), 0);

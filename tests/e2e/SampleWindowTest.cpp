@@ -14,19 +14,14 @@
 #include <lua/LuaTable.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -160,8 +155,7 @@ TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndF
     if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    ASSERT_TRUE(hasXTest(display));
     const SampleLevel level = readSampleLevel();
     ASSERT_EQ(level.problem, "");
     const std::string folder = newFolder("recorded-shot");

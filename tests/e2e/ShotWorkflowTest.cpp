@@ -10,7 +10,6 @@
 #include "../framework/Xvfb.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,8 +54,9 @@ const int SLING_X = 80, SLING_Y = 200;
 // frames took, as the physics steps are fixed. The first pull throws the stone
 // the other way, off the screen, and leaves the tower alone; the second waits
 // for this frame, at least 6 s into the run (frames are no shorter than a
-// display refresh), and clears the level.
-const int ASLEEP_FRAME = 360;
+// display refresh), and clears the level. The first waits for the first
+// frames, slow ones while the window starts.
+const int STARTED_FRAME = 30, ASLEEP_FRAME = 360;
 const int WINNING_PULL_X = 32, WINNING_PULL_Y = 212;
 
 TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAChangedLevel) {
@@ -65,8 +65,7 @@ TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAC
     if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    ASSERT_TRUE(hasXTest(display));
 
     const std::string folder = newFolder("workflow");
     // The game beside its key file, as the data build lays it out.
@@ -81,16 +80,19 @@ TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAC
 
     // Played and recorded, on saves of its own.
     const std::string shot = folder + "/shot.txt";
-    Started started =
-        start({"--window", "--verbose", "--data", data, "--key-file", keys, "--save",
-               folder + "/window-saves", "--record-replay", shot, "--screenshot",
-               folder + "/asleep.png", "--screenshot-frames", std::to_string(ASLEEP_FRAME)},
-              {"DISPLAY=" + server.display(),
-               "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus"});
+    Started started = start(
+        {"--window", "--verbose", "--data", data, "--key-file", keys, "--save",
+         folder + "/window-saves", "--record-replay", shot, "--screenshot", folder + "/asleep.png",
+         "--screenshot-frames", std::to_string(STARTED_FRAME) + "," + std::to_string(ASLEEP_FRAME)},
+        {"DISPLAY=" + server.display(),
+         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus"});
     ASSERT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
     const Window window = shownWindow(display);
     ASSERT_NE(window, 0u) << started.log;
     Pointer pointer(display, window);
+    EXPECT_TRUE(
+        waitForLog(started, "Screenshot of frame " + std::to_string(STARTED_FRAME) + " written"))
+        << started.log;
     pointer.pull(SLING_X, SLING_Y, SLING_X + 48, SLING_Y);
     EXPECT_TRUE(waitForLog(started,
                            "Screenshot of frame " + std::to_string(ASLEEP_FRAME) + " written", 120))
