@@ -51,11 +51,11 @@ world = {
 const int SLING_X = 80, SLING_Y = 200;
 // The tower settles for a moment after the start and then sleeps; once it
 // sleeps, a pull that reaches it plays the same however long the window's
-// frames took, as the physics steps are fixed. The first pull throws the stone
-// the other way, off the screen, and leaves the tower alone; the second waits
-// for this frame, at least 6 s into the run (frames are no shorter than a
-// display refresh), and clears the level. The first waits for the first
-// frames, slow ones while the window starts.
+// frames took, as the physics steps are fixed. The first pull, once the
+// window's first frames (slow ones) are over, throws the stone the other way,
+// off the screen, and leaves the tower alone; the second waits for a frame at
+// least 6 s into the run (frames are no shorter than a display refresh) and
+// clears the level.
 const int STARTED_FRAME = 30, ASLEEP_FRAME = 360;
 const int WINNING_PULL_X = 32, WINNING_PULL_Y = 212;
 
