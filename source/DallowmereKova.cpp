@@ -19,6 +19,8 @@
 #include <pf/common/DeviceInfo.h>
 #include <pf/common/Locale.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -69,7 +71,20 @@ void announceUserKey(const CipherKeys& keys) {
                    keys.saveFile.c_str());
 }
 
+// A program copied away from its data would miss the key file and then each
+// script: the folder it looked for is named once, before those.
+void checkDataFolder() {
+    const std::string folder = io::PathName(io::detail::bundlePath(), s_dataFolder).path();
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    throw lang::Exception(
+        lang::Format("There is no data folder beside the program: expected {0}; give the game's "
+                     "data folder with --data DIR",
+                     folder));
+}
+
 CipherKeys readKeys() {
+    checkDataFolder();
     try {
         if (!s_keyFileOverride.empty()) {
             CipherKeys keys = CipherKeys::readFile(s_keyFileOverride);

@@ -76,6 +76,12 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ(90, options.frames);
     EXPECT_EQ("shot.png", options.screenshotFile);
     EXPECT_THAT(options.screenshotFrames, ElementsAre(1, 45, 90));
+    // A frame listed twice is one, where it came first.
+    LinuxShell::Options twice;
+    ASSERT_EQ(CommandLine::RUN,
+              parse({"--screenshot", "a.png", "--screenshot-frames", "5,3,5,5,3"}, twice, error))
+        << error;
+    EXPECT_THAT(twice.screenshotFrames, ElementsAre(5, 3));
     EXPECT_EQ(640, options.width);
     EXPECT_EQ(960, options.height);
     EXPECT_EQ(gr::Context::ORIENTATION_PORTRAIT, options.orientation);
@@ -195,6 +201,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_THAT(help, HasSubstr("--record-audio FILE"));
     EXPECT_THAT(help, HasSubstr("--record-replay FILE"));
     EXPECT_THAT(help, HasSubstr("\"FRAME step\n"));
+    EXPECT_THAT(help, HasSubstr("KEY_BACK (the\n                         back key)"));
     EXPECT_THAT(help, HasSubstr("--verbose "));
     // Which folders --data takes.
     EXPECT_THAT(help, HasSubstr("the game's data folder (data_iphone) or the folder\n"));

@@ -649,6 +649,7 @@ TEST_F(LinuxShellTest, ScreenshotPaths) {
 TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
     {
         SCOPED_TRACE("missing folder");
+        onUpdate = [this] { shell->driver().context()->present(); };
         LinuxShell::Options options = headless();
         options.screenshotFile = folder / "missing/shot.png";
         options.screenshotFrames = {1};
@@ -677,6 +678,35 @@ TEST_F(LinuxShellTest, ScreenshotsThatCannotBeWrittenFailTheRun) {
             << messages.all();
         EXPECT_FALSE(exists(folder / "late.png"));
     }
+}
+
+// A frame the game did not draw has no picture of its own: its file is
+// neither written nor replaced, and the run fails as for any output.
+TEST_F(LinuxShellTest, AFrameTheGameDidNotDrawIsNamedAndNotWritten) {
+    LinuxShell::Options options = headless();
+    options.screenshotFile = folder / "shot.png";
+    options.screenshotFrames = {1, 2, 3};
+    std::ofstream(folder / "shot-1.png") << "old";
+    std::ofstream(folder / "shot-3.png") << "old";
+    onUpdate = [this] {
+        if (updates != 2) return;
+        gr::Context* context = shell->driver().context();
+        context->clear(0xFF00FF00, true, false, false);
+        context->present();
+    };
+    EXPECT_EQ(1, run(options)) << messages.all();
+    EXPECT_EQ(3, updates);
+    for (const char* frame : {"1", "3"}) {
+        const std::string file = folder / ("shot-" + std::string(frame) + ".png");
+        EXPECT_TRUE(messages.contains("The screenshot of frame " + std::string(frame) +
+                                      " was not written to " + file +
+                                      ": the game did not draw that frame"))
+            << messages.all();
+        EXPECT_EQ("old", shelltest::readText(file));
+    }
+    EXPECT_EQ(kGreen, readPNG(folder / "shot-2.png").at(5, 5));
+    EXPECT_FALSE(messages.contains("Screenshot of frame 1 written")) << messages.all();
+    EXPECT_TRUE(messages.contains("Screenshot of frame 2 written")) << messages.all();
 }
 
 TEST_F(LinuxShellTest, TheOSInterfaceAnswersAsOnTheDevice) {

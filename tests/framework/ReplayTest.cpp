@@ -145,6 +145,16 @@ TEST(ReplayRecorder, WritesWhatTheGameGotSoThatAReplayRepeatsIt) {
         "10 end\n",
         text);
     EXPECT_NO_THROW(Replay::parse(text, "recorded.txt"));
+
+    // What would not play back is not written.
+    recorder.step(9, -3208, 16667);
+    try {
+        recorder.text(9, "c");
+        ADD_FAILURE() << "a negative step was written";
+    } catch (const io::IOException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 20: step "
+                                        "takes microseconds from 0 to 1000000"));
+    }
 }
 
 TEST(Replay, ABadLineIsNamedWithItsProblem) {
@@ -172,7 +182,16 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
         {"1 move 1 2", "r.txt line 1: finger 1 is not down"},
         {"1 down 1 2\n# note\n2 down 3 4", "r.txt line 3: finger 1 is down already"},
         {"1 key ESCAPE", "r.txt line 1: key takes a key name and down or up"},
-        {"1 key ESC down", "r.txt line 1: there is no key named \"ESC\""},
+        // Every name the reader knows, as the scripts know the keys.
+        {"1 key Escape down",
+         "r.txt line 1: there is no key named \"Escape\"; the keys are A, B, C, D, E, F, G, H, I, "
+         "J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, PAGEDOWN, PAGEUP, HOME, END, "
+         "INSERT, DELETE, RETURN, SHIFT, CONTROL, TAB, SPACE, BACKSPACE, PAUSE, ESCAPE, F1, F2, "
+         "F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, LEFT, RIGHT, UP, DOWN, LBUTTON, MBUTTON, "
+         "RBUTTON, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, MULTIPLY, ADD, SUBTRACT, DIVIDE, LEFTSOFT, "
+         "RIGHTSOFT, MIDDLE, ASTERISK, HASH, CLEAR, EDIT, SEND, VOLUME_UP, VOLUME_DOWN, "
+         "KEY_GAMING_A, KEY_GAMING_B, KEY_BACK, KEY_MENU, KEY_ALT, DASH, KEY_ZOOM"},
+        {"20 key back down", "r.txt line 1: there is no key named \"back\"; the keys are A, B,"},
         {"1 key SPACE up", "r.txt line 1: key SPACE is not down"},
         {"1 step", "r.txt line 1: step takes microseconds from 0 to 1000000"},
         {"1 step -1", "r.txt line 1: step takes microseconds from 0 to 1000000"},

@@ -4,6 +4,7 @@
 #include "ShellSupport.h"
 #include "Xvfb.h"
 
+#include <framework/linux/Replay.h>
 #include <framework/linux/SDLInput.h>
 #include <framework/linux/SDLWindow.h>
 
@@ -27,12 +28,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 extern char** environ;
 
 using framework::App;
 using framework::LinuxShell;
+using framework::Replay;
 using framework::SDLInput;
 using shelltest::RGBA;
 using shelltest::Xvfb;
@@ -459,6 +462,97 @@ TEST_F(WindowedShellTest, ARecordedRunReplaysHeadlessAsItWent) {
     EXPECT_FALSE(messages.contains("not replayed")) << messages.all();
     // The window's frames follow the clock: the slow one's step was long.
     EXPECT_GT(steps[3], 0.04f);
+}
+
+// A replay watched in a window is the headless run: the same steps, however
+// the window's frames come, the same calls and the same pictures, shown at
+// real time; a recorder beside it writes those steps, and a replay that
+// plays back.
+TEST_F(WindowedShellTest, AReplayInAWindowRunsAsItDoesHeadless) {
+    const std::string replay = folder / "replay.txt";
+    std::ofstream(replay) << "2 down 80 200\n"
+                             "3 move 60 210\n"
+                             "3 step 200000\n"
+                             "4 up 40 220\n"
+                             "4 step 150000\n"
+                             // Activation reads the window's clock.
+                             "5 active 0\n"
+                             "5 active 1\n"
+                             "6 key SPACE down\n"
+                             "7 key SPACE up\n"
+                             "9 end\n";
+    // The picture follows the game's time.
+    onUpdate = [&] {
+        gr::Context* context = shell->driver().context();
+        context->clear(0xFF000000, true, false, false);
+        context->fillRect2D(0xFFFFFFFF, int(context->time() * 400) % 440, 100, 40, 40);
+        context->present();
+        // A slow frame in the window does not shorten the next step.
+        if (updates == 5 && shell->windowed())
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    struct Played {
+        std::vector<std::string> calls;
+        std::vector<float> dts;
+        std::string picture;
+    };
+    auto play = [&](LinuxShell::Options options, const std::string& name) {
+        log.clear();
+        dts.clear();
+        options.replayFile = replay;
+        options.screenshotFile = folder / (name + ".png");
+        options.screenshotFrames = {8};
+        EXPECT_EQ(0, run(options)) << messages.all();
+        return Played{calls(), dts, shelltest::readText(options.screenshotFile)};
+    };
+    LinuxShell::Options inWindow = windowed();
+    inWindow.recordReplayFile = folder / "recorded.txt";
+    const auto started = std::chrono::steady_clock::now();
+    const Played window = play(inWindow, "window");
+    const auto took = std::chrono::steady_clock::now() - started;
+    LinuxShell::Options alone = headless();
+    alone.frames = -1;
+    const Played headless = play(alone, "headless");
+
+    ASSERT_EQ(8u, headless.dts.size());
+    EXPECT_EQ(headless.dts, window.dts);
+    EXPECT_EQ(headless.calls, window.calls);
+    EXPECT_FALSE(window.picture.empty());
+    EXPECT_TRUE(headless.picture == window.picture) << "the window's frame 8 differs";
+    // Each frame came no sooner than its step after the one before.
+    EXPECT_GE(took, std::chrono::microseconds(16667 + 200000 + 150000 + 4 * 16667));
+
+    const Replay recorded = Replay::readFile(inWindow.recordReplayFile);
+    EXPECT_EQ((std::map<long long, std::int64_t>{{3, 200000}, {4, 150000}}), recorded.steps());
+    alone.replayFile = inWindow.recordReplayFile;
+    log.clear();
+    dts.clear();
+    ASSERT_EQ(0, run(alone)) << messages.all();
+    EXPECT_EQ(window.dts, dts);
+    EXPECT_EQ(window.calls, calls());
+}
+
+// After the last event of a replay without an end the player plays on, on
+// the window's clock, from the replay's time.
+TEST_F(WindowedShellTest, AfterAReplayWithoutAnEndTheWindowsClockTakesOver) {
+    LinuxShell::Options options = windowed();
+    options.replayFile = folder / "replay.txt";
+    std::ofstream(options.replayFile) << "2 down 80 200\n3 up 80 200\n4 step 20000\n";
+    onUpdate = [&] {
+        // Late frames: the replay's step stays, the clock's grows.
+        if (updates == 3 || updates == 6)
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (updates == 8) push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+        draw();
+    };
+    ASSERT_EQ(0, run(options)) << messages.all();
+    ASSERT_EQ(8u, dts.size());
+    const float frame = float(16667) * 0.000001f;
+    EXPECT_THAT(std::vector<float>(dts.begin(), dts.begin() + 4),
+                ElementsAre(frame, frame, frame, float(20000) * 0.000001f));
+    EXPECT_GE(dts[4], 0.f);
+    EXPECT_GT(dts[6], 0.05f);
+    EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
 }
 
 // In a window a replay without an end line hands over to the player, so

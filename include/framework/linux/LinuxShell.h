@@ -204,6 +204,12 @@ private:
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
     std::int64_t tickPeriod() const;
+    // Whether the next frame is one the replay names (or one before its
+    // end), whose time is the replay's in a window too.
+    bool replayKeepsTime() const;
+    // The next frame's step where nobody's clock gives it: the replay's,
+    // else one frame interval.
+    std::int64_t frameStep() const;
 
     Options m_options;
     RunSummary m_summary;
@@ -220,10 +226,14 @@ private:
     std::vector<unsigned char> m_pixels;
     std::string m_bundleRoot;
     std::string m_appdataRoot;
-    // The game's clock: headless it moves a frame's step at a time, in a
-    // window it is the steady clock as read at each frame and activation, so
-    // that a recording knows every step the game measured.
+    // The game's clock: headless, and in a window while a replay keeps the
+    // time, it moves a frame's step at a time; else it is the steady clock
+    // (plus m_clockOffset) as read at each frame and activation, so that a
+    // recording knows every step the game measured. It never goes back.
     std::int64_t m_now = 0;
+    // Where the player's clock takes over from a replay's: the game's time
+    // goes on from the replay's last frame.
+    std::int64_t m_clockOffset = 0;
     std::int64_t m_nextTick = 0;
     int m_frameInterval = 1;
     long long m_frame = 0;

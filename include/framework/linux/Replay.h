@@ -20,8 +20,8 @@ class AppInput;
 //     30 down 100 240        finger 1 touches the view at (100, 240)
 //     31 move 96 242         and moves; a fourth number names another finger
 //     45 up 60 250
-//     50 key ESCAPE down     a key by the name the scripts know it by
-//     51 key ESCAPE up
+//     50 key KEY_BACK down   a key by the name the scripts know it by (a
+//     51 key KEY_BACK up     wrong one lists them all); the back key here
 //
 // The recorder (ReplayRecorder) writes whatever else a window hands the game:
 //

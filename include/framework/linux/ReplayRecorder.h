@@ -31,7 +31,8 @@ public:
     // kind is named once, at its first frame.
     void differs(long long frame, const std::string& what);
 
-    // The replay of a run that ended after lastFrame frames.
+    // The replay of a run that ended after lastFrame frames. Throws
+    // io::IOException, saying why, when it would not read back.
     std::string text(long long lastFrame, const std::string& comment) const;
     // Warns, naming the file, of each way in which a replay would differ.
     void warnDifferences(const std::string& file) const;

@@ -49,7 +49,8 @@ bool parseFrameList(const std::string& text, std::vector<long long>* frames) {
         const size_t comma = text.find(',', start);
         long long frame = 0;
         if (!parseNumber(text.substr(start, comma - start), 1, MAX_FRAMES, &frame)) return false;
-        list.push_back(frame);
+        // A frame listed twice is one screenshot.
+        if (std::find(list.begin(), list.end(), frame) == list.end()) list.push_back(frame);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -289,7 +290,9 @@ std::string CommandLine::help(const std::string& program) {
            "  --open-url URL         hand URL to the game once it runs\n"
            "  --replay FILE          hand the touches and keys of FILE to the game at\n"
            "                         their frames (lines of \"FRAME down|move|up X Y\"\n"
-           "                         and \"FRAME key NAME down|up\"; '#' starts a comment);\n"
+           "                         and \"FRAME key NAME down|up\", NAME as the scripts\n"
+           "                         know the key: A, 0, SPACE, ESCAPE, KEY_BACK (the\n"
+           "                         back key) and so on; '#' starts a comment);\n"
            "                         headless, the clock moves on by each \"FRAME step\n"
            "                         MICROSECONDS\" line a recording holds, and a run\n"
            "                         without --frames ends at its \"FRAME end\"; without\n"

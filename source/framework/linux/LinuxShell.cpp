@@ -510,10 +510,21 @@ std::string LinuxShell::loop() {
                 continue;
             const std::int64_t now = steadyMicros();
             if (now < m_nextTick) continue;
+            // The replay's frames take its steps, as headless, and are shown
+            // at real time; the player's follow the clock.
+            const bool replayed = replayKeepsTime();
             std::string ended;
             if (!playReplay(&ended)) return ended;
-            m_now = now;
+            // Never back: an activation may have read the clock since.
+            m_now = replayed ? m_now + frameStep() : std::max(m_now, now + m_clockOffset);
             refresh();
+            if (replayed) {
+                // No sooner than its step after this one, however late this
+                // was; the player's clock goes on from here.
+                m_nextTick = now + (replayKeepsTime() ? frameStep() : tickPeriod());
+                m_clockOffset = m_now - now;
+                continue;
+            }
             // A late frame is not made up for: the next one is a period on.
             m_nextTick += tickPeriod();
             if (m_nextTick <= now) m_nextTick = now + tickPeriod();
@@ -527,8 +538,7 @@ std::string LinuxShell::loop() {
                 // The overlay's video runs on the wall clock.
                 std::this_thread::sleep_for(std::chrono::microseconds(tickPeriod()));
             }
-            m_now += m_replay && m_driver.ticking() ? m_replay->step(m_frame + 1, tickPeriod())
-                                                    : tickPeriod();
+            m_now += frameStep();
             refresh();
         }
     }
@@ -605,6 +615,16 @@ void LinuxShell::runFrame() {
     if (!screenshotWanted(m_frame)) return;
     const std::string path =
         screenshotPath(m_options.screenshotFile, m_frame, m_options.screenshotFrames.size() > 1);
+    // The view still holds an older picture, or none: that is no screenshot
+    // of this frame.
+    if (!m_presented) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The screenshot of frame %lld was not written to %s: the game did not "
+                       "draw that frame",
+                       m_frame, path.c_str());
+        m_failed = true;
+        return;
+    }
     try {
         writeScreenshot(path);
     } catch (const std::exception& e) {
@@ -626,6 +646,17 @@ bool LinuxShell::screenshotWanted(long long frame) const {
            std::find(frames.begin(), frames.end(), frame) != frames.end();
 }
 
+bool LinuxShell::replayKeepsTime() const {
+    if (!m_replay) return false;
+    const long long last = m_replay->end() ? m_replay->end() - 1 : m_replay->lastNamedFrame();
+    return m_frame + 1 <= last;
+}
+
+std::int64_t LinuxShell::frameStep() const {
+    return m_replay && m_driver.ticking() ? m_replay->step(m_frame + 1, tickPeriod())
+                                          : tickPeriod();
+}
+
 std::int64_t LinuxShell::tickPeriod() const {
     // Whole display refreshes of 1/60 s, rounded to the microsecond.
     return (std::int64_t(m_frameInterval) * 1000000 + 30) / 60;
@@ -636,7 +667,7 @@ bool LinuxShell::setActive(bool active) {
     m_active = active;
     if (active) {
         // The game measures its next step from here.
-        if (m_window) m_now = steadyMicros();
+        if (m_window && !replayKeepsTime()) m_now = std::max(m_now, steadyMicros() + m_clockOffset);
         m_driver.becomeActive();
     } else {
         m_driver.resignActive();
@@ -816,7 +847,8 @@ gr::Context* LinuxShell::createContext(gr::Context::PlatformType renderer, int w
 
 void LinuxShell::startTicks(int frameInterval) {
     m_frameInterval = std::max(1, frameInterval);
-    m_nextTick = currentTimeMicros() + tickPeriod();
+    // The window's ticks come by real time, whatever the game's clock says.
+    m_nextTick = steadyMicros() + tickPeriod();
 }
 
 void LinuxShell::stopTicks() {

@@ -49,6 +49,14 @@ App::KeyType keyNamed(const std::string& name) {
     return App::KEY_NONE;
 }
 
+// Every name keyNamed knows, for a mistake to list.
+std::string keyNames() {
+    std::string names;
+    for (int key = App::KEY_NONE + 1; key < App::KEY_COUNT; ++key)
+        names += std::string(names.empty() ? "" : ", ") + App::toString(App::KeyType(key));
+    return names;
+}
+
 }  // namespace
 
 bool Replay::Event::operator==(const Event& o) const {
@@ -131,7 +139,8 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
                 fail("key takes a key name and down or up");
             event.key = keyNamed(w[2]);
-            if (event.key == App::KEY_NONE) fail("there is no key named \"" + w[2] + "\"");
+            if (event.key == App::KEY_NONE)
+                fail("there is no key named \"" + w[2] + "\"; the keys are " + keyNames());
             const bool down = keysDown.count(event.key) != 0;
             if (w[3] == "down") {
                 if (down) fail("key " + w[2] + " is down already");

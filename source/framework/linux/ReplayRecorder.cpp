@@ -1,5 +1,7 @@
 #include <framework/linux/ReplayRecorder.h>
 
+#include <io/IOException.h>
+#include <lang/Format.h>
 #include <lang/log.h>
 
 #include <algorithm>
@@ -106,7 +108,15 @@ void ReplayRecorder::differs(long long frame, const std::string& what) {
 std::string ReplayRecorder::text(long long lastFrame, const std::string& comment) const {
     Replay replay = m_replay;
     replay.setEnd(lastFrame + 1);
-    return replay.text(comment);
+    const std::string text = replay.text(comment);
+    // A fault of the run's clock or of the recorder fails the run here, not
+    // a later replay of it.
+    try {
+        Replay::parse(text, "the recording");
+    } catch (const io::IOException& e) {
+        throw io::IOException(lang::Format("it would not play back: {0}", e.what()));
+    }
+    return text;
 }
 
 void ReplayRecorder::warnDifferences(const std::string& file) const {
