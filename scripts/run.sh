@@ -8,9 +8,6 @@
 #   scripts/run.sh [runtime options...]     (see: scripts/run.sh --help)
 set -euo pipefail
 
-# The frames of the scripted run.
-sample_frames=240
-
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -50,7 +47,8 @@ play() {
     exec "$program" --window "$@"
   fi
 
-  local own=(--headless --frames "$sample_frames" --replay "$root/data/sample/replays/win.txt")
+  # The kept shot, played to its end as the tests play it.
+  local own=(--headless --replay "$root/data/sample/replays/win.txt")
   local saves="" screenshot="" summary="" shared=() missing=()
   if ! given --save; then
     # A save folder of its own, new each time, so the run repeats exactly.
@@ -81,9 +79,9 @@ play() {
   fi
   if [ -n "$saves" ]; then rm -rf "$saves"; fi
   if [ $# -eq 0 ]; then
-    echo "Playing the sample level headless for $sample_frames frames with a scripted shot instead." >&2
+    echo "Playing the sample level headless with a scripted shot, to its end, instead." >&2
   else
-    echo "Playing the sample level headless for $sample_frames frames with a scripted shot," \
+    echo "Playing the sample level headless with a scripted shot, to its end," \
       "with the options given (--frames N or --replay FILE runs them as they are)." >&2
   fi
   # Headless, the program plays to OpenAL's null back end unless

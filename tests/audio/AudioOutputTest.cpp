@@ -173,7 +173,7 @@ TEST_F(AudioOutputTest, NoDeviceRunsSilently) {
         return device;
     });
     audio::AudioOutput output(STEREO16);
-    EXPECT_EQ(log.count(lang::log::ERROR, "No sound device could be opened"), 1);
+    EXPECT_EQ(log.count(lang::log::WARNING, "No sound device could be opened"), 1);
     EXPECT_TRUE(output.startOutput());
     EXPECT_TRUE(output.startOutput());
     EXPECT_EQ(output.getMasterVolume(), 1.0f);

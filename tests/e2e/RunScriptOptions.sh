@@ -32,7 +32,7 @@ EOF
 chmod +x "$program"
 
 out="$folder/out"
-sample="--headless --frames $sample_frames --replay $root/data/sample/replays/win.txt"
+sample="--headless --replay $root/data/sample/replays/win.txt"
 saves="--save $out/sample-headless-saves"
 shot="--screenshot $out/sample-screenshot.png"
 summary="--summary $out/sample-summary.txt"
@@ -69,7 +69,7 @@ check() {
 
 # Without options: the window, else the scripted run.
 check yes "" "Display available" --check-display --window
-check no "" "headless for $sample_frames frames with a scripted shot instead." \
+check no "" "headless with a scripted shot, to its end, instead." \
   --check-display "$scripted"
 check no "" "The summary of the run, $out/sample-summary.txt:"$'\n'"frames: 240" \
   --check-display "$scripted"

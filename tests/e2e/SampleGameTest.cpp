@@ -599,7 +599,7 @@ TEST(SampleGameSound, WithoutADeviceOnlyTheGamesErrorShows) {
         const GameRun run = finish(
             start(options, {"ALSOFT_DRIVERS=alsa", "ALSOFT_CONF=" + config, "ALSOFT_LOGLEVEL"}));
         ASSERT_EQ(run.status, 0) << run.log;
-        EXPECT_THAT(run.log, HasSubstr("[ERROR] (Audio): No sound device could be opened"));
+        EXPECT_THAT(run.log, HasSubstr("[WARNING] (Audio): No sound device could be opened"));
         EXPECT_THAT(run.log, Not(HasSubstr("ALSA lib")));
         EXPECT_THAT(run.log, Not(HasSubstr("AL lib")));
         if (verbose)

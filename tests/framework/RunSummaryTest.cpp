@@ -6,13 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 using framework::LinuxShell;
 using framework::RunSummary;
+using framework::TimeHistogram;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
@@ -27,15 +32,82 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(RunSummary, PercentilesAreNearestRank) {
-    const std::vector<double> ten = {10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
-    EXPECT_EQ(5, RunSummary::percentile(ten, 50));
-    EXPECT_EQ(10, RunSummary::percentile(ten, 99));
-    EXPECT_EQ(1, RunSummary::percentile(ten, 1));
-    EXPECT_EQ(3, RunSummary::percentile({3}, 99));
-    EXPECT_EQ(0, RunSummary::percentile({}, 50));
-    std::vector<double> hundred;
-    for (int i = 100; i >= 1; --i) hundred.push_back(i);
-    EXPECT_EQ(99, RunSummary::percentile(hundred, 99));
+    TimeHistogram ten;
+    for (int value : {10, 1, 9, 2, 8, 3, 7, 4, 6, 5}) ten.add(value);
+    EXPECT_EQ(5, ten.percentile(50));
+    EXPECT_EQ(10, ten.percentile(99));
+    EXPECT_EQ(1, ten.percentile(1));
+    TimeHistogram one;
+    one.add(3);
+    EXPECT_EQ(3, one.percentile(99));
+    EXPECT_EQ(0, TimeHistogram().percentile(50));
+    TimeHistogram hundred;
+    for (int i = 100; i >= 1; --i) hundred.add(i);
+    EXPECT_EQ(99, hundred.percentile(99));
+}
+
+double exactPercentile(std::vector<std::int64_t> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto rank = std::int64_t(std::ceil(p * double(values.size()) / 100.));
+    return double(values[std::clamp<std::int64_t>(rank, 1, values.size()) - 1]);
+}
+
+// However many frames a run draws, its figures take the same memory: the
+// histogram owns nothing outside itself, and each figure is within 1 % of
+// the exact one.
+TEST(RunSummary, TheFiguresOfAnyRunAreWithinOnePercentInFixedMemory) {
+    static_assert(std::is_trivially_copyable<TimeHistogram>::value,
+                  "a histogram that owned memory elsewhere could grow with its values");
+    const auto repeat = [](std::int64_t value, int times) {
+        return std::vector<std::int64_t>(times, value);
+    };
+    const auto join = [](std::vector<std::int64_t> a, const std::vector<std::int64_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::int64_t> ramp, tail;
+    for (int i = 1; i <= 100000; ++i) ramp.push_back(i * 7 % 100003);
+    for (int i = 0; i < 20000; ++i) tail.push_back(std::int64_t(200. * std::pow(1.0004, i)));
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> values;
+    } cases[] = {
+        {"steady at 60 frames a second", repeat(16667, 50000)},
+        {"a ramp up to 100 ms", ramp},
+        {"one frame in fifty a spike", join(repeat(2100, 9800), repeat(48000, 200))},
+        {"a long tail", tail},
+        {"a single frame of three seconds", {3000000}},
+        {"no CPU time", repeat(0, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeHistogram histogram;
+        for (std::int64_t value : c.values) histogram.add(value);
+        EXPECT_EQ(c.values.size(), histogram.count());
+        for (double p : {1., 50., 99., 100.}) {
+            SCOPED_TRACE(p);
+            const double exact = exactPercentile(c.values, p);
+            EXPECT_NEAR(exact, histogram.percentile(p), exact * 0.01);
+        }
+    }
+    // Each end of a bucket, where a value is farthest from what the bucket says.
+    for (std::int64_t power = 64; power < (std::int64_t(1) << 40); power *= 2)
+        for (std::int64_t value : {power - 1, power, power + power / 64 - 1, power * 3 / 2}) {
+            TimeHistogram histogram;
+            histogram.add(value);
+            EXPECT_NEAR(double(value), histogram.percentile(50), double(value) * 0.01) << value;
+        }
+}
+
+// A clock that stepped back, or a frame beyond any that could be.
+TEST(RunSummary, TimesOutsideTheRangeCountAsItsEnds) {
+    TimeHistogram histogram;
+    histogram.add(-5);
+    histogram.add(std::int64_t(1) << 50);
+    EXPECT_EQ(2u, histogram.count());
+    EXPECT_EQ(0, histogram.percentile(50));
+    EXPECT_NEAR(double(std::int64_t(1) << 40), histogram.percentile(100),
+                double(std::int64_t(1) << 40) * 0.01);
 }
 
 TEST(RunSummary, KeepsTheLastValueOfEachReportedKey) {

@@ -112,6 +112,12 @@ TEST_F(DataFilesTest, ASaveThatIsNoRegularFileIsSetAsideAtOnce) {
 
 TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
     writeBytes(save("bi_data.lua"), sealed("score = 10\nbroken = nil .. 1\n"));
+    // Unless the padding check passes the device key, as it does about once
+    // in 256: then its text does not read. Told before the start, which sets
+    // the file aside.
+    const std::vector<unsigned char> deviceKey =
+        CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
+    const bool deviceKeyDeciphers = deciphers(deviceKey, save("bi_data.lua"));
     start();
     const std::string line =
         logLine("The save file " + save("bi_data.lua") + " reads neither with a key");
@@ -120,13 +126,8 @@ TEST_F(DataFilesTest, AnUnreadableSaveLogsTheReasonOfEachAttempt) {
                         "concatenate a nil value"),
               std::string::npos)
         << line;
-    // Unless the padding check passes the device key, as it does about once
-    // in 256: then its text does not read.
-    const std::vector<unsigned char> deviceKey =
-        CipherKeys::deviceKey(testKeys().bundle, getUniqueID());
-    EXPECT_NE(line.find(deciphers(deviceKey, save("bi_data.lua"))
-                            ? "\n- with the device key: "
-                            : "\n- the device key does not decipher it"),
+    EXPECT_NE(line.find(deviceKeyDeciphers ? "\n- with the device key: "
+                                           : "\n- the device key does not decipher it"),
               std::string::npos)
         << line;
     EXPECT_NE(line.find("\n- as text: "), std::string::npos) << line;

@@ -3,12 +3,34 @@
 #include <lang/Mutex.h>
 #include <lang/log.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace framework {
+
+// Times in microseconds, counted in fixed memory however long the run: each
+// value below 128 has a bucket of its own, and each power of two above is cut
+// into 64 buckets, whose middle is within 0.8 % of every value in it.
+class TimeHistogram {
+public:
+    void add(std::int64_t micros);
+    std::uint64_t count() const { return m_count; }
+    // The nearest-rank percentile (0 < p <= 100); 0 for none.
+    double percentile(double p) const;
+
+    static const int STEP_BITS = 6;
+    static const int STEPS = 1 << STEP_BITS;
+    // Values from 2^40 (12 days of a frame) on count as the largest below.
+    static const int TOP_POWER = 40;
+    static const int BUCKETS = STEPS + (TOP_POWER - STEP_BITS) * STEPS;
+
+private:
+    std::array<std::uint64_t, BUCKETS> m_counts{};
+    std::uint64_t m_count = 0;
+};
 
 // What a run did and what its frames cost: the frames run, the time from the
 // start to the first drawn frame, the main thread's CPU time per drawn frame
@@ -31,7 +53,7 @@ public:
 
     // Milliseconds; negative when nothing was drawn.
     double firstFrameMillis() const { return m_firstFrameMillis; }
-    const std::vector<double>& frameCpuMillis() const { return m_frameCpuMillis; }
+    const TimeHistogram& frameCpuMicros() const { return m_frameCpuMicros; }
     std::vector<std::pair<std::string, std::string>> reports() const;
 
     // The run never got through its start: the summary says so and nothing
@@ -41,9 +63,6 @@ public:
     // "key: value" lines, the game's reports after the timings.
     std::string text(long long frames, int exitStatus) const;
 
-    // The nearest-rank percentile (0 < p <= 100) of the values; 0 for none.
-    static double percentile(std::vector<double> values, double p);
-
     void onLogEvent(const lang::log::Event& event) override;
 
 private:
@@ -51,7 +70,7 @@ private:
     bool m_startFailed = false;
     std::int64_t m_frameCpuStart = 0;
     double m_firstFrameMillis = -1.;
-    std::vector<double> m_frameCpuMillis;
+    TimeHistogram m_frameCpuMicros;
     mutable lang::Mutex m_lock;
     std::vector<std::pair<std::string, std::string>> m_reports;
 };

@@ -76,8 +76,9 @@ void AudioOutputImpl::takeDevice() {
     const AudioDevice device = m_opening.get();
     m_device = device.device;
     m_context = device.context;
+    // A machine without a sound card is a usual server, not a fault.
     if (!m_device)
-        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::ERROR,
+        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::WARNING,
                        "No sound device could be opened (ALSOFT_DRIVERS chooses the back end, "
                        "null for none): the game runs without sound");
 }

@@ -26,7 +26,42 @@ std::string millis(double value) {
     return text;
 }
 
+// The lowest value of a bucket and its count of values.
+std::pair<std::int64_t, std::int64_t> bucketRange(int index) {
+    if (index < TimeHistogram::STEPS) return {index, 1};
+    const int power = (index - TimeHistogram::STEPS) / TimeHistogram::STEPS;
+    const int step = (index - TimeHistogram::STEPS) % TimeHistogram::STEPS;
+    return {std::int64_t(TimeHistogram::STEPS + step) << power, std::int64_t(1) << power};
+}
+
 }  // namespace
+
+void TimeHistogram::add(std::int64_t micros) {
+    const std::int64_t value =
+        std::clamp<std::int64_t>(micros, 0, (std::int64_t(1) << TOP_POWER) - 1);
+    int index = int(value);
+    if (value >= STEPS) {
+        const int power = 63 - __builtin_clzll(std::uint64_t(value));
+        const int step = int(value >> (power - STEP_BITS)) - STEPS;
+        index = STEPS + (power - STEP_BITS) * STEPS + step;
+    }
+    ++m_counts[index];
+    ++m_count;
+}
+
+double TimeHistogram::percentile(double p) const {
+    if (m_count == 0) return 0.;
+    const double rank = std::ceil(p * double(m_count) / 100.);
+    const std::uint64_t wanted = rank < 1. ? 1 : std::min(m_count, std::uint64_t(rank));
+    std::uint64_t seen = 0;
+    int index = 0;
+    for (; index < BUCKETS - 1; ++index) {
+        seen += m_counts[index];
+        if (seen >= wanted) break;
+    }
+    const auto range = bucketRange(index);
+    return double(range.first) + double(range.second - 1) / 2.;
+}
 
 RunSummary::RunSummary() : m_startMicros(micros(CLOCK_MONOTONIC)) {
     lang::log::addListener(this);
@@ -42,7 +77,7 @@ void RunSummary::frameStarted() {
 
 void RunSummary::frameEnded(bool drew) {
     if (!drew) return;
-    m_frameCpuMillis.push_back(double(micros(CLOCK_THREAD_CPUTIME_ID) - m_frameCpuStart) / 1000.);
+    m_frameCpuMicros.add(micros(CLOCK_THREAD_CPUTIME_ID) - m_frameCpuStart);
     if (m_firstFrameMillis < 0.)
         m_firstFrameMillis = double(micros(CLOCK_MONOTONIC) - m_startMicros) / 1000.;
 }
@@ -52,22 +87,14 @@ std::vector<std::pair<std::string, std::string>> RunSummary::reports() const {
     return m_reports;
 }
 
-double RunSummary::percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.;
-    std::sort(values.begin(), values.end());
-    const double rank = std::ceil(p / 100. * double(values.size()));
-    const size_t index = rank < 1. ? 0 : std::min(values.size(), size_t(rank)) - 1;
-    return values[index];
-}
-
 std::string RunSummary::text(long long frames, int exitStatus) const {
     if (m_startFailed) return "start: failed\n";
     std::string text = "frames: " + std::to_string(frames) + "\n";
     if (m_firstFrameMillis >= 0.) {
         text += "start to first frame: " + millis(m_firstFrameMillis) + "\n";
-        text += "frame CPU median: " + millis(percentile(m_frameCpuMillis, 50.)) + " (of " +
-                std::to_string(m_frameCpuMillis.size()) + " drawn frames, main thread)\n";
-        text += "frame CPU p99: " + millis(percentile(m_frameCpuMillis, 99.)) + "\n";
+        text += "frame CPU median: " + millis(m_frameCpuMicros.percentile(50.) / 1000.) + " (of " +
+                std::to_string(m_frameCpuMicros.count()) + " drawn frames, main thread)\n";
+        text += "frame CPU p99: " + millis(m_frameCpuMicros.percentile(99.) / 1000.) + "\n";
     } else {
         text += "start to first frame: none was drawn\n";
     }
