@@ -28,9 +28,21 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-const std::string BUNDLE = KB_BUNDLE_DIR;
-const std::string DATA = BUNDLE + "/data_iphone";
-const std::string KEYS = BUNDLE + "/keys.txt";
+namespace {
+
+std::string setting(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+const std::string DATA = setting("KILNBROOK_TEST_DATA", KB_BUNDLE_DIR "/data_iphone");
+const std::string BUNDLE = fs::path(DATA).parent_path().string();
+const std::string KEYS = setting("KILNBROOK_TEST_KEY_FILE", KB_BUNDLE_DIR "/keys.txt");
+const std::string REPLAYS = setting("KILNBROOK_TEST_REPLAYS", KB_REPLAYS);
+const std::string SHOT = REPLAYS + "/win.txt";
+const std::string REFERENCES = setting("KILNBROOK_TEST_REFERENCES", KB_REFERENCES);
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,8 +86,14 @@ std::string newFolder(const std::string& name) {
 }
 
 Started start(const std::vector<std::string>& options, const std::vector<std::string>& variables) {
-    std::vector<std::string> args = options;
-    args.insert(args.begin(), KB_PROGRAM);
+    std::vector<std::string> argv = options;
+    argv.insert(argv.begin(), KB_PROGRAM);
+    return startProgram(argv, variables);
+}
+
+Started startProgram(const std::vector<std::string>& program,
+                     const std::vector<std::string>& variables, const std::string& folder) {
+    std::vector<std::string> args = program;
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
@@ -108,6 +126,7 @@ Started start(const std::vector<std::string>& options, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const int spawned =
         posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

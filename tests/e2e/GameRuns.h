@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs of the program on the data folder and key file that the data build put
-// beside it, and what they leave: logs, files and saves.
+// Runs of the program on the sample game, and what they leave: logs, files
+// and saves.
 
 #include <lua/LuaTable.h>
 
@@ -12,9 +12,20 @@
 
 namespace e2e {
 
-extern const std::string BUNDLE;
+// What the sample's checks play: the data folder and key file that the data
+// build put beside the program, the level's winning shot and the references of
+// its run, unless the environment names others (KILNBROOK_TEST_DATA, a folder
+// named data_iphone, KILNBROOK_TEST_KEY_FILE, KILNBROOK_TEST_REPLAYS and
+// KILNBROOK_TEST_REFERENCES), as the test of the shot workflow does for a copy.
 extern const std::string DATA;
+// The folder that holds DATA.
+extern const std::string BUNDLE;
 extern const std::string KEYS;
+// The shots that belong to the level: win.txt, the one the tests play.
+extern const std::string REPLAYS;
+extern const std::string SHOT;
+// What scripts/keep-shot.sh wrote from the shot's run.
+extern const std::string REFERENCES;
 
 std::string readText(const std::string& path);
 std::vector<unsigned char> readBytes(const std::string& path);
@@ -43,6 +54,11 @@ struct Started {
 };
 Started start(const std::vector<std::string>& options,
               const std::vector<std::string>& variables = {});
+// Another program (the first of argv), started as start does, in the folder
+// given (else the tests' own).
+Started startProgram(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& variables = {},
+                     const std::string& folder = "");
 // Reads the started program's output until it holds text; false when the
 // output ends or the guard's seconds pass first.
 bool waitForLog(Started& started, const std::string& text, int guardSeconds = 60);

@@ -1,27 +1,21 @@
 // The sample game played end to end by the program itself, headless with the
-// fixed time step and the replayed shot of data/sample/replays/win.txt, on
-// the data folder and key file that the data build put beside the program,
-// by either renderer.
+// fixed time step and the level's winning shot (win.txt) played to its end,
+// on the data folder and key file that the data build put beside the program
+// (or those the environment names: GameRuns.h), by either renderer.
 
+#include "Banner.h"
 #include "GameRuns.h"
+#include "SampleLevel.h"
+#include "Shots.h"
 
 #include "CipherKeys.h"
 #include "encrypt.h"
 
-#include <img/ImageReader.h>
-#include <io/ByteArrayInputStream.h>
-#include <io/FileInputStream.h>
-#include <lua/LuaDataReader.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +25,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <regex>
-#include <set>
 #include <sstream>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -46,41 +36,13 @@ using namespace e2e;
 
 namespace {
 
-// Frames of the winning run: the shot flies at frame 32, the last block
-// breaks near frame 160, and a second later the end banner shows its last
-// line too.
-const int FRAMES = 240;
-const int REFERENCE_FRAME = 200;
-const std::vector<int> COMPARED_FRAMES = {60, 120, REFERENCE_FRAME, FRAMES};
-// The sample level's blocks, all broken and none.
-const std::string CLEARED = "blocks destroyed: 8 of 8";
-const std::string UNTOUCHED = "blocks destroyed: 0 of 8";
-
 // A pixel differs from the reference when one of its channels is off by more
 // than 16; the frame matches when at most 0.1 % of its pixels (154 of 480 x
 // 320) differ, fewer than one missing line of text. When the game's look
-// changes on purpose, the failing test names the frame of its run that
-// becomes tests/e2e/reference/level1-frame200.png.
+// changes on purpose, scripts/keep-shot.sh writes the reference again from
+// the shot's run; the failing test names the frame of its own run.
 const int CHANNEL_TOLERANCE = 16;
 const double DIFFERING_SHARE = 0.001;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Picture readPNG(const std::string& path) {
-    lang::Ptr<io::InputStream> in = new io::FileInputStream(path);
-    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::FILEFORMAT_PNG);
-    Picture picture;
-    picture.width = reader->surfaceWidth();
-    picture.height = reader->surfaceHeight();
-    picture.rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
-    reader->readSurface(picture.rgba.data(), picture.width * 4, picture.width, picture.height,
-                        gr::SurfaceFormat::SURFACE_A8B8G8R8, nullptr, gr::SurfaceFormat());
-    return picture;
-}
 
 // The share of pixels with a channel off by more than the tolerance.
 double differingShare(const Picture& a, const Picture& b, int tolerance) {
@@ -94,18 +56,22 @@ double differingShare(const Picture& a, const Picture& b, int tolerance) {
     return double(differing) / double(a.rgba.size() / 4);
 }
 
-std::string shot(const std::string& folder, int frame) {
+// The file of a frame that --screenshot-frames wrote for --screenshot
+// folder/shot.png.
+std::string frameFile(const std::string& folder, long long frame) {
     return folder + "/shot-" + std::to_string(frame) + ".png";
 }
 
-const uint8_t* pixelAt(const Picture& picture, int x, int y) {
-    return &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+// Frames spread over a run, its last among them, and as --screenshot-frames
+// takes them.
+std::vector<long long> spreadOver(long long last) {
+    return {last / 4, last / 2, last * 3 / 4, last};
 }
 
-bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(pixel[c]) - int(colour[c])) > tolerance) return false;
-    return true;
+std::string listed(const std::vector<long long>& frames) {
+    std::string list;
+    for (long long frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
+    return list;
 }
 
 // The white of the font's letters, inside their dark outline.
@@ -138,83 +104,44 @@ std::string replayForSize(const std::string& replay, int width, int height) {
     return moved;
 }
 
-// The end banner across the middle of a frame: the rows of one colour from
-// the frame's left edge to its right, and the runs of those rows that hold
-// anything else, its lines (first and last row of each).
-struct Banner {
-    int top = 0, bottom = -1;
-    std::vector<std::pair<int, int>> lines;
-};
-
-Banner bannerOf(const Picture& picture) {
-    const int TOLERANCE = 8;
-    Banner banner;
-    const uint8_t* colour = pixelAt(picture, 0, picture.height / 2);
-    auto plain = [&](int x, int y) { return near(pixelAt(picture, x, y), colour, TOLERANCE); };
-    auto across = [&](int y) { return plain(0, y) && plain(picture.width - 1, y); };
-    banner.top = banner.bottom = picture.height / 2;
-    while (banner.top > 0 && across(banner.top - 1)) --banner.top;
-    while (banner.bottom + 1 < picture.height && across(banner.bottom + 1)) ++banner.bottom;
-    for (int y = banner.top; y <= banner.bottom; ++y) {
-        int x = 0;
-        while (x < picture.width && plain(x, y)) ++x;
-        if (x == picture.width) continue;
-        if (!banner.lines.empty() && banner.lines.back().second == y - 1)
-            banner.lines.back().second = y;
-        else
-            banner.lines.push_back({y, y});
-    }
-    return banner;
+// "blocks destroyed: N of N", with the level's N.
+std::string cleared(const Blocks& blocks) {
+    return "blocks destroyed: " + std::to_string(blocks.total) + " of " +
+           std::to_string(blocks.total);
 }
 
-// The given number of lines in the end banner, each no taller than the
-// font's 16 pixels (at the view's scale), with room above, below and between
-// them, and nothing else in the banner: the flight path is beneath it.
-void expectBanner(const std::string& frame, size_t lines, double scale) {
-    const Banner banner = bannerOf(readPNG(frame));
-    ASSERT_EQ(banner.lines.size(), lines)
-        << "rows " << banner.top << " to " << banner.bottom << " of " << frame;
-    const double room = 6 * scale, tallest = 16 * scale + 2;
-    EXPECT_GE(banner.lines.front().first - banner.top, room) << frame;
-    EXPECT_GE(banner.bottom - banner.lines.back().second, room) << frame;
-    for (size_t i = 0; i < lines; ++i) {
-        const auto& line = banner.lines[i];
-        EXPECT_LE(line.second - line.first + 1, tallest) << "line " << i + 1 << " of " << frame;
-        if (i > 0) {
-            EXPECT_GE(line.first - banner.lines[i - 1].second - 1, room)
-                << "above line " << i + 1 << " of " << frame;
-        }
-    }
-}
-
-// Two runs of the winning replay: what the first did, and that the second did
-// the same.
+// Two runs of the winning shot: what the first did, that it is the run the
+// references were kept from, and that the second did the same.
 TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
+    const Shot shot;
+    const std::vector<long long> compared = spreadOver(shot.lastFrame());
     std::string folders[2];
     GameRun runs[2];
-    std::string frames;
-    for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int i = 0; i < 2; ++i) {
         folders[i] = newFolder("win-" + std::to_string(i + 1));
         // The data folder, or the folder that holds it: the same game; every
         // log line of the first, the console's own choice of the second.
         // (--headless a second time changes nothing.)
         runs[i] = play({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
-                        "--key-file", KEYS, "--save", folders[i] + "/saves", "--frames",
-                        std::to_string(FRAMES), "--replay", KB_REPLAY, "--screenshot",
-                        folders[i] + "/shot.png", "--screenshot-frames", frames, "--summary",
-                        folders[i] + "/summary.txt"});
+                        "--key-file", KEYS, "--save", folders[i] + "/saves", "--replay", SHOT,
+                        "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
+                        listed(compared), "--summary", folders[i] + "/summary.txt"});
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
     }
     const GameRun& run = runs[0];
+    const std::string summary = readText(folders[0] + "/summary.txt");
+    const Blocks blocks = blocksIn(summary);
+    ASSERT_GT(blocks.total, 0) << summary;
+    const std::string allBroken = cleared(blocks);
     {
         SCOPED_TRACE("the log");
         for (const std::string& line : std::vector<std::string>{
-                 "Bundle root " KB_BUNDLE_DIR ", saves in ", "Loading materials...",
+                 "Bundle root " + BUNDLE + ", saves in ", "Loading materials...",
                  "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
                  "Removing physics objects...", "Loading level from file...",
-                 "Summary level: level1", "Summary blocks destroyed: 1 of 8", "Summary " + CLEARED,
-                 "Summary outcome: won, score "})
+                 "Summary level: level1",
+                 "Summary blocks destroyed: 1 of " + std::to_string(blocks.total),
+                 "Summary " + allBroken, "Summary outcome: won, score "})
             EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
         EXPECT_FALSE(run.logs("Unable to load lua file")) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
@@ -223,20 +150,20 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
     {
         SCOPED_TRACE("the console");
-        // INFO and above: the summary of the game, no debug line and no
-        // exception as it is made.
+        // INFO and above: the summary of the game, no debug line, no
+        // exception as it is made, and nothing to warn of.
         const GameRun& quiet = runs[1];
-        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: " + CLEARED + "\n")) << quiet.log;
+        EXPECT_TRUE(quiet.logs("[INFO] (Shell): Run summary: " + allBroken + "\n")) << quiet.log;
         EXPECT_FALSE(quiet.logs("[DEBUG]")) << quiet.log;
+        EXPECT_FALSE(quiet.logs("[WARNING]")) << quiet.log;
         EXPECT_FALSE(quiet.logs("Loading materials...")) << quiet.log;
         EXPECT_FALSE(quiet.logs("Created Throwable")) << quiet.log;
     }
     {
         SCOPED_TRACE("the summary");
-        const std::string summary = readText(folders[0] + "/summary.txt");
-        EXPECT_THAT(summary, HasSubstr("frames: 240\n"));
+        EXPECT_THAT(summary, HasSubstr("frames: " + std::to_string(shot.lastFrame()) + "\n"));
         EXPECT_THAT(summary, HasSubstr("level: level1\n"));
-        EXPECT_THAT(summary, HasSubstr(CLEARED + "\n"));
+        EXPECT_THAT(summary, HasSubstr(allBroken + "\n"));
         EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
         EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
         // The timings are reported, not judged: they depend on the machine.
@@ -270,10 +197,14 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         EXPECT_EQ(highscores.getNumber("level1"), std::stof(found[1].str()));
     }
     {
-        SCOPED_TRACE("the reference frame");
-        const std::string reference = KB_E2E_DATA "/level1-frame200.png";
-        const std::string actual = shot(folders[0], REFERENCE_FRAME);
-        ASSERT_TRUE(fs::exists(reference)) << "no reference; the frame of this run is " << actual;
+        SCOPED_TRACE("the references, kept from a run of the shot");
+        const std::string kept = "; scripts/keep-shot.sh " + SHOT + " writes it from the shot";
+        const std::string referenceSummary = REFERENCES + "/win-summary.txt";
+        ASSERT_TRUE(fs::exists(referenceSummary)) << "no " << referenceSummary << kept;
+        EXPECT_EQ(withoutTimings(summary), readText(referenceSummary)) << referenceSummary << kept;
+        const std::string reference = REFERENCES + "/win-last-frame.png";
+        const std::string actual = frameFile(folders[0], shot.lastFrame());
+        ASSERT_TRUE(fs::exists(reference)) << "no " << reference << kept;
         const Picture expected = readPNG(reference);
         const Picture picture = readPNG(actual);
         ASSERT_EQ(picture.width, expected.width);
@@ -281,19 +212,13 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         const double share = differingShare(picture, expected, CHANNEL_TOLERANCE);
         EXPECT_LE(share, DIFFERING_SHARE)
             << share * 100 << " % of the pixels are off by more than " << CHANNEL_TOLERANCE
-            << " in a channel; the frame of this run is " << actual;
-    }
-    {
-        SCOPED_TRACE("the end banner");
-        // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" and, a second after
-        // the win, "TAP TO PLAY AGAIN".
-        expectBanner(shot(folders[0], FRAMES), 4, 1.);
+            << " in a channel; the frame of this run is " << actual << kept;
     }
     {
         SCOPED_TRACE("the second run");
-        for (int frame : COMPARED_FRAMES) {
-            const Picture first = readPNG(shot(folders[0], frame));
-            const Picture second = readPNG(shot(folders[1], frame));
+        for (long long frame : compared) {
+            const Picture first = readPNG(frameFile(folders[0], frame));
+            const Picture second = readPNG(frameFile(folders[1], frame));
             EXPECT_TRUE(first.rgba == second.rgba) << "frame " << frame;
         }
         EXPECT_EQ(readText(folders[0] + "/saves/highscores.lua"),
@@ -301,96 +226,152 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
-// Two shots, a little apart, that clear the level: the tower topples and
-// breaks over many hits, so that a second after the stone is let go some of
-// its blocks are broken and some not yet, and the score follows the hits.
-const char* const ANOTHER_WIN = "20 down 80 200\n24 move 56 207\n28 move 32 214\n32 up 32 214\n";
+// The shot's run, a frame of each tenth of a second of it written: the log
+// tells in which tenth each block broke, and the frames show the score at the
+// top left. The tower breaks over many hits as it falls, not at once; the
+// score rises with every break, and with the stone's hits that break nothing.
+const int TENTH = 6;
 
-TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
-    std::set<std::string> scores;
-    for (const std::string& replay : {readText(KB_REPLAY), std::string(ANOTHER_WIN)}) {
-        const std::string folder = newFolder("shot-" + std::to_string(scores.size() + 1));
-        std::ofstream(folder + "/replay.txt") << replay;
-        const GameRun falling =
-            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves-1", "--frames",
-                  "92", "--replay", folder + "/replay.txt", "--summary", folder + "/falling.txt"});
-        ASSERT_EQ(falling.status, 0) << falling.log;
-        const std::string summary = readText(folder + "/falling.txt");
-        std::smatch found;
-        ASSERT_TRUE(
-            std::regex_search(summary, found, std::regex("blocks destroyed: ([0-9]+) of ([0-9]+)")))
-            << summary;
-        EXPECT_GT(std::stoi(found[1].str()), 0) << summary;
-        EXPECT_LT(std::stoi(found[1].str()), std::stoi(found[2].str())) << summary;
-        const GameRun won =
-            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves-2", "--frames",
-                  std::to_string(FRAMES), "--replay", folder + "/replay.txt"});
-        ASSERT_EQ(won.status, 0) << won.log;
-        ASSERT_TRUE(std::regex_search(won.log, found, std::regex("outcome: won, score ([0-9]+)")))
-            << won.log;
-        scores.insert(found[1].str());
-    }
-    EXPECT_EQ(scores.size(), 2u);
+// The pixels of the score's line at the top left, the letters' white alone.
+std::vector<bool> scoreShown(const Picture& picture) {
+    std::vector<bool> shown;
+    for (int y = 2; y < 24; ++y)
+        for (int x = 0; x < picture.width / 2; ++x) shown.push_back(ink(pixelAt(picture, x, y)));
+    return shown;
 }
 
-// The winning shot, then a tap on "TAP TO PLAY AGAIN" more than a second
-// after the last frame the shot may win by, as quick as a touchpad's, its
-// press and release before one frame: the summary is of the second attempt,
-// which the run ends in.
-TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
-    const std::string folder = newFolder("again");
-    const int tap = FRAMES + 70;
-    std::ofstream(folder + "/again.txt") << readText(KB_REPLAY) << tap << " down 240 160\n"
-                                         << tap << " up 240 160\n";
-    const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
-                              "--frames", std::to_string(tap + 30), "--replay",
-                              folder + "/again.txt", "--summary", folder + "/summary.txt"});
+TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
+    const Shot shot;
+    std::vector<long long> frames;
+    for (long long frame = TENTH; frame < shot.lastFrame(); frame += TENTH) frames.push_back(frame);
+    frames.push_back(shot.lastFrame());
+    const std::string folder = newFolder("tenths");
+    const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
+                              folder + "/saves", "--replay", SHOT, "--screenshot",
+                              folder + "/shot.png", "--screenshot-frames", listed(frames)});
     ASSERT_EQ(run.status, 0) << run.log;
+    const Blocks blocks = blocksIn(run.log);
+    ASSERT_EQ(blocks.destroyed, blocks.total) << run.log;
+    ASSERT_GT(blocks.total, 0) << run.log;
+
+    // The blocks that broke in each tenth: after the frame written last.
+    std::map<size_t, int> broken;
+    size_t tenth = 0;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("] (Shell): Screenshot of frame ") != std::string::npos) ++tenth;
+        if (line.find("Summary blocks destroyed: ") != std::string::npos &&
+            blocksIn(line).destroyed > 0)
+            ++broken[tenth];
+    }
+    const std::string when = "blocks broken in the tenths " + [&] {
+        std::string list;
+        for (const auto& [at, count] : broken)
+            list += std::to_string(count) + " by frame " + std::to_string(frames[at]) + ", ";
+        return list;
+    }();
+    ASSERT_FALSE(broken.empty()) << run.log;
+    EXPECT_LT(broken.begin()->second, blocks.total) << when;
+    EXPECT_GE(broken.size(), size_t(std::min(blocks.total, 3))) << when;
+
+    // Tenths in which the score changed, with a break and without one.
+    size_t withBreaks = 0, withHitsAlone = 0;
+    std::vector<bool> before = scoreShown(readPNG(frameFile(folder, frames[0])));
+    for (size_t at = 1; at < frames.size(); ++at) {
+        const std::vector<bool> shown = scoreShown(readPNG(frameFile(folder, frames[at])));
+        const bool changed = shown != before;
+        before = shown;
+        if (broken.count(at)) {
+            EXPECT_TRUE(changed) << "the score stays as blocks break by frame " << frames[at];
+            withBreaks += changed;
+        } else {
+            withHitsAlone += changed;
+        }
+    }
+    EXPECT_EQ(withBreaks, broken.size()) << when;
+    EXPECT_GT(withHitsAlone, 0u) << "the score rises only as blocks break; " << when;
+}
+
+// The winning shot, then a tap a little over a second after its last frame,
+// when the end banner shows all of its lines, "TAP TO PLAY AGAIN" the last; as
+// quick as a touchpad's, its press and release before one frame, the tap plays
+// again: the summary is of the second attempt, which the run ends in.
+TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
+    const Shot shot;
+    const std::string folder = newFolder("again");
+    const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
+    std::ofstream(folder + "/again.txt") << shot.playedOn(tap + 30, tapAt(tap, 240, 160));
+    const GameRun run =
+        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
+              folder + "/again.txt", "--screenshot", folder + "/banner.png", "--screenshot-frames",
+              std::to_string(tap - 1), "--summary", folder + "/summary.txt"});
+    ASSERT_EQ(run.status, 0) << run.log;
+    // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" and "TAP TO PLAY AGAIN".
+    expectBanner(folder + "/banner.png", 4, 1.);
     const std::string summary = readText(folder + "/summary.txt");
-    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\n" + UNTOUCHED + "\n"));
+    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of "));
     EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
     EXPECT_TRUE(run.logs("Run summary: attempt: 2\n")) << run.log;
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
 }
 
-// Three missed shots, each taken a moment after the one before has ended:
-// one that falls short and rolls on, ever slower, to rest (slower than a
-// unit, 20 pixels, a second) about 2.2 s after it is let go, and two that fly
+// The level's shots all missed, fired away from wherever its blocks are, each
+// taken a moment after the one before has ended. The first, pulled a little
+// to the right and down, flies up and to the left, lands near the sling and
+// rolls on, ever slower, to rest (slower than a unit, 20 pixels, a second)
+// about 1.2 s after it is let go; the others, pulled right all the way, fly
 // off the left of the screen. A shot ends a second after its stone came to
 // rest or left the screen, not seconds later when it sleeps, so that each
 // next shot is taken and the last ends the level in "OUT OF SHOTS", whose
 // banner's lines have room, the screen's size whatever it is.
-const char* const MISSES = R"(20 down 80 200
-24 move 75 190
-28 move 70 180
-32 up 70 180
-250 down 80 200
-254 move 100 200
-258 move 120 200
-262 up 120 200
-370 down 80 200
-374 move 100 200
-378 move 120 200
-382 up 120 200
-)";
-// "TAP TO PLAY AGAIN" shows a second after the outcome, near frame 525.
-const int MISSES_FRAMES = 540;
+std::string missesOf(const SampleLevel& level) {
+    auto pull = [&](long long frame, int dx, int dy) {
+        std::string lines;
+        const struct {
+            int after;
+            const char* kind;
+            int x, y;
+        } steps[] = {{0, "down", 0, 0},
+                     {4, "move", dx / 2, dy / 2},
+                     {8, "move", dx, dy},
+                     {12, "up", dx, dy}};
+        for (const auto& s : steps)
+            lines += std::to_string(frame + s.after) + " " + s.kind + " " +
+                     std::to_string(level.slingX + s.x) + " " + std::to_string(level.slingY + s.y) +
+                     "\n";
+        return lines;
+    };
+    std::string replay = pull(20, 3, 12);
+    // Each shot's end comes near frame 161 and 79 frames after a full pull's
+    // release; "TAP TO PLAY AGAIN" shows a second after the outcome.
+    long long outcome = 161;
+    for (int shot = 2; shot <= level.shots; ++shot) {
+        const long long frame = 180 + 110 * (shot - 2);
+        replay += pull(frame, 48, 0);
+        outcome = frame + 12 + 79;
+    }
+    return replay + std::to_string(outcome + 80) + " end\n";
+}
 
 TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
+    const SampleLevel level = readSampleLevel();
+    ASSERT_EQ(level.problem, "");
     for (const auto& size : {std::make_pair(480, 320), std::make_pair(1024, 768)}) {
         const std::string name =
             "misses-" + std::to_string(size.first) + "x" + std::to_string(size.second);
         SCOPED_TRACE(name);
         const std::string folder = newFolder(name);
-        std::ofstream(folder + "/misses.txt") << replayForSize(MISSES, size.first, size.second);
+        std::ofstream(folder + "/misses.txt")
+            << replayForSize(missesOf(level), size.first, size.second);
         const GameRun run =
             play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--size",
-                  std::to_string(size.first) + "x" + std::to_string(size.second), "--frames",
-                  std::to_string(MISSES_FRAMES), "--replay", folder + "/misses.txt", "--screenshot",
-                  folder + "/shot.png", "--summary", folder + "/summary.txt"});
+                  std::to_string(size.first) + "x" + std::to_string(size.second), "--replay",
+                  folder + "/misses.txt", "--screenshot", folder + "/shot.png", "--summary",
+                  folder + "/summary.txt"});
         ASSERT_EQ(run.status, 0) << run.log;
         const std::string summary = readText(folder + "/summary.txt");
-        EXPECT_THAT(summary, HasSubstr(UNTOUCHED + "\noutcome: lost, score 0\n"));
+        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 0 of "));
+        EXPECT_THAT(summary, HasSubstr("\noutcome: lost, score 0\n"));
         // "OUT OF SHOTS", the score and "TAP TO PLAY AGAIN".
         expectBanner(folder + "/shot.png", 3, viewScale(size.first, size.second));
     }
@@ -402,59 +383,64 @@ TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
 // into one of its steps (up to 9 levels of red and blue).
 const int RENDERER_TOLERANCE = 9;
 
-// The winning replay drawn by each renderer, chosen on the command line over
+// The winning shot drawn by each renderer, chosen on the command line over
 // the game's own list (OpenGL ES 1.1 alone): the same game, the same frames.
 TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
+    const Shot shot;
+    const std::vector<long long> compared = spreadOver(shot.lastFrame());
     std::string folders[2];
     GameRun runs[2];
-    std::string frames;
-    for (int frame : COMPARED_FRAMES) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     for (int renderer : {0, 1}) {
         folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
         runs[renderer] =
             play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
-                  KEYS, "--save", folders[renderer] + "/saves", "--frames", std::to_string(FRAMES),
-                  "--replay", KB_REPLAY, "--screenshot", folders[renderer] + "/shot.png",
-                  "--screenshot-frames", frames});
+                  KEYS, "--save", folders[renderer] + "/saves", "--replay", SHOT, "--screenshot",
+                  folders[renderer] + "/shot.png", "--screenshot-frames", listed(compared)});
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
-        EXPECT_TRUE(run.logs("Summary " + CLEARED)) << run.log;
+        const Blocks blocks = blocksIn(run.log);
+        EXPECT_EQ(blocks.destroyed, blocks.total) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
     }
     std::smatch es1, es2;
     ASSERT_TRUE(std::regex_search(runs[0].log, es1, std::regex("outcome: won, score ([0-9]+)")));
     ASSERT_TRUE(std::regex_search(runs[1].log, es2, std::regex("outcome: won, score ([0-9]+)")));
     EXPECT_EQ(es1[1].str(), es2[1].str());
-    for (int frame : COMPARED_FRAMES) {
-        const Picture first = readPNG(shot(folders[0], frame));
-        const Picture second = readPNG(shot(folders[1], frame));
+    for (long long frame : compared) {
+        const Picture first = readPNG(frameFile(folders[0], frame));
+        const Picture second = readPNG(frameFile(folders[1], frame));
         ASSERT_EQ(first.rgba.size(), second.rgba.size()) << "frame " << frame;
         EXPECT_EQ(differingShare(first, second, RENDERER_TOLERANCE), 0.)
-            << "frame " << frame << " of OpenGL ES 2.0 (" << shot(folders[1], frame)
-            << ") differs from OpenGL ES 1.1's (" << shot(folders[0], frame) << ") by more than "
-            << RENDERER_TOLERANCE << " in a channel";
+            << "frame " << frame << " of OpenGL ES 2.0 (" << frameFile(folders[1], frame)
+            << ") differs from OpenGL ES 1.1's (" << frameFile(folders[0], frame)
+            << ") by more than " << RENDERER_TOLERANCE << " in a channel";
     }
 }
 
 // The game's mixed sound of a headless run, as the program records it in
-// step with the frames: 16-bit stereo at 44100 Hz.
+// step with the frames, the frames' own steps: 16-bit stereo at 44100 Hz.
 struct Recording {
     std::vector<int16_t> samples;  // left and right in turn
     std::string problem;           // empty when the file is such a WAV file
+    // The run's clock at the end of each frame, in microseconds (Shot::clock).
+    std::vector<std::int64_t> clock;
 
     static const int RATE = 44100;
-    static const int FRAME = RATE / 60;  // samples of a channel per frame
 
+    // Where the frame's sound ends, in samples of both channels.
+    size_t endOf(long long frame) const {
+        return size_t(clock[size_t(frame)] * RATE / 1000000) * 2;
+    }
     // The root mean square of frames first to last (1 the first), full scale 1.
-    double rms(int first, int last) const {
-        const size_t begin = size_t(first - 1) * FRAME * 2;
-        const size_t end = std::min(samples.size(), size_t(last) * FRAME * 2);
+    double rms(long long first, long long last) const {
+        const size_t begin = endOf(first - 1);
+        const size_t end = std::min(samples.size(), endOf(last));
         double sum = 0;
         for (size_t i = begin; i < end; ++i) sum += double(samples[i]) * samples[i];
         return end > begin ? std::sqrt(sum / double(end - begin)) / 32768. : 0.;
     }
-    bool silent(int first, int last) const { return rms(first, last) == 0.; }
+    bool silent(long long first, long long last) const { return rms(first, last) == 0.; }
     // The samples at full scale: the mixer's 32767 and -32768 are recorded as
     // 32766 and -32767 (OpenAL's 1 is 32768, the recording's 32767).
     int atFullScale() const {
@@ -522,42 +508,26 @@ void writeSettings(const std::string& path, const std::string& text) {
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
 }
 
-// The sounds of a winning shot, in frames from its release: the whoosh lasts
+// The sounds of a winning shot, in frames from a release: the whoosh lasts
 // 0.42 s, then the blocks break. A sound is mixed when the output's queue of
 // about 0.28 s is next refilled, so it is heard up to 17 frames after its
-// frame; before the first touch nothing plays. Every sound has faded a while
-// before the run's last frame.
+// frame; before the first touch nothing plays. Played on until the level has
+// settled, every sound has faded a while before the run's last frame.
 const int LAUNCH_FRAMES = 43, QUIET_AT_THE_END = 10;
 // The levels the sounds keep, at full scale 1: the whoosh (60 % volume) with
 // the creak of the sling before it, and the cracks (80 %) with the knocks.
 const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
 
-// The frames of a replay's first event and of its first release.
-struct Shot {
-    int touched = 0;
-    int released = 0;
-};
-
-Shot readShot(const std::string& path) {
-    Shot shot;
-    std::istringstream lines(readText(path));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        int frame = 0;
-        std::string kind;
-        if (!(words >> frame >> kind)) continue;
-        if (!shot.touched) shot.touched = frame;
-        if (!shot.released && kind == "up") shot.released = frame;
-    }
-    return shot;
-}
-
-// The sample game starts with sound on, and the winning shot is heard; a
-// player's saved choice of no sound wins, and that run is silent. The
-// recording follows the headless clock, so both runs sound the same each time.
+// The sample game starts with sound on, and the winning shot is heard: a
+// launch after one of its releases (not every touch is a pull), and the
+// blocks breaking after it; a player's saved choice of no sound wins, and that
+// run is silent. The recording follows the headless clock, so both runs sound
+// the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
-    const Shot shot = readShot(KB_REPLAY);
-    ASSERT_GT(shot.released, 0) << KB_REPLAY;
+    const Shot shot;
+    const std::vector<long long> touches = shot.touches(), releases = shot.releases();
+    ASSERT_FALSE(releases.empty()) << SHOT;
+    const long long last = shot.settledFrame();
     struct {
         const char* what;
         const char* savedSettings;  // null: a first start
@@ -569,29 +539,39 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         const std::string folder = newFolder(std::string("sound-") + c.what);
         fs::create_directories(folder + "/saves");
         if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
-        const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
-                                  folder + "/saves", "--frames", std::to_string(FRAMES), "--replay",
-                                  KB_REPLAY, "--record-audio", folder + "/sound.wav"});
+        std::ofstream(folder + "/settled.txt") << shot.playedOn(last);
+        const GameRun run =
+            play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
+                  "--replay", folder + "/settled.txt", "--record-audio", folder + "/sound.wav"});
         ASSERT_EQ(run.status, 0) << run.log;
-        EXPECT_TRUE(run.logs("Summary " + CLEARED)) << run.log;
+        const Blocks blocks = blocksIn(run.log);
+        EXPECT_EQ(blocks.destroyed, blocks.total) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
-        const Recording sound = readRecording(folder + "/sound.wav");
+        Recording sound = readRecording(folder + "/sound.wav");
         ASSERT_EQ(sound.problem, "");
-        // The frames' time, 1/60 s each, to the microsecond.
-        EXPECT_GE(sound.samples.size() / 2, size_t(FRAMES * Recording::FRAME));
-        EXPECT_LT(sound.samples.size() / 2, size_t((FRAMES + 1) * Recording::FRAME));
-        EXPECT_TRUE(sound.silent(1, shot.touched)) << sound.rms(1, shot.touched);
+        sound.clock = shot.clock(last);
+        // The frames' time, at their own steps, to the sample.
+        EXPECT_EQ(sound.samples.size(), sound.endOf(last));
+        EXPECT_TRUE(sound.silent(1, touches.front())) << sound.rms(1, touches.front());
         if (c.audible) {
-            const int launched = shot.released + LAUNCH_FRAMES;
-            int last = FRAMES;
-            while (last > 0 && sound.silent(last, last)) --last;
-            EXPECT_GE(sound.rms(shot.released, launched), LAUNCH_LEVEL);
-            EXPECT_GE(sound.rms(launched, last), BREAKS_LEVEL) << "to frame " << last;
-            EXPECT_LE(last, FRAMES - QUIET_AT_THE_END) << "sounds go on to the end of the run";
+            long long lastHeard = last;
+            while (lastHeard > 0 && sound.silent(lastHeard, lastHeard)) --lastHeard;
+            // A launch after one of the releases (not every touch is a pull),
+            // and after the first the blocks breaking: the loudest stretch.
+            long long launched = 0;
+            for (long long release : releases)
+                if (!launched && sound.rms(release, release + LAUNCH_FRAMES) >= LAUNCH_LEVEL)
+                    launched = release + LAUNCH_FRAMES;
+            ASSERT_GT(launched, 0) << "no launch is heard after a release";
+            double breaks = 0.;
+            for (long long frame = launched; frame + LAUNCH_FRAMES <= lastHeard; ++frame)
+                breaks = std::max(breaks, sound.rms(frame, frame + LAUNCH_FRAMES));
+            EXPECT_GE(breaks, BREAKS_LEVEL) << "the loudest stretch after frame " << launched;
+            EXPECT_LE(lastHeard, last - QUIET_AT_THE_END) << "sounds go on to the end of the run";
             // The loud moments are limited, not clipped.
             EXPECT_EQ(sound.atFullScale(), 0);
         } else {
-            EXPECT_TRUE(sound.silent(1, FRAMES)) << sound.rms(1, FRAMES);
+            EXPECT_TRUE(sound.silent(1, last)) << sound.rms(1, last);
         }
         // The choice, made or not, is kept.
         lua::LuaState state;
@@ -650,9 +630,9 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     const std::string config = newFolder("user") + "/config";
     const std::string saves = newFolder("user-saves");
     const std::string variable = "XDG_CONFIG_HOME=" + config;
-    const GameRun first = finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves,
-                                        "--frames", std::to_string(FRAMES), "--replay", KB_REPLAY},
-                                       {variable}));
+    const GameRun first =
+        finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves, "--replay", SHOT},
+                     {variable}));
     ASSERT_EQ(first.status, 0) << first.log;
     std::smatch found;
     ASSERT_TRUE(std::regex_search(first.log, found, std::regex("outcome: won, score ([0-9]+)")));
@@ -884,7 +864,7 @@ TEST(SampleGameBadInput, AFaultyDataFolderStopsTheStartNamingTheFileAndWhy) {
         SCOPED_TRACE(c.what);
         const std::string saves = newFolder("bad-saves");
         const GameRun run = play({"--verbose", "--data", c.data, "--key-file", c.keys, "--save",
-                                  saves, "--frames", "5", "--replay", KB_REPLAY});
+                                  saves, "--frames", "5", "--replay", SHOT});
         EXPECT_EQ(run.status, 1) << run.log;
         EXPECT_TRUE(run.logs("[ERROR] (Shell): " + c.message)) << run.log;
         // Never a half-loaded level.

@@ -4,6 +4,9 @@
 // saves written, and the end of the run says which it was.
 
 #include "GameRuns.h"
+#include "GameWindow.h"
+#include "SampleLevel.h"
+#include "Shots.h"
 
 #include "../framework/Xvfb.h"
 
@@ -11,19 +14,14 @@
 #include <lua/LuaTable.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,37 +29,6 @@ namespace fs = std::filesystem;
 using namespace e2e;
 
 namespace {
-
-// The windows shown on the server's screen (no window manager runs, so the
-// program's windows are children of the root), once there are at least as
-// many as asked for; fewer after the guard's time.
-std::vector<Window> shownWindows(Display* display, size_t wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<Window> shown;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        shown.clear();
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    shown.push_back(children[i]);
-            }
-            XFree(children);
-        }
-        if (shown.size() >= wanted) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return shown;
-}
-
-// The first window shown, or 0 after the guard's time.
-Window shownWindow(Display* display) {
-    const std::vector<Window> shown = shownWindows(display, 1);
-    return shown.empty() ? 0 : shown.front();
-}
 
 struct Loss {
     const char* what;
@@ -71,20 +38,6 @@ struct Loss {
     bool stopServer;
     const char* message;
 };
-
-// As a window manager asks a window to close.
-void askToClose(Display* display, Window window) {
-    XEvent event;
-    std::memset(&event, 0, sizeof(event));
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-}
 
 TEST(SampleGameWindow, ALostWindowOrDisplayEndsTheRunAsAClose) {
     const Loss losses[] = {
@@ -192,21 +145,6 @@ TEST(SampleGameWindow, ADisplayWithoutAServerIsNamedWithTheReason) {
     EXPECT_FALSE(run.logs("offscreen")) << run.log;
 }
 
-}  // namespace
-
-namespace {
-
-// The summary without the timings, which depend on the machine.
-std::string withoutTimings(const std::string& summary) {
-    std::istringstream lines(summary);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, 20, "start to first frame") != 0 &&
-            line.compare(0, 9, "frame CPU") != 0)
-            kept += line + "\n";
-    return kept;
-}
-
 // A shot played by hand in the window, with the recorder on, replays headless
 // to the same summary and the same frame: the pointer moves and the button
 // comes through the X server (XTest), and the window's frames follow the
@@ -217,8 +155,9 @@ TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndF
     if (!server.start("", &why)) GTEST_SKIP() << "Xvfb could not start: " << why;
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    ASSERT_TRUE(hasXTest(display));
+    const SampleLevel level = readSampleLevel();
+    ASSERT_EQ(level.problem, "");
     const std::string folder = newFolder("recorded-shot");
     const std::string replay = folder + "/shot.txt";
     const std::string frame = "240";
@@ -231,21 +170,9 @@ TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndF
     ASSERT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
     const Window window = shownWindow(display);
     ASSERT_NE(window, 0u) << started.log;
-    // The window is as large as the view: its pixels are the view's.
-    int left = 0, top = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
-    auto moveTo = [&](int x, int y) {
-        XTestFakeMotionEvent(display, -1, left + x, top + y, 0);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    };
-    // The character on its sling, pulled back and let go.
-    moveTo(80, 200);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    for (int step = 1; step <= 4; ++step) moveTo(80 - 11 * step, 200 + 5 * step);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
+    // The window is as large as the view: its pixels are the view's. The
+    // character on its sling, pulled back and let go.
+    Pointer(display, window).pull(level.slingX, level.slingY, level.slingX - 44, level.slingY + 20);
     EXPECT_TRUE(waitForLog(started, "Screenshot of frame " + frame + " written")) << started.log;
     askToClose(display, window);
     XCloseDisplay(display);
@@ -253,7 +180,8 @@ TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndF
     ASSERT_EQ(windowed.status, 0) << windowed.log;
     EXPECT_FALSE(windowed.logs("does not repeat the run exactly")) << windowed.log;
     const std::string recorded = readText(replay);
-    EXPECT_THAT(recorded, ::testing::HasSubstr(" down 80 200\n"));
+    EXPECT_THAT(recorded, ::testing::HasSubstr(" down " + std::to_string(level.slingX) + " " +
+                                               std::to_string(level.slingY) + "\n"));
     EXPECT_THAT(recorded, ::testing::HasSubstr(" step "));
 
     const GameRun replayed =

@@ -3,6 +3,7 @@
 
 #include "Banner.h"
 #include "GameRuns.h"
+#include "Shots.h"
 
 #include "CipherKeys.h"
 #include "encrypt.h"
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,48 +30,6 @@ using ::testing::HasSubstr;
 using namespace e2e;
 
 namespace {
-
-// A headless run of a replay without an end line goes on for this many
-// frames after the last one it names: the level has settled, and the end
-// banner shows all of its lines.
-const int SETTLE_FRAMES = 600;
-// The tap comes this many frames before the shot's last one, so that the run
-// plays on into the next attempt.
-const int TAP_BEFORE_THE_END = 30;
-
-// The shot, with a tap on the screen before its end, which it keeps (made a
-// line of its own where the shot has none); the frame of the tap.
-std::string withTapBeforeItsEnd(const std::string& shot, int& tap) {
-    std::vector<std::pair<long long, std::string>> lines;
-    long long end = 0, last = 0;
-    std::istringstream in(shot);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        long long frame = 0;
-        std::string kind;
-        if (!(words >> frame >> kind)) frame = last;
-        if (kind == "end") {
-            end = frame;
-            continue;
-        }
-        last = frame;
-        lines.push_back({frame, line});
-    }
-    if (end == 0) end = last + SETTLE_FRAMES + 1;
-    tap = int(end - 1) - TAP_BEFORE_THE_END;
-    std::string replay;
-    bool tapped = false;
-    auto addTap = [&] {
-        replay += std::to_string(tap) + " down 240 160\n" + std::to_string(tap) + " up 240 160\n";
-        tapped = true;
-    };
-    for (const auto& line : lines) {
-        if (!tapped && line.first > tap) addTap();
-        replay += line.second + "\n";
-    }
-    if (!tapped) addTap();
-    return replay + std::to_string(end) + " end\n";
-}
 
 // A file made immutable for as long as this lives: even root may not replace
 // it. Not every file system has the attribute, and only a privileged user
@@ -129,8 +87,9 @@ TEST(SampleGameSaves, ABestScoreThatCannotBeSavedIsToldAndTheGamePlaysOn) {
                         std::vector<unsigned char>(best.begin(), best.end()), sealed));
     std::ofstream(highscores, std::ios::binary)
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
-    int tap = 0;
-    std::ofstream(folder + "/replay.txt") << withTapBeforeItsEnd(readText(KB_REPLAY), tap);
+    const Shot shot;
+    const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
+    std::ofstream(folder + "/replay.txt") << shot.playedOn(tap + 30, tapAt(tap, 240, 160));
 
     const Immutable kept(highscores);
     if (!kept.problem.empty()) GTEST_SKIP() << highscores << ": " << kept.problem;
