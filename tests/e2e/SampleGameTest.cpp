@@ -584,9 +584,9 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
 }
 
 // A sound device that cannot be opened, as on a machine without a sound card:
-// the game's own error says so, and what the sound libraries print themselves
+// the game's own warning says so, and what the sound libraries print themselves
 // stays off the console, shown among the DEBUG lines of --verbose.
-TEST(SampleGameSound, WithoutADeviceOnlyTheGamesErrorShows) {
+TEST(SampleGameSound, WithoutADeviceOnlyTheGamesWarningShows) {
     const std::string folder = newFolder("no-sound-device");
     const std::string config = folder + "/alsoft.conf";
     std::ofstream(config) << "[alsa]\ndevice = kb_no_such_device\n";
