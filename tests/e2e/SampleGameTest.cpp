@@ -5,7 +5,6 @@
 
 #include "Banner.h"
 #include "GameRuns.h"
-#include "SampleLevel.h"
 #include "Shots.h"
 
 #include "CipherKeys.h"
@@ -315,16 +314,41 @@ TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
 }
 
-// The level's shots all missed, fired away from wherever its blocks are, each
-// taken a moment after the one before has ended. The first, pulled a little
-// to the right and down, flies up and to the left, lands near the sling and
-// rolls on, ever slower, to rest (slower than a unit, 20 pixels, a second)
-// about 1.2 s after it is let go; the others, pulled right all the way, fly
-// off the left of the screen. A shot ends a second after its stone came to
-// rest or left the screen, not seconds later when it sleeps, so that each
-// next shot is taken and the last ends the level in "OUT OF SHOTS", whose
-// banner's lines have room, the screen's size whatever it is.
-std::string missesOf(const SampleLevel& level) {
+// A bundle of the built data with one change.
+std::string copyData(const std::string& name) {
+    const std::string folder = newFolder(name);
+    fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
+    return folder + "/data_iphone";
+}
+
+// A level of the test's own, so that no change to the sample level (a tower
+// that settles for a while, a block in the stones' way) moves the misses'
+// timing: the sample level's sling, view and shots, and one crate at rest on
+// the ground at the right of the view, away from every shot.
+const char* const MISSES_LEVEL = R"(filename = "level1.lua"
+theme = "meadow"
+shots = 3
+sling = { x = 4.0, y = -3.0 }
+character = "HERO"
+view = { x = 0, y = -260 }
+world = {
+    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
+    { name = "crate", definition = "WOOD_BOX", x = 22.9, y = -0.7 },
+}
+)";
+// Where the character waits on that level's sling, in pixels of the view.
+const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
+
+// The level's shots all missed, each taken a moment after the one before has
+// ended. The first, pulled a little to the right and down, flies up and to
+// the left, lands near the sling and rolls on, ever slower, to rest (slower
+// than a unit, 20 pixels, a second) about 1.2 s after it is let go; the
+// others, pulled right all the way, fly off the left of the screen. A shot
+// ends a second after its stone came to rest or left the screen, not seconds
+// later when it sleeps, so that each next shot is taken and the last ends the
+// level in "OUT OF SHOTS", whose banner's lines have room, the screen's size
+// whatever it is.
+std::string misses() {
     auto pull = [&](long long frame, int dx, int dy) {
         std::string lines;
         const struct {
@@ -337,15 +361,15 @@ std::string missesOf(const SampleLevel& level) {
                      {12, "up", dx, dy}};
         for (const auto& s : steps)
             lines += std::to_string(frame + s.after) + " " + s.kind + " " +
-                     std::to_string(level.slingX + s.x) + " " + std::to_string(level.slingY + s.y) +
-                     "\n";
+                     std::to_string(MISSES_SLING_X + s.x) + " " +
+                     std::to_string(MISSES_SLING_Y + s.y) + "\n";
         return lines;
     };
     std::string replay = pull(20, 3, 12);
     // Each shot's end comes near frame 161 and 79 frames after a full pull's
     // release; "TAP TO PLAY AGAIN" shows a second after the outcome.
     long long outcome = 161;
-    for (int shot = 2; shot <= level.shots; ++shot) {
+    for (int shot = 2; shot <= 3; ++shot) {
         const long long frame = 180 + 110 * (shot - 2);
         replay += pull(frame, 48, 0);
         outcome = frame + 12 + 79;
@@ -354,24 +378,25 @@ std::string missesOf(const SampleLevel& level) {
 }
 
 TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
-    const SampleLevel level = readSampleLevel();
-    ASSERT_EQ(level.problem, "");
+    const std::string data = copyData("misses-level");
+    const std::string level = newFolder("misses-level") + "/level1.lua";
+    std::ofstream(level) << MISSES_LEVEL;
+    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/levels/level1.lua", level}),
+              0);
     for (const auto& size : {std::make_pair(480, 320), std::make_pair(1024, 768)}) {
         const std::string name =
             "misses-" + std::to_string(size.first) + "x" + std::to_string(size.second);
         SCOPED_TRACE(name);
         const std::string folder = newFolder(name);
-        std::ofstream(folder + "/misses.txt")
-            << replayForSize(missesOf(level), size.first, size.second);
+        std::ofstream(folder + "/misses.txt") << replayForSize(misses(), size.first, size.second);
         const GameRun run =
-            play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--size",
+            play({"--data", data, "--key-file", KEYS, "--save", folder + "/saves", "--size",
                   std::to_string(size.first) + "x" + std::to_string(size.second), "--replay",
                   folder + "/misses.txt", "--screenshot", folder + "/shot.png", "--summary",
                   folder + "/summary.txt"});
         ASSERT_EQ(run.status, 0) << run.log;
         const std::string summary = readText(folder + "/summary.txt");
-        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 0 of "));
-        EXPECT_THAT(summary, HasSubstr("\noutcome: lost, score 0\n"));
+        EXPECT_THAT(summary, HasSubstr("blocks destroyed: 0 of 1\noutcome: lost, score 0\n"));
         // "OUT OF SHOTS", the score and "TAP TO PLAY AGAIN".
         expectBanner(folder + "/shot.png", 3, viewScale(size.first, size.second));
     }
@@ -681,13 +706,6 @@ TEST(SampleGameSaves, ASaveThatIsMissingOrEmptyIsNamedSo) {
     EXPECT_EQ(why, "there is no save " + folder + "/highscores.lua: the game has not written it");
     EXPECT_FALSE(readSave(folder + "/empty.lua", table, &why));
     EXPECT_EQ(why, "the save " + folder + "/empty.lua is empty");
-}
-
-// A bundle of the built data with one change.
-std::string copyData(const std::string& name) {
-    const std::string folder = newFolder(name);
-    fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
-    return folder + "/data_iphone";
 }
 
 // The columns where a tile of a layer meets the next one and its edge shows:

@@ -47,6 +47,23 @@ world = {
     { name = "barrel", definition = "BARREL", x = 16.5, y = -7.9 },
 }
 )";
+// The level's blocks as the pulls below were chosen for, so that a change to
+// the sample's own (their strength, say) changes nothing here.
+const char* const WOOD_BLOCKS = R"(wood = {
+    { definition = "WOOD_POST", type = "box", sprite = "WOOD_POST",
+      damagedSprite = "WOOD_POST_CRACKED", width = 0.6, height = 3.0, material = "wood",
+      damageFactors = "wood", strength = 5, defence = 0.3, z = 1 },
+    { definition = "WOOD_BEAM", type = "box", sprite = "WOOD_BEAM",
+      damagedSprite = "WOOD_BEAM_CRACKED", width = 4.0, height = 0.6, material = "wood",
+      damageFactors = "wood", strength = 4.5, defence = 0.3, z = 1 },
+    { definition = "WOOD_BOX", type = "box", sprite = "WOOD_BOX",
+      damagedSprite = "WOOD_BOX_CRACKED", width = 1.4, height = 1.4, material = "wood",
+      damageFactors = "wood", strength = 3.5, defence = 0.3, z = 1 },
+    { definition = "BARREL", type = "circle", sprite = "BARREL",
+      damagedSprite = "BARREL_CRACKED", radius = 0.7, material = "wood",
+      damageFactors = "wood", strength = 2, defence = 0.3, z = 2 },
+}
+)";
 // Where the character waits on the sling, in the window's pixels.
 const int SLING_X = 80, SLING_Y = 200;
 // The tower settles for a moment after the start and then sleeps; once it
@@ -74,8 +91,12 @@ TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAC
     fs::copy(DATA, data, fs::copy_options::recursive);
     fs::copy_file(KEYS, keys);
     std::ofstream(folder + "/level1.lua") << MOVED_CRATE_LEVEL;
+    std::ofstream(folder + "/blocks_wood.lua") << WOOD_BLOCKS;
     ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", keys, data + "/levels/level1.lua",
                        folder + "/level1.lua"}),
+              0);
+    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", keys, data + "/scripts/blocks_wood.lua",
+                       folder + "/blocks_wood.lua"}),
               0);
 
     // Played and recorded, on saves of its own.
