@@ -191,14 +191,17 @@ int runTool(const std::vector<std::string>& argv) {
     return WEXITSTATUS(status);
 }
 
+bool packText(const std::string& data, const std::string& name, const std::string& text,
+              const std::string& keyFile) {
+    const std::string source = newFolder("packed-texts") + "/" + fs::path(name).filename().string();
+    std::ofstream(source) << text;
+    return runTool({KB_PACKER, "pack", "--key-file", keyFile, data + "/" + name, source}) == 0;
+}
+
 std::string dataWithMaterials(const std::string& folder, const std::string& materials) {
     const std::string data = folder + "/data_iphone";
     fs::copy(DATA, data, fs::copy_options::recursive);
-    std::ofstream(folder + "/materials.lua") << materials;
-    return runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/materials.lua",
-                    folder + "/materials.lua"}) == 0
-               ? data
-               : std::string();
+    return packText(data, "scripts/materials.lua", materials) ? data : std::string();
 }
 
 GameRun play(std::vector<std::string> options) {

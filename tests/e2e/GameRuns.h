@@ -72,6 +72,11 @@ GameRun play(std::vector<std::string> options);
 // exit status, -1 when it did not run or end normally.
 int runTool(const std::vector<std::string>& argv);
 
+// The text packed with the key file's key as the file name (such as
+// "levels/level1.lua") of the data folder data; false when the packer fails.
+bool packText(const std::string& data, const std::string& name, const std::string& text,
+              const std::string& keyFile = KEYS);
+
 // A copy of the data folder as folder/data_iphone, whose first table file
 // (scripts/materials.lua, which the game runs in its own interpreter as it
 // checks its tables at start, and later without its globals) is the text

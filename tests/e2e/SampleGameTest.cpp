@@ -5,6 +5,7 @@
 
 #include "Banner.h"
 #include "GameRuns.h"
+#include "SampleLevel.h"
 #include "Shots.h"
 
 #include "CipherKeys.h"
@@ -323,19 +324,10 @@ std::string copyData(const std::string& name) {
 
 // A level of the test's own, so that no change to the sample level (a tower
 // that settles for a while, a block in the stones' way) moves the misses'
-// timing: the sample level's sling, view and shots, and one crate at rest on
-// the ground at the right of the view, away from every shot.
-const char* const MISSES_LEVEL = R"(filename = "level1.lua"
-theme = "meadow"
-shots = 3
-sling = { x = 4.0, y = -3.0 }
-character = "HERO"
-view = { x = 0, y = -260 }
-world = {
-    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
-    { name = "crate", definition = "WOOD_BOX", x = 22.9, y = -0.7 },
-}
-)";
+// timing: one crate at rest on the ground at the right of the view, away from
+// every shot.
+const char* const MISSES_BLOCKS =
+    "    { name = \"crate\", definition = \"WOOD_BOX\", x = 22.9, y = -0.7 },\n";
 // Where the character waits on that level's sling, in pixels of the view.
 const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 
@@ -379,10 +371,7 @@ std::string misses() {
 
 TEST(SampleGame, AMissEndsASecondAfterTheStoneComesToRest) {
     const std::string data = copyData("misses-level");
-    const std::string level = newFolder("misses-level") + "/level1.lua";
-    std::ofstream(level) << MISSES_LEVEL;
-    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/levels/level1.lua", level}),
-              0);
+    ASSERT_TRUE(packText(data, "levels/level1.lua", levelWith(MISSES_BLOCKS)));
     for (const auto& size : {std::make_pair(480, 320), std::make_pair(1024, 768)}) {
         const std::string name =
             "misses-" + std::to_string(size.first) + "x" + std::to_string(size.second);
@@ -769,26 +758,15 @@ std::vector<std::pair<int, int>> woodColumns(const Picture& picture) {
 // shape or size shows all of it, with the layers' tiles meeting without a
 // seam and the texts at the same scale. The level: a crate at each end of
 // that view, and a beam at its top.
-const char* const EDGE_LEVEL = R"(filename = "level1.lua"
-theme = "meadow"
-shots = 3
-sling = { x = 4.0, y = -3.0 }
-character = "HERO"
-view = { x = 0, y = -260 }
-world = {
-    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
-    { name = "left", definition = "WOOD_BOX", x = 0.9, y = -0.7 },
+const char* const EDGE_BLOCKS =
+    R"(    { name = "left", definition = "WOOD_BOX", x = 0.9, y = -0.7 },
     { name = "top", definition = "WOOD_BEAM", x = 12, y = -12.5 },
     { name = "right", definition = "WOOD_BOX", x = 22.9, y = -0.7 },
-}
 )";
 
 TEST(SampleGameSizes, EveryScreenShowsTheWholeLevelAndItsTextsAndNoSeam) {
     const std::string data = copyData("edge-level");
-    const std::string level = newFolder("edge-level") + "/level1.lua";
-    std::ofstream(level) << EDGE_LEVEL;
-    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/levels/level1.lua", level}),
-              0);
+    ASSERT_TRUE(packText(data, "levels/level1.lua", levelWith(EDGE_BLOCKS)));
     // The crates are 28 pixels wide, the beam 80.
     const double CRATE_TO_BEAM = 28. / 80.;
     for (const char* size : {"480x320", "800x600", "1024x768", "1280x720"}) {
@@ -917,11 +895,7 @@ TEST(SampleGameBadInput, AScriptErrorIsToldOnceWithItsFileAndLine) {
         SCOPED_TRACE(c.what);
         const std::string name = std::string("script-error-") + std::to_string(&c - cases);
         const std::string data = copyData(name);
-        const std::string script = newFolder(name + "-source") + "/gamelogic.lua";
-        std::ofstream(script) << c.script;
-        ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/gamelogic.lua",
-                           script}),
-                  0);
+        ASSERT_TRUE(packText(data, "scripts/gamelogic.lua", c.script));
         const GameRun run = play({"--data", data, "--key-file", KEYS, "--save",
                                   newFolder(name + "-saves"), "--frames", "5"});
         EXPECT_EQ(run.status, 1) << run.log;

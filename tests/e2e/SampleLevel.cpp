@@ -36,4 +36,17 @@ SampleLevel readSampleLevel() {
     return level;
 }
 
+std::string levelWith(const std::string& blocks) {
+    return R"(filename = "level1.lua"
+theme = "meadow"
+shots = 3
+sling = { x = 4.0, y = -3.0 }
+character = "HERO"
+view = { x = 0, y = -260 }
+world = {
+    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
+)" + blocks +
+           "}\n";
+}
+
 }  // namespace e2e

@@ -18,4 +18,10 @@ struct SampleLevel {
 
 SampleLevel readSampleLevel();
 
+// A level of a test's own, so that no change to the sample level changes it:
+// the sample's theme, three shots, its sling (at (80, 200) in the view's
+// pixels), view and ground, and the blocks given (entries of the world table,
+// one a line).
+std::string levelWith(const std::string& blocks);
+
 }  // namespace e2e

@@ -5,6 +5,7 @@
 
 #include "GameRuns.h"
 #include "GameWindow.h"
+#include "SampleLevel.h"
 #include "Shots.h"
 
 #include "../framework/Xvfb.h"
@@ -29,15 +30,8 @@ namespace {
 // The sample level with its crate moved to the left inside the lower storey.
 // The level is the test's own, so that it holds whatever the sample's level
 // was changed to.
-const char* const MOVED_CRATE_LEVEL = R"(filename = "level1.lua"
-theme = "meadow"
-shots = 3
-sling = { x = 4.0, y = -3.0 }
-character = "HERO"
-view = { x = 0, y = -260 }
-world = {
-    { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
-    { name = "postLeft", definition = "WOOD_POST", x = 15.2, y = -1.5 },
+const char* const MOVED_CRATE_BLOCKS =
+    R"(    { name = "postLeft", definition = "WOOD_POST", x = 15.2, y = -1.5 },
     { name = "postRight", definition = "WOOD_POST", x = 17.8, y = -1.5 },
     { name = "crate", definition = "WOOD_BOX", x = 16.0, y = -0.7 },
     { name = "floor", definition = "WOOD_BEAM", x = 16.5, y = -3.3 },
@@ -45,7 +39,6 @@ world = {
     { name = "postRightTop", definition = "WOOD_POST", x = 17.8, y = -5.1 },
     { name = "roof", definition = "WOOD_BEAM", x = 16.5, y = -6.9 },
     { name = "barrel", definition = "BARREL", x = 16.5, y = -7.9 },
-}
 )";
 // The level's blocks as the pulls below were chosen for, so that a change to
 // the sample's own (their strength, say) changes nothing here.
@@ -90,14 +83,8 @@ TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAC
     fs::create_directories(data);
     fs::copy(DATA, data, fs::copy_options::recursive);
     fs::copy_file(KEYS, keys);
-    std::ofstream(folder + "/level1.lua") << MOVED_CRATE_LEVEL;
-    std::ofstream(folder + "/blocks_wood.lua") << WOOD_BLOCKS;
-    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", keys, data + "/levels/level1.lua",
-                       folder + "/level1.lua"}),
-              0);
-    ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", keys, data + "/scripts/blocks_wood.lua",
-                       folder + "/blocks_wood.lua"}),
-              0);
+    ASSERT_TRUE(packText(data, "levels/level1.lua", levelWith(MOVED_CRATE_BLOCKS), keys));
+    ASSERT_TRUE(packText(data, "scripts/blocks_wood.lua", WOOD_BLOCKS, keys));
 
     // Played and recorded, on saves of its own.
     const std::string shot = folder + "/shot.txt";

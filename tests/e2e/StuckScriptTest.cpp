@@ -48,11 +48,9 @@ TEST(StuckScript, ASignalEndsTheProgramWithTheFinalSaves) {
         fs::create_directories(saves);
         fs::copy(DATA, data, fs::copy_options::recursive);
         // The game checks its tables at start, materials first.
-        std::ofstream(folder + "/materials.lua")
-            << "_G.io.stderr:write('the table file loops\\n') " << c.loop << "\n";
-        ASSERT_EQ(runTool({KB_PACKER, "pack", "--key-file", KEYS, data + "/scripts/materials.lua",
-                           folder + "/materials.lua"}),
-                  0);
+        ASSERT_TRUE(packText(
+            data, "scripts/materials.lua",
+            std::string("_G.io.stderr:write('the table file loops\\n') ") + c.loop + "\n"));
         // A save of an earlier run, as plain text (its length deciphers with no key).
         std::ofstream(saves + "/settings.lua") << "plays = 6\n";
 
