@@ -6,6 +6,8 @@
 #include "GameRuns.h"
 #include "Shots.h"
 
+#include <framework/linux/RunSummary.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,7 +82,7 @@ TEST(KeepShot, AWinningShotIsKeptWithTheReferencesOfItsOwnRun) {
                                    "Next, run the sample game's tests"));
     EXPECT_EQ(readText(folder + "/replays/win.txt"), readText(SHOT));
     const std::string summary = readText(folder + "/reference/win-summary.txt");
-    EXPECT_EQ(summary, withoutTimings(summary));
+    EXPECT_EQ(summary, framework::RunSummary::withoutTimings(summary));
     EXPECT_THAT(summary, HasSubstr("frames: " + std::to_string(frames) + "\n"));
     EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
     const Picture last = readPNG(folder + "/reference/win-last-frame.png");

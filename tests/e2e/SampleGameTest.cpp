@@ -11,6 +11,7 @@
 #include "CipherKeys.h"
 #include "encrypt.h"
 
+#include <framework/linux/RunSummary.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
@@ -201,7 +202,8 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         const std::string kept = "; scripts/keep-shot.sh " + SHOT + " writes it from the shot";
         const std::string referenceSummary = REFERENCES + "/win-summary.txt";
         ASSERT_TRUE(fs::exists(referenceSummary)) << "no " << referenceSummary << kept;
-        EXPECT_EQ(withoutTimings(summary), readText(referenceSummary)) << referenceSummary << kept;
+        EXPECT_EQ(framework::RunSummary::withoutTimings(summary), readText(referenceSummary))
+            << referenceSummary << kept;
         const std::string reference = REFERENCES + "/win-last-frame.png";
         const std::string actual = frameFile(folders[0], shot.lastFrame());
         ASSERT_TRUE(fs::exists(reference)) << "no " << reference << kept;

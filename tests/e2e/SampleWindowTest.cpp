@@ -10,6 +10,7 @@
 
 #include "../framework/Xvfb.h"
 
+#include <framework/linux/RunSummary.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
@@ -189,9 +190,12 @@ TEST(SampleGameWindow, AShotPlayedInTheWindowReplaysHeadlessToTheSameSummaryAndF
               replay, "--summary", folder + "/replay-summary.txt", "--screenshot",
               folder + "/replay.png", "--screenshot-frames", frame});
     ASSERT_EQ(replayed.status, 0) << replayed.log;
-    const std::string summary = withoutTimings(readText(folder + "/window-summary.txt"));
+    const std::string summary =
+        framework::RunSummary::withoutTimings(readText(folder + "/window-summary.txt"));
     EXPECT_THAT(summary, ::testing::HasSubstr("blocks destroyed: "));
-    EXPECT_EQ(summary, withoutTimings(readText(folder + "/replay-summary.txt"))) << recorded;
+    EXPECT_EQ(summary,
+              framework::RunSummary::withoutTimings(readText(folder + "/replay-summary.txt")))
+        << recorded;
     EXPECT_TRUE(readBytes(folder + "/window.png") == readBytes(folder + "/replay.png"))
         << "the frames differ: " << folder;
 }

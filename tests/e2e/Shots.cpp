@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 
 namespace e2e {
 
@@ -20,7 +19,7 @@ long long Shot::lastFrame() const {
 }
 
 long long Shot::settledFrame() const {
-    return std::max(lastFrame(), m_replay->lastNamedFrame() + framework::Replay::SETTLE_FRAMES);
+    return std::max(lastFrame(), m_replay->settledFrame());
 }
 
 namespace {
@@ -69,15 +68,6 @@ Blocks blocksIn(const std::string& text) {
         blocks.total = std::stoi((*found)[2].str());
     }
     return blocks;
-}
-
-std::string withoutTimings(const std::string& summary) {
-    std::istringstream lines(summary);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("start to first frame:", 0) != 0 && line.rfind("frame CPU ", 0) != 0)
-            kept += line + "\n";
-    return kept;
 }
 
 }  // namespace e2e

@@ -58,8 +58,4 @@ struct Blocks {
 };
 Blocks blocksIn(const std::string& text);
 
-// The summary without the timings, which depend on the machine: what
-// scripts/keep-shot.sh keeps of the shot's run.
-std::string withoutTimings(const std::string& summary);
-
 }  // namespace e2e

@@ -49,6 +49,7 @@ TEST(Replay, ARecordingReadsBackAsItWasWritten) {
     const std::string text =
         "# recorded\n"
         "# in a window\n"
+        "1 screen 960 640 3\n"
         "1 ids 1\n"
         "1 down 80 200\n"
         "1 step 30000\n"
@@ -86,7 +87,11 @@ TEST(Replay, ARecordingReadsBackAsItWasWritten) {
               replay.steps());
     EXPECT_EQ(16667, replay.step(2, 16667));
     EXPECT_EQ(12, replay.end());
+    ASSERT_TRUE(replay.screen());
+    EXPECT_EQ((Replay::Screen{960, 640, 3}), *replay.screen());
     EXPECT_EQ(events, Replay::parse(replay.text(""), "again.txt").events());
+    // One written by hand names no screen: its positions are the run's.
+    EXPECT_FALSE(Replay::parse("5 down 1 1\n", "hand.txt").screen());
     // Older replays name no ids: theirs count from 1048577 as ever.
     EXPECT_EQ((1 << 20) + 1, Replay::parse("5 down 1 1\n", "old.txt").events()[0].id);
 }
@@ -209,6 +214,17 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
          "r.txt line 5: the touch id 7 was given before"},
         {"9 end\n\n9 down 1 1", "r.txt line 3: nothing may follow the end of the run"},
         {"1 end now", "r.txt line 1: end takes nothing more"},
+        {"1 screen 480",
+         "r.txt line 1: screen takes a width and a height from 1 to 65536 and an "
+         "orientation from 0 to 3"},
+        {"1 screen 0 320 1", "r.txt line 1: screen takes a width and a height"},
+        {"1 screen 480 65537 1", "r.txt line 1: screen takes a width and a height"},
+        {"1 screen 480 320 4", "r.txt line 1: screen takes a width and a height"},
+        // Every position after it means pixels of it.
+        {"1 down 1 1\n1 screen 480 320 1",
+         "r.txt line 2: screen must be the first line, at frame 1"},
+        {"2 screen 480 320 1", "r.txt line 1: screen must be the first line, at frame 1"},
+        {"1 screen 480 320 1\n1 screen 480 320 1", "r.txt line 2: screen must be the first line"},
     };
     for (const auto& c : cases) {
         try {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,12 @@ class AppInput;
 //     50 key KEY_BACK down   a key by the name the scripts know it by (a
 //     51 key KEY_BACK up     wrong one lists them all); the back key here
 //
-// The recorder (ReplayRecorder) writes whatever else a window hands the game:
+// The recorder (ReplayRecorder) writes whatever else a window hands the game,
+// after the screen it was recorded on:
 //
+//      1 screen 960 640 1     its width and height in pixels as shown at the
+//                             start, and its orientation then (as
+//                             --orientation); the first line when given
 //     52 wheel -1            the mouse wheel, a notch toward the player
 //     53 orientation 3       the device turned (0 to 3, as --orientation)
 //     60 forget              the fingers down end unheard by the game, as a
@@ -57,6 +62,17 @@ public:
     // sample game ends a shot at most 8 s after the stone is let go, and its
     // banner's last line shows a second after the outcome).
     static constexpr long long SETTLE_FRAMES = 600;
+
+    // The screen a recording was made on, as shown at its start; its
+    // positions are pixels of it.
+    struct Screen {
+        int width = 0;
+        int height = 0;
+        int orientation = 0;
+
+        bool operator==(const Screen& o) const;
+        bool operator!=(const Screen& o) const { return !(*this == o); }
+    };
 
     struct Event {
         enum Kind {
@@ -97,6 +113,7 @@ public:
     void add(const Event& event);
     void setStep(long long frame, std::int64_t micros);
     void setEnd(long long frame);
+    void setScreen(const Screen& screen) { m_screen = screen; }
 
     // Hands the events of the frame to the input, in the order of the file.
     // Frames must come in rising order. In a window, ids of the window's own
@@ -108,9 +125,17 @@ public:
     long long end() const { return m_end; }
     // The last frame a line names (an event or a step); 0 for none.
     long long lastNamedFrame() const;
+    // The last frame it speaks for: the one before its end, else the last it
+    // names. In a window, the window's clock takes over after it.
+    long long lastOwnFrame() const;
+    // SETTLE_FRAMES after the last frame it names: where a run of it that
+    // nobody plays on ends when it has no end line.
+    long long settledFrame() const;
     // The last frame of a run of the replay that nobody plays on: the one
-    // before its end, else SETTLE_FRAMES after the last frame it names.
+    // before its end, else settledFrame.
     long long lastFrame() const;
+    // The screen its "screen" line names; none in a replay written by hand.
+    const std::optional<Screen>& screen() const { return m_screen; }
 
     // Warns, naming the file, of the events never handed over in a run that
     // ended after lastFrame frames.
@@ -125,6 +150,7 @@ private:
     std::vector<Event> m_events;
     std::map<long long, std::int64_t> m_steps;
     long long m_end = 0;
+    std::optional<Screen> m_screen;
     size_t m_next = 0;
 };
 

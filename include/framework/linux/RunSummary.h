@@ -62,6 +62,9 @@ public:
 
     // "key: value" lines, the game's reports after the timings.
     std::string text(long long frames, int exitStatus) const;
+    // A summary's text without the timings, which depend on the machine:
+    // what two runs of one replay share.
+    static std::string withoutTimings(const std::string& text);
 
     void onLogEvent(const lang::log::Event& event) override;
 

@@ -647,9 +647,7 @@ bool LinuxShell::screenshotWanted(long long frame) const {
 }
 
 bool LinuxShell::replayKeepsTime() const {
-    if (!m_replay) return false;
-    const long long last = m_replay->end() ? m_replay->end() - 1 : m_replay->lastNamedFrame();
-    return m_frame + 1 <= last;
+    return m_replay && m_frame + 1 <= m_replay->lastOwnFrame();
 }
 
 std::int64_t LinuxShell::frameStep() const {

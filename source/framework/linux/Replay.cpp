@@ -25,6 +25,8 @@ const std::int64_t WINDOW_SHIFT = std::int64_t(1) << 40;
 const long long MAX_FRAME = 1000000000000LL;
 const long long MAX_ID = std::int64_t(1) << 62;
 const long long MAX_WHEEL = 1000000;
+// As --size takes.
+const long long MAX_SCREEN = 65536;
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> result;
@@ -59,6 +61,10 @@ std::string keyNames() {
 
 }  // namespace
 
+bool Replay::Screen::operator==(const Screen& o) const {
+    return width == o.width && height == o.height && orientation == o.orientation;
+}
+
 bool Replay::Event::operator==(const Event& o) const {
     return frame == o.frame && kind == o.kind && finger == o.finger && id == o.id && x == o.x &&
            y == o.y && key == o.key && value == o.value;
@@ -75,6 +81,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
     std::set<int> keysDown;
     std::set<std::int64_t> usedIds;
     std::int64_t nextId = FIRST_TOUCH_ID;
+    bool first = true;
     for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
         auto fail = [&](const std::string& problem) {
             throw io::IOException(lang::Format("{0} line {1}: {2}", name, lineNumber, problem));
@@ -84,6 +91,8 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
         const std::vector<std::string> w = words(line);
         if (w.empty()) continue;
         if (replay.m_end) fail("nothing may follow the end of the run");
+        const bool firstLine = first;
+        first = false;
         Event event;
         if (!number(w[0], 1, MAX_FRAME, &event.frame))
             fail("\"" + w[0] + "\" is not a frame number (1 or more)");
@@ -175,14 +184,24 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             if (!replay.m_steps.emplace(event.frame, micros).second)
                 fail("frame " + w[0] + " has a step already");
             continue;
+        } else if (kind == "screen") {
+            // What every later line's positions mean: said before all of them.
+            if (!firstLine || event.frame != 1) fail("screen must be the first line, at frame 1");
+            long long width = 0, height = 0, orientation = 0;
+            if (w.size() != 5 || !number(w[2], 1, MAX_SCREEN, &width) ||
+                !number(w[3], 1, MAX_SCREEN, &height) || !number(w[4], 0, 3, &orientation))
+                fail("screen takes a width and a height from 1 to " + std::to_string(MAX_SCREEN) +
+                     " and an orientation from 0 to 3");
+            replay.m_screen = Screen{int(width), int(height), int(orientation)};
+            continue;
         } else if (kind == "end") {
             alone();
             replay.m_end = event.frame;
             continue;
         } else {
             fail("unknown event \"" + kind +
-                 "\" (down, move, up, key, wheel, orientation, forget, active, hidden, ids, "
-                 "step or end)");
+                 "\" (screen, down, move, up, key, wheel, orientation, forget, active, hidden, "
+                 "ids, step or end)");
         }
         replay.m_events.push_back(event);
     }
@@ -205,6 +224,9 @@ std::string Replay::text(const std::string& comment) const {
     std::ostringstream out;
     std::istringstream commentLines(comment);
     for (std::string line; std::getline(commentLines, line);) out << "# " << line << "\n";
+    if (m_screen)
+        out << "1 screen " << m_screen->width << " " << m_screen->height << " "
+            << m_screen->orientation << "\n";
     std::int64_t nextId = FIRST_TOUCH_ID;
     auto step = m_steps.begin();
     auto stepsUpTo = [&](long long frame) {
@@ -274,8 +296,16 @@ long long Replay::lastNamedFrame() const {
     return std::max(event, step);
 }
 
+long long Replay::lastOwnFrame() const {
+    return m_end ? m_end - 1 : lastNamedFrame();
+}
+
+long long Replay::settledFrame() const {
+    return lastNamedFrame() + SETTLE_FRAMES;
+}
+
 long long Replay::lastFrame() const {
-    return m_end ? m_end - 1 : lastNamedFrame() + SETTLE_FRAMES;
+    return m_end ? lastOwnFrame() : settledFrame();
 }
 
 void Replay::deliver(long long frame, AppInput& input, bool windowed) {

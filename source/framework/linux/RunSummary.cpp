@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 namespace framework {
@@ -13,6 +14,8 @@ namespace {
 
 const char PREFIX[] = "Summary ";
 const char ATTEMPT[] = "attempt";
+// The lines of text's timings begin so.
+const char* const TIMINGS[] = {"start to first frame:", "frame CPU "};
 
 std::int64_t micros(clockid_t clock) {
     timespec now{};
@@ -101,6 +104,19 @@ std::string RunSummary::text(long long frames, int exitStatus) const {
     for (const auto& report : reports()) text += report.first + ": " + report.second + "\n";
     text += "exit status: " + std::to_string(exitStatus) + "\n";
     return text;
+}
+
+std::string RunSummary::withoutTimings(const std::string& text) {
+    std::string kept;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (std::none_of(std::begin(TIMINGS), std::end(TIMINGS),
+                         [&](const char* timing) { return line.rfind(timing, 0) == 0; }))
+            kept += line + "\n";
+    }
+    return kept;
 }
 
 void RunSummary::onLogEvent(const lang::log::Event& event) {
