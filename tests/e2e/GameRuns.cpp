@@ -195,7 +195,8 @@ bool packText(const std::string& data, const std::string& name, const std::strin
               const std::string& keyFile) {
     const std::string source = newFolder("packed-texts") + "/" + fs::path(name).filename().string();
     std::ofstream(source) << text;
-    return runTool({KB_PACKER, "pack", "--key-file", keyFile, data + "/" + name, source}) == 0;
+    return runTool({KB_PACKER, "pack", "--no-check", "--key-file", keyFile, data + "/" + name,
+                    source}) == 0;
 }
 
 std::string dataWithMaterials(const std::string& folder, const std::string& materials) {

@@ -74,6 +74,7 @@ int runTool(const std::vector<std::string>& argv);
 
 // The text packed with the key file's key as the file name (such as
 // "levels/level1.lua") of the data folder data; false when the packer fails.
+// Packed as it is, uncompiled, so that a test can hand the game a broken one.
 bool packText(const std::string& data, const std::string& name, const std::string& text,
               const std::string& keyFile = KEYS);
 

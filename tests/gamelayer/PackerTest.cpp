@@ -3,6 +3,7 @@
 
 #include "ChainSupport.h"
 #include "GameTest.h"
+#include "Packer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <sstream>
 
 namespace {
 
@@ -156,6 +158,93 @@ TEST_F(PackerTest, CommandLineAndFileErrors) {
     // A failed pack leaves no output behind.
     EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/x.tmp"));
+}
+
+// The packer's command line run here, so that its error stream can be read.
+struct PackerRun {
+    int status = -1;
+    std::string errors;
+};
+
+PackerRun packHere(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"packer"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    PackerRun run;
+    run.status = Packer::main(int(argv.size()), argv.data(), out, err);
+    run.errors = err.str();
+    EXPECT_EQ(out.str(), "");
+    return run;
+}
+
+// A Lua source that does not compile stops the pack with the compiler's
+// message under the source's whole path (Lua itself cuts long names), and
+// leaves no output: neither a new one nor the one an earlier pack made.
+TEST_F(PackerTest, ASourceThatDoesNotCompileIsNamedAndNothingIsPacked) {
+    const std::string sources = folder + "/a-folder-with-a-name-longer-than-lua-shows/levels";
+    std::filesystem::create_directories(sources);
+    const std::string good = sources + "/good.lua";
+    writeText(good, readText(GOOD));
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;  // after the path
+    } cases[] = {
+        {"a missing comma", "level = {\n  a = 1,\n  b = 2\n  c = 3\n}\n",
+         ":4: '}' expected (to close '{' at line 1) near 'c'\n"},
+        {"an unfinished string", "name = 'tower\n", ":1: unfinished string near ''tower'\n"},
+        {"a precompiled chunk", std::string("\033Lua\x51\0", 6),
+         ": precompiled chunks are not accepted\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = sources + "/level1.lua";
+        writeText(bad, c.text);
+        const std::string packed = folder + "/packed.lua";
+        const PackerRun fresh = packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, bad});
+        EXPECT_EQ(fresh.status, 1);
+        EXPECT_EQ(fresh.errors, bad + c.message + "packer: " + packed +
+                                    " was not written: a Lua source does not compile\n");
+        EXPECT_FALSE(std::filesystem::exists(packed));
+        EXPECT_FALSE(std::filesystem::exists(packed + ".tmp"));
+
+        // Packed well before, the output goes once a source fails.
+        ASSERT_EQ(packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, good}).status, 0);
+        EXPECT_EQ(packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, good, bad}).status, 1);
+        EXPECT_FALSE(std::filesystem::exists(packed));
+        // Unless the output is the source itself.
+        EXPECT_EQ(packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, bad, bad}).status, 1);
+        EXPECT_EQ(readText(bad), c.text);
+
+        // A test's file broken on purpose is packed as it is.
+        const PackerRun unchecked =
+            packHere({"pack", "--no-check", "--key-file", KB_GAMELAYER_KEYS, packed, bad});
+        EXPECT_EQ(unchecked.status, 0) << unchecked.errors;
+        std::string unpacked;
+        ASSERT_EQ(runPacker({"unpack", "--key-file", KB_GAMELAYER_KEYS, packed}, &unpacked), 0);
+        EXPECT_EQ(unpacked, c.text);
+        std::filesystem::remove(packed);
+    }
+
+    // Each source that fails is named.
+    const std::string other = sources + "/other.lua";
+    writeText(sources + "/level1.lua", "x = = 1\n");
+    writeText(other, "\n\nend\n");
+    const PackerRun both = packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, folder + "/x.lua",
+                                     sources + "/level1.lua", good, other});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.errors, sources + "/level1.lua:1: unexpected symbol near '='\n" + other +
+                               ":3: '<eof>' expected near 'end'\npacker: " + folder +
+                               "/x.lua was not written: 2 Lua sources do not compile\n");
+
+    // A good source packs as before, with nothing said.
+    const PackerRun fine =
+        packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, folder + "/x.lua", good});
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.errors, "");
+    EXPECT_EQ(packHere({"unpack", "--no-check", "--key-file", KB_GAMELAYER_KEYS, folder + "/x.lua"})
+                  .status,
+              2);
 }
 
 }  // namespace

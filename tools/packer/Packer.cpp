@@ -1,6 +1,7 @@
 #include "Packer.h"
 
 #include "BundleLuaFile.h"
+#include "LuaSourceCheck.h"
 #include "encrypt.h"
 #include "uniqueid.h"
 
@@ -187,7 +188,10 @@ std::string Packer::help(const std::string& program) {
            "  pack OUTPUT [INPUT...]  Packs the Lua text files as the entries of one\n"
            "                          archive, in order, and enciphers it with the bundle\n"
            "                          key. The game reads entry 0 only. With no INPUT the\n"
-           "                          archive is empty.\n"
+           "                          archive is empty. Each INPUT is compiled first, not\n"
+           "                          run: when one does not compile, the compiler's message\n"
+           "                          names it and its line, nothing is packed and an earlier\n"
+           "                          OUTPUT is removed (unless it is an INPUT).\n"
            "  unpack INPUT [OUTPUT]   Deciphers a packed file with the bundle key, as the\n"
            "                          game does, and writes the Lua text of entry 0 to\n"
            "                          OUTPUT, or to standard output.\n"
@@ -206,6 +210,8 @@ std::string Packer::help(const std::string& program) {
            "                          bundle key combined with a device identifier.\n"
            "  --device-id TEXT        The device identifier of the device key (default:\n"
            "                          this machine's, as the game derives it).\n"
+           "  --no-check              pack: packs the inputs without compiling them, such\n"
+           "                          as a test's file that is broken on purpose.\n"
            "  -h, --help              Shows this text.\n"
            "\n"
            "The key file has one key a line; '#' starts a comment line:\n"
@@ -215,7 +221,7 @@ std::string Packer::help(const std::string& program) {
            "Each key is exactly 32 bytes. Output files are written whole or not at all.\n"
            "\n"
            "Exit status: 0 on success, 1 when a file cannot be read, deciphered or\n"
-           "written, 2 for a wrong command line.\n";
+           "written or a Lua source does not compile, 2 for a wrong command line.\n";
 }
 
 namespace {
@@ -227,6 +233,7 @@ struct Arguments {
     std::string key;
     std::string deviceId;
     bool hasDeviceId = false;
+    bool noCheck = false;
     bool help = false;
 };
 
@@ -244,6 +251,9 @@ std::string parse(int argc, const char* const* argv, Arguments& args) {
         }
         if (arg == "-h" || arg == "--help") {
             args.help = true;
+        } else if (arg == "--no-check") {
+            if (hasValue) return "--no-check takes no value";
+            args.noCheck = true;
         } else if (arg == "--key-file" || arg == "--key" || arg == "--device-id") {
             if (!hasValue) {
                 if (i + 1 >= argc) return arg + " needs a value";
@@ -286,6 +296,7 @@ std::string parse(int argc, const char* const* argv, Arguments& args) {
             return args.command + " needs --key-file FILE";
         if (!args.key.empty() && args.command != "seal" && args.command != "open")
             return "--key is for seal and open only";
+        if (args.noCheck && args.command != "pack") return "--no-check is for pack only";
         return std::string();
     }
     return "unknown command '" + args.command + "'";
@@ -305,7 +316,43 @@ void writeResult(const Arguments& args, size_t index, const std::vector<unsigned
                   static_cast<std::streamsize>(bytes.size()));
 }
 
-void run(const Arguments& args, std::ostream& out) {
+// An output of an earlier pack no longer matches its sources: removed, so
+// that a build does not take it as up to date. Never one of the sources.
+void removeStaleOutput(const Arguments& args) {
+    struct stat output;
+    if (::lstat(args.files[0].c_str(), &output) != 0 || !S_ISREG(output.st_mode)) return;
+    for (size_t i = 1; i < args.files.size(); ++i) {
+        struct stat input;
+        if (::stat(args.files[i].c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino)
+            return;
+    }
+    ::unlink(args.files[0].c_str());
+}
+
+void pack(const Arguments& args, const CipherKeys& keys, std::ostream& err) {
+    std::vector<Packer::Entry> entries;
+    size_t failed = 0;
+    for (size_t i = 1; i < args.files.size(); ++i) {
+        const std::vector<unsigned char> bytes = Packer::readFile(args.files[i]);
+        std::string text(bytes.begin(), bytes.end());
+        const std::string problem = args.noCheck ? "" : luaSourceProblem(text, args.files[i]);
+        // The compiler's own line, so that an editor finds the place.
+        if (!problem.empty()) err << problem << "\n";
+        failed += !problem.empty();
+        entries.push_back({baseName(args.files[i]), std::move(text)});
+    }
+    if (failed) {
+        removeStaleOutput(args);
+        throw lang::Exception(
+            lang::Format("{0} was not written: {1}", args.files[0],
+                         failed == 1 ? std::string("a Lua source does not compile")
+                                     : std::to_string(failed) + " Lua sources do not compile"));
+    }
+    Packer::writeFile(args.files[0], Packer::pack(entries, keys.bundle));
+}
+
+void run(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (args.command == "keygen") {
         const std::string text = Packer::newKeys().toText();
         Packer::writeFile(args.files[0], std::vector<unsigned char>(text.begin(), text.end()),
@@ -315,12 +362,7 @@ void run(const Arguments& args, std::ostream& out) {
     io::FileInputStream keyStream(args.keyFile);
     const CipherKeys keys = CipherKeys::read(keyStream);
     if (args.command == "pack") {
-        std::vector<Packer::Entry> entries;
-        for (size_t i = 1; i < args.files.size(); ++i) {
-            const std::vector<unsigned char> text = Packer::readFile(args.files[i]);
-            entries.push_back({baseName(args.files[i]), std::string(text.begin(), text.end())});
-        }
-        Packer::writeFile(args.files[0], Packer::pack(entries, keys.bundle));
+        pack(args, keys, err);
     } else if (args.command == "unpack") {
         const std::string text =
             Packer::unpack(Packer::readFile(args.files[0]), keys.bundle, args.files[0]);
@@ -354,7 +396,7 @@ int Packer::main(int argc, const char* const* argv, std::ostream& out, std::ostr
         return 2;
     }
     try {
-        run(args, out);
+        run(args, out, err);
     } catch (const std::exception& e) {
         err << program << ": " << e.what() << "\n";
         return 1;

@@ -459,9 +459,23 @@ end
 
 local touchedBefore = false
 
+-- The menu key turns the sound off and on; the settings keep the choice for
+-- the next start. Once it is on again, the game layer starts the output at
+-- its next frame; turned off, the output stops at once, and what was playing
+-- is dropped rather than heard again later.
+local function switchSound()
+    settings.audioEnabled = not settings.audioEnabled
+    if not settings.audioEnabled then
+        res.stopAllAudio()
+        res.stopAudioOutput()
+    end
+    say(settings.audioEnabled and "Sound turned on" or "Sound turned off")
+end
+
 function update(dt)
     clock = clock + dt
     if keyPressed.KEY_BACK then requestExit() end
+    if keyPressed.KEY_MENU then switchSound() end
     if state == "start" then startLevel() end
     if state == "over" then
         outcome.time = outcome.time + dt
