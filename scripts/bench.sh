@@ -4,12 +4,9 @@
 #   scripts/bench.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-cd "$root"
-cmake --preset release >build/configure-release.log 2>&1 || { cat build/configure-release.log >&2; exit 1; }
-cmake --build --preset release --target gamelayer_bench reference_bench physics_drawing_bench gr_bench \
-  startup_bench
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build_tree release gamelayer_bench reference_bench physics_drawing_bench gr_bench startup_bench
 bench=$root/build/release/bench
 
 run() {

@@ -6,17 +6,19 @@
 #   scripts/fuzz.sh [total seconds, default 240]
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 budget=${1:-240}
-"$root/scripts/setup.sh"
 cd "$root"
 
-cmake --preset fuzz >build/configure-fuzz.log 2>&1 || { cat build/configure-fuzz.log >&2; exit 1; }
 # The targets and what they need (their seeds), not the program, the tools
-# and the sample game, which no target runs.
+# and the sample game, which no target runs: named by the configured tree,
+# under its lock, as the build is.
+tree_lock fuzz
 mapfile -t names < <(cmake --build --preset fuzz --target help | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | sort -u)
 [ ${#names[@]} -gt 0 ] || { echo "fuzz.sh: FAILED: the fuzz preset has no fuzz targets" >&2; exit 1; }
-cmake --build --preset fuzz --target "${names[@]}"
+cmake --build --preset fuzz --target "${names[@]}" >&2
+exec {lock_fd}>&-
 
 mapfile -t targets < <(find build/fuzz/fuzz -type f -perm -u+x -name '*_fuzz' | sort)
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz.sh: FAILED: no fuzz targets were built" >&2; exit 1; }
@@ -34,8 +36,8 @@ fuzz_one() {
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
   [ -d "fuzz/$lib/seeds/$name" ] && seeds=("fuzz/$lib/seeds/$name")
-  printf 'fuzz.sh: running %s for %ss\n' "$name" "$seconds"
-  if ! (cd build/fuzz && "$root/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  printf 'fuzz.sh: running %s for %ss\n' "$name" "$seconds" >&2
+  if ! (cd "$root/build/fuzz" && "$root/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
           -timeout=10 -print_final_stats=1 "$root/$corpus" "${seeds[@]/#/$root/}" \
           >"corpus/$name.log" 2>&1); then
     tail -n 40 "build/fuzz/corpus/$name.log" >&2
@@ -54,4 +56,4 @@ if [ -s "$failures" ]; then
   printf 'fuzz.sh: FAILED: %s (crash inputs are in build/fuzz)\n' "$(sort "$failures" | tr '\n' ' ')" >&2
   exit 1
 fi
-echo "fuzz.sh: ${#targets[@]} targets ran ${seconds}s each, $slots at a time, without a failure"
+echo "fuzz.sh: ${#targets[@]} targets ran ${seconds}s each, $slots at a time, without a failure" >&2

@@ -70,13 +70,19 @@ play() {
     missing+=(--summary)
   fi
   # The scripted run's own folder and files are one run's at a time, taken
-  # before the old saves go; the program holds the lock too, to its end.
-  if [ ${#shared[@]} -gt 0 ] && ! try_lock "$out/sample-headless.lock"; then
+  # before the old saves go; the program holds the lock too, to its end. The
+  # lock file names what the holder uses.
+  local status=0
+  if [ ${#shared[@]} -gt 0 ]; then try_lock "$out/sample-headless.lock" "${shared[@]}" || status=$?; fi
+  if [ $status -eq 1 ]; then
+    # Nothing named (a lock file of an older script, or one being written):
+    # this run's own are what the two would share.
+    if [ ${#lock_uses[@]} -eq 0 ]; then lock_uses=("${shared[@]}"); fi
     echo "Another scripted run of the sample level${lock_holder:+ (process $lock_holder)} is" \
-      "using $(listed "${shared[@]}"). To run beside it, give $(listed "${missing[@]}")" \
+      "using $(listed "${lock_uses[@]}"). To run beside it, give $(listed "${missing[@]}")" \
       "of your own." >&2
-    return 1
   fi
+  if [ $status -ne 0 ]; then return 1; fi
   if [ -n "$saves" ]; then rm -rf "$saves"; fi
   if [ $# -eq 0 ]; then
     echo "Playing the sample level headless with a scripted shot, to its end, instead." >&2

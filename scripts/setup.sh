@@ -8,9 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 deps=${KB_DEPS_DIR:-$root/build/deps}
 # Compilers at once: CMAKE_BUILD_PARALLEL_LEVEL, as for cmake --build, else one per CPU.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
-# Seconds to wait for a lock of the package manager that another process
-# holds: on a fresh machine an upgrade often runs at boot.
+# Seconds to wait in all for locks of the package manager that another
+# process holds: on a fresh machine an upgrade often runs at boot.
 apt_lock_timeout=${KB_APT_LOCK_TIMEOUT:-600}
+apt_wait_left=$apt_lock_timeout
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 fail() { printf 'setup: FAILED: %s\n' "$*" >&2; exit 1; }
@@ -49,43 +50,48 @@ as_root() {
   else fail "installing packages needs root or sudo: $*"; fi
 }
 
-# run_apt LOG COMMAND...: runs an apt-get COMMAND, its output in LOG. While
-# another process holds a lock that it needs (apt's own timeout covers only
-# the dpkg locks, not the lists lock), it tries again until apt_lock_timeout.
+# run_apt LOG COMMAND...: runs an apt-get COMMAND, its output in LOG. The
+# calls give apt the C locale: its words are read here, and a translated
+# locale (LANG, which sudo keeps) changes them. While another process holds a
+# lock that it needs (apt's own timeout covers only the dpkg locks, not the
+# lists lock), it tries again, as long as the set-up's waits stay within
+# apt_lock_timeout in all (what it sleeps counts).
 run_apt() {
-  local log=$1 lock waiting=""
+  local log=$1 lock waiting="" nap
   shift
-  local deadline=$((SECONDS + apt_lock_timeout))
   until "$@" >"$log" 2>&1; do
     lock=$(sed -n -e 's/^E: Could not get lock \(.*\)\. It is held by \(.*\)$/\1, held by \2,/p' \
       -e 's/^E: Could not get lock \([^ ]*\).*$/\1/p' "$log" | head -n 1)
     [ -n "$lock" ] || return 1
-    if [ $SECONDS -ge $deadline ]; then
-      fail "the package manager's lock $lock was not released within $apt_lock_timeout s;" \
-        "run the command again once that process has ended, or set KB_APT_LOCK_TIMEOUT to wait longer"
+    if [ "$apt_wait_left" -le 0 ]; then
+      fail "the package manager's lock $lock was not released within the $apt_lock_timeout s" \
+        "that set-up waits in all; run the command again once that process has ended, or set" \
+        "KB_APT_LOCK_TIMEOUT to wait longer"
     fi
     if [ "$lock" != "$waiting" ]; then
-      say "waiting for the package manager's lock $lock for at most $apt_lock_timeout s" \
+      say "waiting for the package manager's lock $lock for at most $apt_wait_left s" \
         "(KB_APT_LOCK_TIMEOUT)"
       waiting=$lock
     fi
-    sleep $((deadline - SECONDS < 2 ? deadline - SECONDS : 2))
+    nap=$((apt_wait_left < 2 ? apt_wait_left : 2))
+    sleep "$nap"
+    apt_wait_left=$((apt_wait_left - nap))
   done
 }
 
 install_packages() {
   local missing=()
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    LC_ALL=C dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   mkdir -p "$deps"
   local log=$deps/apt-update.log
-  run_apt "$log" as_root apt-get update -q || { tail -n 20 "$log" >&2; fail "apt-get update (see $log)"; }
+  run_apt "$log" as_root env LC_ALL=C apt-get update -q || { tail -n 20 "$log" >&2; fail "apt-get update (see $log)"; }
   log=$deps/apt-install.log
-  run_apt "$log" as_root apt-get install -y -q --no-install-recommends "${missing[@]}" \
+  run_apt "$log" as_root env LC_ALL=C apt-get install -y -q --no-install-recommends "${missing[@]}" \
     || { tail -n 20 "$log" >&2; fail "installing ${missing[*]} (see $log)"; }
 }
 
@@ -141,7 +147,7 @@ prepare_apt() {
             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
             -o "APT::Sandbox::User=$(id -un)" -q)
   say "reading source package lists"
-  run_apt "$apt_dir/update.log" apt-get "${apt_opts[@]}" update \
+  run_apt "$apt_dir/update.log" env LC_ALL=C apt-get "${apt_opts[@]}" update \
     || say "apt-get update reported problems (see $apt_dir/update.log)"
 }
 
@@ -153,7 +159,7 @@ fetch_source() {
   prepare_apt
   mkdir -p "$deps/src"
   say "fetching the source package $pkg"
-  run_apt "$deps/src/$pkg.log" env -C "$deps/src" apt-get "${apt_opts[@]}" source "$pkg" \
+  run_apt "$deps/src/$pkg.log" env -C "$deps/src" LC_ALL=C apt-get "${apt_opts[@]}" source "$pkg" \
     || fail "apt-get source $pkg (see $deps/src/$pkg.log)"
   source_dir=$(ls -d "$deps/src/$pkg"-[0-9]* | head -n 1)
 }

@@ -8,7 +8,7 @@ run_sh=$1
 folder=$2
 rm -rf "$folder"
 mkdir -p "$folder/out"
-folder=$(cd "$folder" && pwd)
+folder=$(CDPATH='' cd -P -- "$folder" >/dev/null && pwd)
 # Defines play, without building or running anything.
 source "$run_sh"
 # The cases' own outputs, named relative, stay in the folder.
