@@ -3,7 +3,7 @@
 # $1/src and one archive for every method and filter, solid and not.
 set -eu
 out=$1
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(CDPATH='' cd -P -- "$(dirname -- "$0")" >/dev/null && pwd)
 rm -rf "$out"
 mkdir -p "$out/src/dir" "$out/folder/sous" "$out/nofiles/empty"
 cd "$out"
