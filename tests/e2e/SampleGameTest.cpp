@@ -80,26 +80,20 @@ bool ink(const uint8_t* pixel) {
     return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230;
 }
 
-// A level is laid out for a view of 480 x 320 pixels; a screen of another
-// size shows all of it at this scale, with more sky above it when narrower.
-double viewScale(int width, int height) {
-    return std::min(width / 480., height / 320.);
-}
-
 // A replay written for the view, its points moved to where a screen of that
 // size shows them (a replay's points are the screen's pixels).
 std::string replayForSize(const std::string& replay, int width, int height) {
-    const double scale = viewScale(width, height);
-    const double sky = height / scale - 320.;
     std::istringstream lines(replay);
     std::string moved;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string frame, kind;
-        double x = 0, y = 0;
-        if (words >> frame >> kind >> x >> y && (kind == "down" || kind == "move" || kind == "up"))
-            line = frame + " " + kind + " " + std::to_string(int(x * scale)) + " " +
-                   std::to_string(int((y + sky) * scale));
+        int x = 0, y = 0;
+        if (words >> frame >> kind >> x >> y &&
+            (kind == "down" || kind == "move" || kind == "up")) {
+            const Point at = onScreen(x, y, width, height);
+            line = frame + " " + kind + " " + std::to_string(at.x) + " " + std::to_string(at.y);
+        }
         moved += line + "\n";
     }
     return moved;
@@ -114,6 +108,7 @@ std::string cleared(const Blocks& blocks) {
 // Two runs of the winning shot: what the first did, that it is the run the
 // references were kept from, and that the second did the same.
 TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
+    KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::vector<long long> compared = spreadOver(shot.lastFrame());
     std::string folders[2];
@@ -123,10 +118,11 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         // The data folder, or the folder that holds it: the same game; every
         // log line of the first, the console's own choice of the second.
         // (--headless a second time changes nothing.)
-        runs[i] = play({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
-                        "--key-file", KEYS, "--save", folders[i] + "/saves", "--replay", SHOT,
-                        "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
-                        listed(compared), "--summary", folders[i] + "/summary.txt"});
+        runs[i] = play(
+            shot.onItsScreen({i == 0 ? "--verbose" : "--headless", "--data", i == 0 ? DATA : BUNDLE,
+                              "--key-file", KEYS, "--save", folders[i] + "/saves", "--replay", SHOT,
+                              "--screenshot", folders[i] + "/shot.png", "--screenshot-frames",
+                              listed(compared), "--summary", folders[i] + "/summary.txt"}));
         ASSERT_EQ(runs[i].status, 0) << runs[i].log;
     }
     const GameRun& run = runs[0];
@@ -140,7 +136,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
                  "Bundle root " + BUNDLE + ", saves in ", "Loading materials...",
                  "Loading damageFactors...", "Loading wood blocks...", "Loading themes...",
                  "Removing physics objects...", "Loading level from file...",
-                 "Summary level: level1",
+                 "Summary level: " + kept.level,
                  "Summary blocks destroyed: 1 of " + std::to_string(blocks.total),
                  "Summary " + allBroken, "Summary outcome: won, score "})
             EXPECT_TRUE(run.logs(line)) << line << "\n" << run.log;
@@ -163,7 +159,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     {
         SCOPED_TRACE("the summary");
         EXPECT_THAT(summary, HasSubstr("frames: " + std::to_string(shot.lastFrame()) + "\n"));
-        EXPECT_THAT(summary, HasSubstr("level: level1\n"));
+        EXPECT_THAT(summary, HasSubstr("level: " + kept.level + "\n"));
         EXPECT_THAT(summary, HasSubstr(allBroken + "\n"));
         EXPECT_THAT(summary, HasSubstr("outcome: won, score "));
         EXPECT_THAT(summary, HasSubstr("exit status: 0\n"));
@@ -194,19 +190,19 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         // The score the game showed is the best one it saved.
         std::smatch found;
         ASSERT_TRUE(std::regex_search(run.log, found, std::regex("outcome: won, score ([0-9]+)")));
-        ASSERT_TRUE(highscores.isNumber("level1"));
-        EXPECT_EQ(highscores.getNumber("level1"), std::stof(found[1].str()));
+        ASSERT_TRUE(highscores.isNumber(kept.level));
+        EXPECT_EQ(highscores.getNumber(kept.level), std::stof(found[1].str()));
     }
     {
         SCOPED_TRACE("the references, kept from a run of the shot");
-        const std::string kept = "; scripts/keep-shot.sh " + SHOT + " writes it from the shot";
+        const std::string howToKeep = "; scripts/keep-shot.sh " + SHOT + " writes it from the shot";
         const std::string referenceSummary = REFERENCES + "/win-summary.txt";
-        ASSERT_TRUE(fs::exists(referenceSummary)) << "no " << referenceSummary << kept;
+        ASSERT_TRUE(fs::exists(referenceSummary)) << "no " << referenceSummary << howToKeep;
         EXPECT_EQ(framework::RunSummary::withoutTimings(summary), readText(referenceSummary))
-            << referenceSummary << kept;
+            << referenceSummary << howToKeep;
         const std::string reference = REFERENCES + "/win-last-frame.png";
         const std::string actual = frameFile(folders[0], shot.lastFrame());
-        ASSERT_TRUE(fs::exists(reference)) << "no " << reference << kept;
+        ASSERT_TRUE(fs::exists(reference)) << "no " << reference << howToKeep;
         const Picture expected = readPNG(reference);
         const Picture picture = readPNG(actual);
         ASSERT_EQ(picture.width, expected.width);
@@ -214,7 +210,7 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
         const double share = differingShare(picture, expected, CHANNEL_TOLERANCE);
         EXPECT_LE(share, DIFFERING_SHARE)
             << share * 100 << " % of the pixels are off by more than " << CHANNEL_TOLERANCE
-            << " in a channel; the frame of this run is " << actual << kept;
+            << " in a channel; the frame of this run is " << actual << howToKeep;
     }
     {
         SCOPED_TRACE("the second run");
@@ -230,38 +226,46 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
 
 // The shot's run, a frame of each tenth of a second of it written: the log
 // tells in which tenth each block broke, and the frames show the score at the
-// top left. The tower breaks over many hits as it falls, not at once; the
-// score rises with every break, and with the stone's hits that break nothing.
+// top left. In the attempt that wins, the tower breaks over many hits as it
+// falls, not at once; the score rises with every break, and with the stone's
+// hits that break nothing.
 const int TENTH = 6;
 
-// The pixels of the score's line at the top left, the letters' white alone.
-std::vector<bool> scoreShown(const Picture& picture) {
+// The pixels of the score's line at the top left, the letters' white alone,
+// at the view's scale.
+std::vector<bool> scoreShown(const Picture& picture, double scale) {
     std::vector<bool> shown;
-    for (int y = 2; y < 24; ++y)
+    for (int y = int(2 * scale); y < int(24 * scale); ++y)
         for (int x = 0; x < picture.width / 2; ++x) shown.push_back(ink(pixelAt(picture, x, y)));
     return shown;
 }
 
 TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
+    KEPT_SHOT_RUN(kept);
     const Shot shot;
     std::vector<long long> frames;
     for (long long frame = TENTH; frame < shot.lastFrame(); frame += TENTH) frames.push_back(frame);
     frames.push_back(shot.lastFrame());
     const std::string folder = newFolder("tenths");
-    const GameRun run = play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save",
-                              folder + "/saves", "--replay", SHOT, "--screenshot",
-                              folder + "/shot.png", "--screenshot-frames", listed(frames)});
+    const GameRun run = play(shot.onItsScreen(
+        {"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
+         SHOT, "--screenshot", folder + "/shot.png", "--screenshot-frames", listed(frames)}));
     ASSERT_EQ(run.status, 0) << run.log;
     const Blocks blocks = blocksIn(run.log);
     ASSERT_EQ(blocks.destroyed, blocks.total) << run.log;
     ASSERT_GT(blocks.total, 0) << run.log;
 
-    // The blocks that broke in each tenth: after the frame written last.
+    // The blocks that broke in each tenth (after the frame written last) of
+    // the winning attempt, the last, which began in the tenth `began`.
     std::map<size_t, int> broken;
-    size_t tenth = 0;
+    size_t tenth = 0, began = 0;
     std::istringstream lines(run.log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("] (Shell): Screenshot of frame ") != std::string::npos) ++tenth;
+        if (line.find("Summary attempt: ") != std::string::npos) {
+            broken.clear();
+            began = tenth;
+        }
         if (line.find("Summary blocks destroyed: ") != std::string::npos &&
             blocksIn(line).destroyed > 0)
             ++broken[tenth];
@@ -278,9 +282,10 @@ TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
 
     // Tenths in which the score changed, with a break and without one.
     size_t withBreaks = 0, withHitsAlone = 0;
-    std::vector<bool> before = scoreShown(readPNG(frameFile(folder, frames[0])));
-    for (size_t at = 1; at < frames.size(); ++at) {
-        const std::vector<bool> shown = scoreShown(readPNG(frameFile(folder, frames[at])));
+    std::vector<bool> before = scoreShown(readPNG(frameFile(folder, frames[began])), shot.scale());
+    for (size_t at = began + 1; at < frames.size(); ++at) {
+        const std::vector<bool> shown =
+            scoreShown(readPNG(frameFile(folder, frames[at])), shot.scale());
         const bool changed = shown != before;
         before = shown;
         if (broken.count(at)) {
@@ -297,24 +302,51 @@ TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
 // The winning shot, then a tap a little over a second after its last frame,
 // when the end banner shows all of its lines, "TAP TO PLAY AGAIN" the last; as
 // quick as a touchpad's, its press and release before one frame, the tap plays
-// again: the summary is of the second attempt, which the run ends in.
+// again: the summary is of the next attempt, which the run ends in.
 TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
+    KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::string folder = newFolder("again");
     const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
-    std::ofstream(folder + "/again.txt") << shot.playedOn(tap + 30, tapAt(tap, 240, 160));
-    const GameRun run =
-        play({"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
-              folder + "/again.txt", "--screenshot", folder + "/banner.png", "--screenshot-frames",
-              std::to_string(tap - 1), "--summary", folder + "/summary.txt"});
+    std::ofstream(folder + "/again.txt") << shot.playedOn(tap + 30, shot.tapAt(tap, 240, 160));
+    const GameRun run = play(shot.onItsScreen(
+        {"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
+         folder + "/again.txt", "--screenshot", folder + "/banner.png", "--screenshot-frames",
+         std::to_string(tap - 1), "--summary", folder + "/summary.txt"}));
     ASSERT_EQ(run.status, 0) << run.log;
-    // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" and "TAP TO PLAY AGAIN".
-    expectBanner(folder + "/banner.png", 4, 1.);
+    // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" when it was, and "TAP TO
+    // PLAY AGAIN".
+    expectBanner(folder + "/banner.png", kept.newBest ? 4 : 3, shot.scale());
     const std::string summary = readText(folder + "/summary.txt");
-    EXPECT_THAT(summary, HasSubstr("attempt: 2\nlevel: level1\nblocks destroyed: 0 of "));
+    const std::string again = std::to_string(kept.attempt + 1);
+    EXPECT_THAT(summary,
+                HasSubstr("attempt: " + again + "\nlevel: " + kept.level +
+                          "\nblocks destroyed: 0 of " + std::to_string(kept.blocks.total) + "\n"));
     EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
-    EXPECT_TRUE(run.logs("Run summary: attempt: 2\n")) << run.log;
+    EXPECT_TRUE(run.logs("Run summary: attempt: " + again + "\n")) << run.log;
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
+}
+
+// The tests that need the winning shot fail at their start when it does not
+// win the level as built, all with one message that names the shot as the
+// user knows it and what its run did; one that cannot be read is named with
+// the reader's words.
+TEST(SampleGame, AShotThatDoesNotWinIsToldInOneMessage) {
+    const std::string folder = newFolder("no-win");
+    const std::string still = folder + "/still.txt", unread = folder + "/unread.txt";
+    std::ofstream(still) << "30 end\n";
+    std::ofstream(unread) << "20 jump 1 2\n";
+    const ShotRun stillRun = runShot(still);
+    ASSERT_GT(stillRun.blocks.total, 0) << stillRun.problem;
+    const std::string keep =
+        ": record a new shot and keep it with scripts/keep-shot.sh (README: Keep a shot)";
+    EXPECT_EQ(stillRun.problem, still + " no longer wins the level (blocks destroyed 0 of " +
+                                    std::to_string(stillRun.blocks.total) + ")" + keep);
+    const ShotRun unreadRun = runShot(unread);
+    EXPECT_THAT(unreadRun.problem, HasSubstr(unread + " line 1: "));
+    EXPECT_THAT(unreadRun.problem, ::testing::EndsWith(keep));
+    EXPECT_EQ(shownPath(std::string(KB_SOURCE_DIR) + "/data/sample/replays/win.txt"),
+              "data/sample/replays/win.txt");
 }
 
 // A bundle of the built data with one change.
@@ -402,16 +434,17 @@ const int RENDERER_TOLERANCE = 9;
 // The winning shot drawn by each renderer, chosen on the command line over
 // the game's own list (OpenGL ES 1.1 alone): the same game, the same frames.
 TEST(SampleGame, BothRenderersPlayTheReplayToTheSameFrames) {
+    KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::vector<long long> compared = spreadOver(shot.lastFrame());
     std::string folders[2];
     GameRun runs[2];
     for (int renderer : {0, 1}) {
         folders[renderer] = newFolder("renderer-" + std::to_string(renderer));
-        runs[renderer] =
-            play({"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
-                  KEYS, "--save", folders[renderer] + "/saves", "--replay", SHOT, "--screenshot",
-                  folders[renderer] + "/shot.png", "--screenshot-frames", listed(compared)});
+        runs[renderer] = play(shot.onItsScreen(
+            {"--verbose", "--renderer", std::to_string(renderer), "--data", DATA, "--key-file",
+             KEYS, "--save", folders[renderer] + "/saves", "--replay", SHOT, "--screenshot",
+             folders[renderer] + "/shot.png", "--screenshot-frames", listed(compared)}));
         const GameRun& run = runs[renderer];
         ASSERT_EQ(run.status, 0) << run.log;
         EXPECT_TRUE(run.logs(", renderer " + std::to_string(renderer) + "\n")) << run.log;
@@ -540,6 +573,7 @@ const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
 // run is silent. The recording follows the headless clock, so both runs sound
 // the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
+    KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::vector<long long> touches = shot.touches(), releases = shot.releases();
     ASSERT_FALSE(releases.empty()) << SHOT;
@@ -556,9 +590,9 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         fs::create_directories(folder + "/saves");
         if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
         std::ofstream(folder + "/settled.txt") << shot.playedOn(last);
-        const GameRun run =
-            play({"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
-                  "--replay", folder + "/settled.txt", "--record-audio", folder + "/sound.wav"});
+        const GameRun run = play(shot.onItsScreen(
+            {"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
+             "--replay", folder + "/settled.txt", "--record-audio", folder + "/sound.wav"}));
         ASSERT_EQ(run.status, 0) << run.log;
         const Blocks blocks = blocksIn(run.log);
         EXPECT_EQ(blocks.destroyed, blocks.total) << run.log;
@@ -643,11 +677,13 @@ std::string newBuildTree(const std::string& name) {
 // once in the user's configuration folder: a new build tree, with keys of its
 // own for its data, still reads the best score and the settings.
 TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
+    KEPT_SHOT_RUN(kept);
     const std::string config = newFolder("user") + "/config";
     const std::string saves = newFolder("user-saves");
     const std::string variable = "XDG_CONFIG_HOME=" + config;
     const GameRun first =
-        finish(start({"--headless", "--verbose", "--data", DATA, "--save", saves, "--replay", SHOT},
+        finish(start(Shot().onItsScreen({"--headless", "--verbose", "--data", DATA, "--save", saves,
+                                         "--replay", SHOT}),
                      {variable}));
     ASSERT_EQ(first.status, 0) << first.log;
     std::smatch found;
@@ -663,7 +699,7 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
                                          newBuildTree("tree-2"), "--save", saves, "--frames", "5"},
                                         {variable}));
     ASSERT_EQ(second.status, 0) << second.log;
-    EXPECT_TRUE(second.logs("Summary level: level1")) << second.log;
+    EXPECT_TRUE(second.logs("Summary level: " + kept.level)) << second.log;
     EXPECT_FALSE(second.logs("unreadable")) << second.log;
     EXPECT_TRUE(fs::exists(saves + "/highscores.lua"));
     lua::LuaState state;
@@ -673,7 +709,7 @@ TEST(SampleGameSaves, TheSavesOfOneBuildTreeLoadInTheNext) {
     EXPECT_EQ(settings.getNumber("plays"), 2.f);
     lua::LuaTable highscores(&state);
     ASSERT_TRUE(readSave(saves + "/highscores.lua", highscores, &why, &user.save)) << why;
-    EXPECT_EQ(highscores.getNumber("level1"), std::stof(best));
+    EXPECT_EQ(highscores.getNumber(kept.level), std::stof(best));
     // The key is a setting: no log shows it.
     std::string hex;
     for (unsigned char byte : user.save) {

@@ -77,11 +77,13 @@ std::string linesStarting(const std::string& log, const std::string& start) {
 // log does, with the file and the reason; a tap plays again, and the run
 // ends as it should.
 TEST(SampleGameSaves, ABestScoreThatCannotBeSavedIsToldAndTheGamePlaysOn) {
+    KEPT_SHOT_RUN(shotRun);
     const std::string folder = newFolder("best-not-saved");
     const std::string saves = folder + "/saves";
     fs::create_directories(saves);
     const std::string highscores = saves + "/highscores.lua";
-    const std::string best = "level1 = 100\n";
+    // Below any win's score.
+    const std::string best = shotRun.level + " = 100\n";
     std::vector<unsigned char> sealed;
     ASSERT_TRUE(encrypt(CipherKeys::readFile(KEYS).save,
                         std::vector<unsigned char>(best.begin(), best.end()), sealed));
@@ -89,14 +91,15 @@ TEST(SampleGameSaves, ABestScoreThatCannotBeSavedIsToldAndTheGamePlaysOn) {
         .write(reinterpret_cast<const char*>(sealed.data()), std::streamsize(sealed.size()));
     const Shot shot;
     const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
-    std::ofstream(folder + "/replay.txt") << shot.playedOn(tap + 30, tapAt(tap, 240, 160));
+    std::ofstream(folder + "/replay.txt") << shot.playedOn(tap + 30, shot.tapAt(tap, 240, 160));
 
     const Immutable kept(highscores);
     if (!kept.problem.empty()) GTEST_SKIP() << highscores << ": " << kept.problem;
     const std::string banner = folder + "/banner.png";
-    const GameRun run = play({"--data", DATA, "--key-file", KEYS, "--save", saves, "--replay",
-                              folder + "/replay.txt", "--screenshot", banner, "--screenshot-frames",
-                              std::to_string(tap - 1), "--summary", folder + "/summary.txt"});
+    const GameRun run = play(
+        shot.onItsScreen({"--data", DATA, "--key-file", KEYS, "--save", saves, "--replay",
+                          folder + "/replay.txt", "--screenshot", banner, "--screenshot-frames",
+                          std::to_string(tap - 1), "--summary", folder + "/summary.txt"}));
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_FALSE(run.logs("The run failed")) << run.log;
     const std::string warning = linesStarting(run.log, "[WARNING] (Game): ");
@@ -106,8 +109,9 @@ TEST(SampleGameSaves, ABestScoreThatCannotBeSavedIsToldAndTheGamePlaysOn) {
     EXPECT_THAT(warning, HasSubstr(std::strerror(EPERM))) << run.log;
     // "LEVEL CLEARED!", the score, "NEW BEST SCORE!", "BUT IT COULD NOT BE
     // SAVED" and "TAP TO PLAY AGAIN".
-    expectBanner(banner, 5, 1.);
-    EXPECT_THAT(readText(folder + "/summary.txt"), HasSubstr("attempt: 2\n"));
+    expectBanner(banner, 5, shot.scale());
+    EXPECT_THAT(readText(folder + "/summary.txt"),
+                HasSubstr("attempt: " + std::to_string(shotRun.attempt + 1) + "\n"));
     EXPECT_EQ(readBytes(highscores), sealed);
 }
 

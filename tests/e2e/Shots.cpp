@@ -1,13 +1,27 @@
 #include "Shots.h"
 
-#include "GameRuns.h"
-
 #include <framework/linux/Replay.h>
+#include <framework/linux/RunSummary.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace e2e {
+
+double viewScale(int width, int height) {
+    return std::min(width / double(VIEW_WIDTH), height / double(VIEW_HEIGHT));
+}
+
+Point onScreen(int x, int y, int width, int height) {
+    const double scale = viewScale(width, height);
+    const double sky = height / scale - VIEW_HEIGHT;
+    return {int(x * scale), int((y + sky) * scale)};
+}
 
 Shot::Shot(const std::string& path)
     : m_replay(new framework::Replay(framework::Replay::readFile(path.empty() ? SHOT : path))) {}
@@ -55,8 +69,26 @@ std::string Shot::playedOn(long long lastFrame, const std::string& lines) const 
     return open.text("") + lines + std::to_string(lastFrame + 1) + " end\n";
 }
 
-std::string tapAt(long long frame, int x, int y) {
-    const std::string point = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+int Shot::width() const {
+    return m_replay->screen() ? m_replay->screen()->width : VIEW_WIDTH;
+}
+
+int Shot::height() const {
+    return m_replay->screen() ? m_replay->screen()->height : VIEW_HEIGHT;
+}
+
+std::vector<std::string> Shot::onItsScreen(std::vector<std::string> options) const {
+    if (const auto& screen = m_replay->screen())
+        options.insert(
+            options.end(),
+            {"--size", std::to_string(screen->width) + "x" + std::to_string(screen->height),
+             "--orientation", std::to_string(screen->orientation)});
+    return options;
+}
+
+std::string Shot::tapAt(long long frame, int x, int y) const {
+    const Point at = onScreen(x, y, width(), height());
+    const std::string point = " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
     return std::to_string(frame) + " down" + point + std::to_string(frame) + " up" + point;
 }
 
@@ -68,6 +100,74 @@ Blocks blocksIn(const std::string& text) {
         blocks.total = std::stoi((*found)[2].str());
     }
     return blocks;
+}
+
+namespace {
+
+const char* const KEEP_ANOTHER =
+    ": record a new shot and keep it with scripts/keep-shot.sh (README: Keep a shot)";
+
+// The value of a summary's "key: value" line; empty when it has none.
+std::string valueOf(const std::string& summary, const std::string& key) {
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
+    return "";
+}
+
+// The first error line of a run's log, else its exit status.
+std::string failureOf(const GameRun& run) {
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("[ERROR] ") != std::string::npos) return line;
+    return "exit status " + std::to_string(run.status);
+}
+
+}  // namespace
+
+ShotRun runShot(const std::string& path, const std::string& data) {
+    ShotRun shotRun;
+    const std::string name = shownPath(path);
+    std::unique_ptr<Shot> shot;
+    try {
+        shot.reset(new Shot(path));
+    } catch (const std::exception& e) {
+        shotRun.problem = e.what() + std::string(KEEP_ANOTHER);
+        return shotRun;
+    }
+    // Fresh saves each time: a best score saved before changes the banner.
+    static int runs = 0;
+    const std::string folder = newFolder("shot-run-" + std::to_string(++runs));
+    const std::string summaryFile = folder + "/summary.txt";
+    const GameRun run =
+        play(shot->onItsScreen({"--data", data, "--key-file", KEYS, "--save", folder + "/saves",
+                                "--replay", path, "--summary", summaryFile}));
+    shotRun.summary = framework::RunSummary::withoutTimings(readText(summaryFile));
+    shotRun.attempt = std::atoi(valueOf(shotRun.summary, "attempt").c_str());
+    shotRun.level = valueOf(shotRun.summary, "level");
+    shotRun.blocks = blocksIn(shotRun.summary);
+    const std::string outcome = valueOf(shotRun.summary, "outcome");
+    shotRun.newBest = outcome.find("(new best)") != std::string::npos;
+    if (run.status != 0 || shotRun.blocks.total < 0)
+        shotRun.problem = name + " does not play on the game as built: " + failureOf(run);
+    else if (outcome.rfind("won,", 0) != 0)
+        shotRun.problem = name + " no longer wins the level (blocks destroyed " +
+                          std::to_string(shotRun.blocks.destroyed) + " of " +
+                          std::to_string(shotRun.blocks.total) + ")" + KEEP_ANOTHER;
+    return shotRun;
+}
+
+const ShotRun& keptShotRun() {
+    static const ShotRun run = runShot(SHOT);
+    return run;
+}
+
+std::string shownPath(const std::string& path) {
+    std::error_code error, rootError;
+    const fs::path inside = fs::weakly_canonical(path, error)
+                                .lexically_relative(fs::weakly_canonical(KB_SOURCE_DIR, rootError));
+    if (error || rootError || inside.empty() || *inside.begin() == "..") return path;
+    return inside.string();
 }
 
 }  // namespace e2e

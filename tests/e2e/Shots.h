@@ -1,8 +1,13 @@
 #pragma once
 
 // The level's winning shot as the tests play it: to its end (its end line;
-// without one, the time the level needs to settle), at its own time steps,
-// read by the program's own reader.
+// without one, the time the level needs to settle), at its own time steps and
+// on the screen it was recorded on, read by the program's own reader; and its
+// run on the game as built, from which the tests take what they compare.
+
+#include "GameRuns.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +26,19 @@ const std::int64_t HEADLESS_STEP = 16667;
 // The end banner of a win shows all of its lines this many frames after the
 // outcome, at the headless step: "TAP TO PLAY AGAIN" comes a second after it.
 const long long BANNER_SHOWN = 70;
+
+// A level is laid out for a view of 480 x 320 pixels, the screen of a run
+// without --size; a screen of another size shows all of it at this scale,
+// with more sky above it when narrower.
+const int VIEW_WIDTH = 480, VIEW_HEIGHT = 320;
+double viewScale(int width, int height);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+// Where a screen of that size shows a point of the view, in its pixels.
+Point onScreen(int x, int y, int width, int height);
 
 class Shot {
 public:
@@ -44,12 +62,21 @@ public:
     // headless step, with the lines given (replay lines of those frames).
     std::string playedOn(long long lastFrame, const std::string& lines = "") const;
 
+    // The screen it was recorded on (without a screen line, a run's own).
+    int width() const;
+    int height() const;
+    // The view's scale on that screen.
+    double scale() const { return viewScale(width(), height()); }
+    // The options given and those that give a run of it that screen: none
+    // when it names no screen.
+    std::vector<std::string> onItsScreen(std::vector<std::string> options) const;
+    // A tap at a point of the view, its press and release before one frame,
+    // as quick as a touchpad's, in pixels of its screen.
+    std::string tapAt(long long frame, int x, int y) const;
+
 private:
     std::unique_ptr<framework::Replay> m_replay;
 };
-
-// A tap, its press and release before one frame, as quick as a touchpad's.
-std::string tapAt(long long frame, int x, int y);
 
 // The last "blocks destroyed: K of N" of a summary or log; -1s when none.
 struct Blocks {
@@ -58,4 +85,31 @@ struct Blocks {
 };
 Blocks blocksIn(const std::string& text);
 
+// A shot's run on the game as built, headless to its end on fresh saves.
+struct ShotRun {
+    // Empty when the shot wins the level; else why it is no shot to test
+    // with, in the words every test that needs it fails with.
+    std::string problem;
+    // Its summary without the timings, and what it reports of the attempt
+    // that ended the run.
+    std::string summary;
+    int attempt = 0;
+    std::string level;
+    Blocks blocks;
+    bool newBest = false;
+};
+ShotRun runShot(const std::string& path, const std::string& data = DATA);
+// The run of SHOT, played once a process.
+const ShotRun& keptShotRun();
+// A path as the user knows it: from the repository's top when it is in it,
+// else as given.
+std::string shownPath(const std::string& path);
+
 }  // namespace e2e
+
+// Declares the kept shot's run as name, and fails the test at once when the
+// shot does not win the level as built: then every test that needs the shot
+// says the same, and nothing of its own.
+#define KEPT_SHOT_RUN(name)                            \
+    const ::e2e::ShotRun& name = ::e2e::keptShotRun(); \
+    if (!name.problem.empty()) FAIL() << name.problem
