@@ -24,6 +24,8 @@ public:
     void forget(long long frame);
     void active(long long frame, bool active);
     void hidden(long long frame);
+    // The screen the run started on, whose pixels the positions are.
+    void setScreen(const Replay::Screen& screen) { m_replay.setScreen(screen); }
     // The step the frame's tick measured, kept when it is not the fixed one
     // that a headless run takes anyway.
     void step(long long frame, std::int64_t micros, std::int64_t fixed);
