@@ -154,14 +154,29 @@ TEST(ReplayRecorder, WritesWhatTheGameGotSoThatAReplayRepeatsIt) {
         text);
     EXPECT_NO_THROW(Replay::parse(text, "recorded.txt"));
 
-    // What would not play back is not written.
+    // The clock seen to go back: the game took that as no step, and so does
+    // the replay; the recording is kept, and says once where it differs.
     recorder.step(9, -3208, 16667);
+    recorder.step(10, -1, 16667);
+    const std::string back = recorder.text(10, "c");
+    EXPECT_THAT(back, HasSubstr("\n9 step 0\n10 step 0\n11 end\n"));
+    EXPECT_NO_THROW(Replay::parse(back, "recorded.txt"));
+    shelltest::LogCapture captured;
+    recorder.warnDifferences("shot.txt");
+    EXPECT_TRUE(
+        captured.contains("shot.txt does not repeat the run exactly: from frame 9 on, the "
+                          "clock went back, which the replay holds as a step of 0"))
+        << captured.all();
+    EXPECT_FALSE(captured.contains("frame 10")) << captured.all();
+
+    // What would not play back is not written.
+    recorder.touch(11, Event::TOUCH_DOWN, touch(10, 1 << 21, 0));
     try {
-        recorder.text(9, "c");
-        ADD_FAILURE() << "a negative step was written";
+        recorder.text(11, "c");
+        ADD_FAILURE() << "a position beyond the reader's reach was written";
     } catch (const io::IOException& e) {
-        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 20: step "
-                                        "takes microseconds from 0 to 1000000"));
+        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 22: the "
+                                        "position 2097152 0 is not two whole numbers"));
     }
 }
 
