@@ -5,6 +5,9 @@
 // exit, and the difference: what the longer run kept more, which should be
 // noise (a few pages), not a share of each frame.
 
+#include <framework/linux/LinuxShell.h>
+#include <framework/linux/Replay.h>
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,7 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,49 +28,76 @@ extern char** environ;
 
 namespace {
 
+using framework::Replay;
+
 const long long SHORT_RUN = 9000;  // 2.5 minutes at 60 frames a second
 const long long LONG_RUN = 90000;  // 25 minutes
-// Frames from one shot to the next: the shot wins by frame 170, and the
-// banner shows its last line a second later.
-const long long ROUND = 300;
-const char TAP[] = "down 240 160\n";
-const char LIFT[] = "up 240 160\n";
+// After the shot's run, whose last frame shows the banner in full: the tap
+// that plays again, and time for the level to start anew.
+const long long TAP_AFTER = 2;
+const long long LIFT_AFTER = 4;
+const long long RESTART = 40;
 
-// The shot's events ("frame event x y"), comments left out.
-std::vector<std::pair<long long, std::string>> shotEvents() {
-    std::ifstream in(KB_REPLAY);
-    if (!in) throw std::runtime_error("cannot read " KB_REPLAY);
-    std::vector<std::pair<long long, std::string>> events;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        long long frame = 0;
-        std::string rest;
-        fields >> frame;
-        std::getline(fields >> std::ws, rest);
-        events.emplace_back(frame, rest + "\n");
+// The shot, round after round, for a run of that many frames. Touch ids
+// count on across the rounds, as the reader wants each given once.
+Replay rounds(const Replay& shot, long long frames) {
+    const long long round = shot.lastFrame() + RESTART;
+    // Where the banner's "TAP TO PLAY AGAIN" is: the middle of the screen
+    // the shot names, else of the run's.
+    const framework::LinuxShell::Size size =
+        shot.screen() ? framework::LinuxShell::Size{shot.screen()->width, shot.screen()->height}
+                      : framework::LinuxShell::DEFAULT_SIZE;
+    Replay replay;
+    if (shot.screen()) replay.setScreen(*shot.screen());
+    std::int64_t nextId = 1;
+    for (long long start = 0; start + round <= frames; start += round) {
+        std::map<int, std::int64_t> ids;
+        auto add = [&](Replay::Event event) {
+            event.frame += start;
+            if (event.kind == Replay::Event::TOUCH_DOWN) ids[event.finger] = nextId++;
+            if (event.kind == Replay::Event::TOUCH_DOWN ||
+                event.kind == Replay::Event::TOUCH_MOVE || event.kind == Replay::Event::TOUCH_UP)
+                event.id = ids[event.finger];
+            replay.add(event);
+        };
+        // A frame's step follows its events: both in the order of the frames.
+        auto step = shot.steps().begin();
+        auto stepsUpTo = [&](long long frame) {
+            for (; step != shot.steps().end() && step->first <= frame; ++step)
+                replay.setStep(start + step->first, step->second);
+        };
+        for (const Replay::Event& event : shot.events()) {
+            stepsUpTo(event.frame - 1);
+            add(event);
+        }
+        stepsUpTo(shot.lastFrame());
+        Replay::Event tap;
+        tap.x = size.width / 2;
+        tap.y = size.height / 2;
+        tap.frame = shot.lastFrame() + TAP_AFTER;
+        add(tap);
+        tap.kind = Replay::Event::TOUCH_UP;
+        tap.frame = shot.lastFrame() + LIFT_AFTER;
+        add(tap);
     }
-    if (events.empty() || events.back().first + 20 > ROUND - 40)
-        throw std::runtime_error(KB_REPLAY " holds no shot that fits in a round");
-    return events;
+    return replay;
 }
 
-void writeReplay(const std::string& path, long long frames) {
-    const auto shot = shotEvents();
+void writeReplay(const std::string& path, const Replay& shot, long long frames) {
+    const std::string text = rounds(shot, frames).text("");
+    // A shot that leaves a finger or a key down cannot follow itself: named
+    // here, not by the program.
+    Replay::parse(text, path + " (the shot " KB_REPLAY " round after round)");
     std::ofstream out(path);
-    for (long long start = 0; start + ROUND <= frames; start += ROUND) {
-        for (const auto& event : shot) out << start + event.first << ' ' << event.second;
-        out << start + ROUND - 40 << ' ' << TAP << start + ROUND - 38 << ' ' << LIFT;
-    }
+    out << text;
     if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 // The peak resident set in kilobytes of a headless run of that many frames.
-long peakKilobytes(const std::string& folder, long long frames) {
+long peakKilobytes(const std::string& folder, const Replay& shot, long long frames) {
     const std::string replay = folder + "/replay-" + std::to_string(frames) + ".txt";
     const std::string saves = folder + "/saves-" + std::to_string(frames);
-    writeReplay(replay, frames);
+    writeReplay(replay, shot, frames);
     std::filesystem::remove_all(saves);
     std::vector<std::string> argv = {KB_PROGRAM, "--headless", "--frames", std::to_string(frames),
                                      "--replay", replay,       "--save",   saves};
@@ -86,22 +116,57 @@ long peakKilobytes(const std::string& folder, long long frames) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(std::string(KB_PROGRAM) + " failed on " + replay);
+        throw std::runtime_error(std::string(KB_PROGRAM) + " failed on " + replay +
+                                 "; run it alone to see why");
     return usage.ru_maxrss;
 }
 
+// A folder of its own, gone with what it holds.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/longrun-XXXXXX";
+        if (mkdtemp(&pattern[0])) m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 void LongRunPeakMemory(benchmark::State& state) {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/longrun-XXXXXX";
-    if (!mkdtemp(&folder[0])) throw std::runtime_error("no temporary folder");
+    TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder could be made");
+        return;
+    }
     // The game keeps its save key in the user's configuration folder: not the
     // real user's here.
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
+    Replay shot;
+    try {
+        shot = Replay::readFile(KB_REPLAY);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     long shortRun = 0, longRun = 0;
     for (auto _ : state) {
-        shortRun = peakKilobytes(folder, SHORT_RUN);
-        longRun = peakKilobytes(folder, LONG_RUN);
+        try {
+            shortRun = peakKilobytes(folder.path(), shot, SHORT_RUN);
+            longRun = peakKilobytes(folder.path(), shot, LONG_RUN);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
-    std::filesystem::remove_all(folder);
+    if (state.error_occurred()) return;
     state.counters["peak_MB_" + std::to_string(SHORT_RUN) + "_frames"] = double(shortRun) / 1024.;
     state.counters["peak_MB_" + std::to_string(LONG_RUN) + "_frames"] = double(longRun) / 1024.;
     state.counters["growth_kB"] = double(longRun - shortRun);

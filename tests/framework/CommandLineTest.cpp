@@ -32,9 +32,9 @@ TEST(CommandLine, TheDefaultsRunUntilTheGameEnds) {
     ASSERT_EQ(CommandLine::RUN, parse({}, options, error));
     EXPECT_EQ(LinuxShell::AUTO, options.mode);
     EXPECT_EQ(-1, options.frames);
-    EXPECT_EQ(480, options.width);
-    EXPECT_EQ(320, options.height);
-    EXPECT_EQ(gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT, options.orientation);
+    // The screen is a replay's, else the shell's default.
+    EXPECT_FALSE(options.size);
+    EXPECT_FALSE(options.orientation);
     EXPECT_TRUE(options.dataFolder.empty());
     EXPECT_TRUE(options.saveFolder.empty());
     EXPECT_TRUE(options.screenshotFrames.empty());
@@ -82,8 +82,9 @@ TEST(CommandLine, EveryOptionSetsItsField) {
               parse({"--screenshot", "a.png", "--screenshot-frames", "5,3,5,5,3"}, twice, error))
         << error;
     EXPECT_THAT(twice.screenshotFrames, ElementsAre(5, 3));
-    EXPECT_EQ(640, options.width);
-    EXPECT_EQ(960, options.height);
+    ASSERT_TRUE(options.size);
+    EXPECT_EQ(640, options.size->width);
+    EXPECT_EQ(960, options.size->height);
     EXPECT_EQ(gr::Context::ORIENTATION_PORTRAIT, options.orientation);
     EXPECT_EQ("dallowmere://x?a=1&b=2", options.url);
     EXPECT_EQ("keys/k.txt", options.keyFile);

@@ -301,14 +301,12 @@ TEST_F(LinuxShellTest, StartUpFailuresAreReportedAndCreateNoApplication) {
         {"empty renderer list", renderers({}), none, "No renderer was chosen"},
         {"framebuffer too wide", nullptr,
          [](LinuxShell::Options& o) {
-             o.width = 65536;
-             o.height = 16;
+             o.size = LinuxShell::Size{65536, 16};
          },
          "The view's framebuffer of 65536x16 is larger than this GL's maximum of "},
         {"framebuffer too large", nullptr,
          [](LinuxShell::Options& o) {
-             o.width = 65536;
-             o.height = 65536;
+             o.size = LinuxShell::Size{65536, 65536};
          },
          "The view's framebuffer of 65536x65536 is larger than this GL's maximum of "},
         {"missing data folder", nullptr,
@@ -447,8 +445,7 @@ TEST_F(LinuxShellTest, TheSurfaceTakesTheContextsShape) {
         };
         LinuxShell::Options options = headless();
         options.frames = 1;
-        options.width = c.width;
-        options.height = c.height;
+        options.size = LinuxShell::Size{c.width, c.height};
         options.orientation = gr::Context::OrientationType(c.orientation);
         ASSERT_EQ(0, run(options)) << messages.all();
         EXPECT_EQ(c.viewWidth, vw);

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 
 using framework::LinuxShell;
 using framework::Replay;
 using framework::ReplayRecorder;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::string_literals;
 
 namespace {
@@ -151,14 +154,29 @@ TEST(ReplayRecorder, WritesWhatTheGameGotSoThatAReplayRepeatsIt) {
         text);
     EXPECT_NO_THROW(Replay::parse(text, "recorded.txt"));
 
-    // What would not play back is not written.
+    // The clock seen to go back: the game took that as no step, and so does
+    // the replay; the recording is kept, and says once where it differs.
     recorder.step(9, -3208, 16667);
+    recorder.step(10, -1, 16667);
+    const std::string back = recorder.text(10, "c");
+    EXPECT_THAT(back, HasSubstr("\n9 step 0\n10 step 0\n11 end\n"));
+    EXPECT_NO_THROW(Replay::parse(back, "recorded.txt"));
+    shelltest::LogCapture captured;
+    recorder.warnDifferences("shot.txt");
+    EXPECT_TRUE(
+        captured.contains("shot.txt does not repeat the run exactly: from frame 9 on, the "
+                          "clock went back, which the replay holds as a step of 0"))
+        << captured.all();
+    EXPECT_FALSE(captured.contains("frame 10")) << captured.all();
+
+    // What would not play back is not written.
+    recorder.touch(11, Event::TOUCH_DOWN, touch(10, 1 << 21, 0));
     try {
-        recorder.text(9, "c");
-        ADD_FAILURE() << "a negative step was written";
+        recorder.text(11, "c");
+        ADD_FAILURE() << "a position beyond the reader's reach was written";
     } catch (const io::IOException& e) {
-        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 20: step "
-                                        "takes microseconds from 0 to 1000000"));
+        EXPECT_THAT(e.what(), HasSubstr("it would not play back: the recording line 22: the "
+                                        "position 2097152 0 is not two whole numbers"));
     }
 }
 
@@ -445,6 +463,126 @@ TEST_F(ReplayShellTest, ARecordedReplayPlaysAsTheReplayDoes) {
     EXPECT_EQ(first.calls, second.calls);
     EXPECT_EQ(first.dts, second.dts);
     EXPECT_EQ(10u, second.dts.size());
+}
+
+// The touches of a run, as the game got them.
+std::vector<std::string> touches(const fakes::Log& log) {
+    std::vector<std::string> result;
+    for (const std::string& line : log)
+        if (line.compare(0, 5, "touch") == 0 && line != "touchCancel") result.push_back(line);
+    return result;
+}
+
+// Positions are pixels of the screen a replay names: a run takes that screen
+// where the options leave it out, and maps them to one the options name.
+TEST_F(ReplayShellTest, TouchesLandWhereTheyWerePlayedOnAnyScreen) {
+    using Size = LinuxShell::Size;
+    const auto turned = gr::Context::ORIENTATION_LANDSCAPE_HOME_LEFT;
+    const struct {
+        const char* name;
+        std::string screen;
+        std::optional<Size> size;
+        std::optional<gr::Context::OrientationType> orientation;
+        int width, height, contextOrientation;
+        std::string down, up;
+        // The end of the line that says what became of the replay's screen.
+        const char* says;
+    } cases[] = {
+        {"its screen is the run's", "1 screen 480 320 1\n", Size{480, 320},
+         gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT, 480, 320, 1, "80,200", "-3,209", nullptr},
+        {"no screen line", "", std::nullopt, std::nullopt, 480, 320, 1, "80,200", "-3,209",
+         nullptr},
+        {"no screen line, another size", "", Size{960, 640}, std::nullopt, 960, 640, 1, "80,200",
+         "-3,209", nullptr},
+        {"its screen taken", "1 screen 960 640 3\n", std::nullopt, std::nullopt, 960, 640, 3,
+         "80,200", "-3,209",
+         ": the run takes it, as neither --size nor --orientation says otherwise"},
+        {"its size taken", "1 screen 960 640 3\n", std::nullopt, turned, 960, 640, 3, "80,200",
+         "-3,209", ": the run takes its size, as --size does not say otherwise"},
+        {"doubled", "1 screen 480 320 1\n", Size{960, 640}, std::nullopt, 960, 640, 1, "160,400",
+         "-6,418", ": its positions are mapped to this run's 960 x 640 (orientation 1)"},
+        // Halves away from 0.
+        {"rounded", "1 screen 480 320 1\n", Size{720, 400}, std::nullopt, 720, 400, 1, "120,250",
+         "-5,261", ": its positions are mapped to this run's 720 x 400 (orientation 1)"},
+        {"turned", "1 screen 480 320 1\n", std::nullopt, turned, 480, 320, 3, "80,200", "-3,209",
+         ": this run's is 480 x 320 (orientation 3), which the game is told; the picture is not "
+         "turned, so its positions stay as they are"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = 0, height = 0, orientation = -1;
+        onUpdate = [&] {
+            width = shell->view()->width();
+            height = shell->view()->height();
+            orientation = shell->driver().context()->orientation();
+        };
+        LinuxShell::Options options = replaying(c.screen + "2 down 80 200\n3 up -3 209\n", 3);
+        options.size = c.size;
+        options.orientation = c.orientation;
+        shelltest::LogCapture captured;
+        ASSERT_EQ(0, play(options).status) << captured.all();
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        EXPECT_EQ(c.contextOrientation, orientation);
+        const std::string id = std::to_string((1 << 20) + 1);
+        EXPECT_THAT(touches(log), ElementsAre("touchBegan " + id + " " + c.down,
+                                              "touchEnded " + id + " " + c.up));
+        const std::string recorded = options.replayFile + " was recorded on a screen of ";
+        if (c.says)
+            EXPECT_TRUE(captured.contains(recorded) && captured.contains(c.says)) << captured.all();
+        else
+            EXPECT_FALSE(captured.contains(recorded)) << captured.all();
+    }
+}
+
+// The recording names the screen the run used, which a game that allows
+// only the landscape orientations turns a portrait start into, and what the
+// game reported; played without options it is that run again.
+TEST_F(ReplayShellTest, ARecordingNamesItsScreenAndWhatTheGameReported) {
+    const std::string recorded = folder / "recorded.txt";
+    onUpdate = [&] {
+        if (updates != 2) return;
+        for (const char* line :
+             {"Summary attempt: 1", "Summary outcome: lost", "Summary attempt: 2",
+              "Summary level: level1", "Summary outcome: won, score 6240"})
+            lang::log::log("test", __FILE__, __func__, __LINE__, lang::log::INFO, "%s", line);
+    };
+    LinuxShell::Options options = replaying("2 down 80 200\n3 move 60 210\n4 up 40 220\n", 5);
+    options.size = LinuxShell::Size{960, 640};
+    options.orientation = gr::Context::ORIENTATION_PORTRAIT;
+    options.recordReplayFile = recorded;
+    const Played first = play(options);
+    ASSERT_EQ(0, first.status) << messages.all();
+    const std::string text = shelltest::readText(recorded);
+    EXPECT_THAT(text, HasSubstr("\n# The game reported, at the run's end:\n"
+                                "#   attempt: 2\n"
+                                "#   level: level1\n"
+                                "#   outcome: won, score 6240\n"
+                                "1 screen 640 960 1\n"
+                                "2 down 80 200\n"));
+    EXPECT_THAT(text, Not(HasSubstr("--size")));
+
+    options = replaying("", -1);
+    options.replayFile = recorded;
+    int width = 0, height = 0;
+    onUpdate = [&] {
+        width = shell->view()->width();
+        height = shell->view()->height();
+    };
+    const Played second = play(options);
+    ASSERT_EQ(0, second.status) << messages.all();
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(960, height);
+    EXPECT_EQ(first.calls, second.calls);
+    EXPECT_EQ(first.dts, second.dts);
+
+    // Nothing reported, nothing said of it.
+    onUpdate = nullptr;
+    options = replaying("2 down 80 200\n", 3);
+    options.recordReplayFile = recorded;
+    ASSERT_EQ(0, play(options).status) << messages.all();
+    EXPECT_THAT(shelltest::readText(recorded),
+                AllOf(Not(HasSubstr("reported")), HasSubstr("\n1 screen 480 320 1\n")));
 }
 
 TEST_F(ReplayShellTest, ARecordingThatCannotBeWrittenFailsTheRun) {

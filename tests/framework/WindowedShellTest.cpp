@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -553,6 +554,48 @@ TEST_F(WindowedShellTest, AfterAReplayWithoutAnEndTheWindowsClockTakesOver) {
     EXPECT_GE(dts[4], 0.f);
     EXPECT_GT(dts[6], 0.05f);
     EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
+}
+
+// A replay in a window opens it on the replay's screen, or maps its touches
+// to the one --size names; the player's touches after it are the window's
+// pixels either way.
+TEST_F(WindowedShellTest, AReplayOpensTheWindowOnItsScreenAndThePlayerTouchesItsPixels) {
+    const struct {
+        std::optional<LinuxShell::Size> size;
+        int width, height;
+        std::string replayed;
+    } cases[] = {{std::nullopt, 240, 160, "10,20"},
+                 {LinuxShell::Size{480, 320}, 480, 320, "20,40"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        log.clear();
+        updates = 0;
+        int width = 0, height = 0;
+        onUpdate = [&] {
+            const Uint32 w = windowId();
+            if (updates == 1) shell->window()->size(&width, &height);
+            if (updates == 5) {
+                push(button(w, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 50));
+                push(button(w, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 50));
+            }
+            if (updates == 7) push(windowEvent(w, SDL_WINDOWEVENT_CLOSE));
+            draw();
+        };
+        LinuxShell::Options options = windowed();
+        options.size = c.size;
+        options.replayFile = folder / "replay.txt";
+        std::ofstream(options.replayFile) << "1 screen 240 160 1\n2 down 10 20\n3 up 10 20\n";
+        ASSERT_EQ(0, run(options)) << messages.all();
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        std::vector<std::string> touches;
+        for (const std::string& line : log)
+            if (line.compare(0, 5, "touch") == 0 && line != "touchCancel") touches.push_back(line);
+        const std::string id = std::to_string((1 << 20) + 1);
+        EXPECT_THAT(touches, ElementsAre("touchBegan " + id + " " + c.replayed,
+                                         "touchEnded " + id + " " + c.replayed,
+                                         "touchBegan 1 100,50", "touchEnded 1 100,50"));
+    }
 }
 
 // In a window a replay without an end line hands over to the player, so

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,15 @@ class LinuxShell : public Shell {
 public:
     enum Mode { AUTO, WINDOWED, HEADLESS };
 
+    struct Size {
+        int width = 0;
+        int height = 0;
+    };
+    // A run's screen when neither the options nor a replay name one.
+    static constexpr Size DEFAULT_SIZE{480, 320};
+    static constexpr gr::Context::OrientationType DEFAULT_ORIENTATION =
+        gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT;
+
     struct Options {
         // Names the app-data folder.
         std::string game = "dallowmere";
@@ -57,10 +67,11 @@ public:
         // file's extension. Empty: the last frame of the replay's run.
         std::vector<long long> screenshotFrames;
         std::string screenshotFile;
-        // The drawing surface (and window) as seen in the start orientation.
-        int width = 480;
-        int height = 320;
-        gr::Context::OrientationType orientation = gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT;
+        // The drawing surface (and window) in pixels as seen in the start
+        // orientation, and that orientation. Each that is not given is the
+        // replay's screen's (Replay::screen), else the default.
+        std::optional<Size> size;
+        std::optional<gr::Context::OrientationType> orientation;
         // The renderer (gr::Context::PlatformType: 0 OpenGL ES 1.1, 1 OpenGL
         // ES 2.0) in place of the list the application configures; -1: the
         // list.
@@ -193,6 +204,11 @@ private:
     // the game saved (or did not): that, and which outputs are not written.
     void tellSecondSignal() const;
     void writeReplay();
+    // The replay's screen in place of what the options leave out.
+    void takeReplayScreen();
+    // Once the surface is made: the screen it records, and how the replay's
+    // positions reach it.
+    void matchReplayScreen(int width, int height, int orientation);
     // Hands over the replay's events of the next frame, as a window's come
     // between frames: before the frame's time moves on. False, with why, when
     // the recorded run ended there.
@@ -212,6 +228,9 @@ private:
     std::int64_t frameStep() const;
 
     Options m_options;
+    // The screen the run starts on, as the options and a replay say.
+    Size m_size;
+    gr::Context::OrientationType m_orientation;
     RunSummary m_summary;
     FrameDriver m_driver;
     std::unique_ptr<Replay> m_replay;

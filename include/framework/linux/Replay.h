@@ -45,10 +45,10 @@ class AppInput;
 //    400 end                 the recorded run ended before frame 400; a run
 //                            without --frames ends there too
 //
-// Frames count from 1 and never go back; positions are pixels of the view,
-// at most 1048576 from its corner either way. A finger that goes down and up
-// in one frame is seen by that frame and ends before the next, as a quick
-// tap does.
+// Frames count from 1 and never go back; positions are pixels of the view
+// (the screen line's, else the run's), at most 1048576 from its corner either
+// way. A finger that goes down and up in one frame is seen by that frame and
+// ends before the next, as a quick tap does.
 class Replay {
 public:
     // The longest step a frame may have, in microseconds. The game counts a
@@ -115,6 +115,10 @@ public:
     void setEnd(long long frame);
     void setScreen(const Screen& screen) { m_screen = screen; }
 
+    // Positions are pixels of its screen: played on a run's screen of
+    // another size, each axis is scaled by the ratio of the sizes, rounded to
+    // the nearest pixel. Without a screen, they are the run's pixels already.
+    void mapTo(const Screen& run);
     // Hands the events of the frame to the input, in the order of the file.
     // Frames must come in rising order. In a window, ids of the window's own
     // range move above it.
@@ -151,6 +155,8 @@ private:
     std::map<long long, std::int64_t> m_steps;
     long long m_end = 0;
     std::optional<Screen> m_screen;
+    // The run's screen its positions are mapped to, when it is another.
+    std::optional<Screen> m_mappedTo;
     size_t m_next = 0;
 };
 

@@ -24,8 +24,11 @@ public:
     void forget(long long frame);
     void active(long long frame, bool active);
     void hidden(long long frame);
+    // The screen the run started on, whose pixels the positions are.
+    void setScreen(const Replay::Screen& screen) { m_replay.setScreen(screen); }
     // The step the frame's tick measured, kept when it is not the fixed one
-    // that a headless run takes anyway.
+    // that a headless run takes anyway; held to what a replay takes (0 to
+    // Replay::MAX_STEP), a clock that went back named as a difference.
     void step(long long frame, std::int64_t micros, std::int64_t fixed);
     // Something of the run at the frame that the replay does not hold; each
     // kind is named once, at its first frame.

@@ -31,14 +31,13 @@ bool parseNumber(const std::string& text, long long low, long long high, long lo
     return true;
 }
 
-bool parseSize(const std::string& text, int* width, int* height) {
+bool parseSize(const std::string& text, LinuxShell::Size* size) {
     const size_t x = text.find('x');
     long long w = 0, h = 0;
     if (x == std::string::npos || !parseNumber(text.substr(0, x), 1, 65536, &w) ||
         !parseNumber(text.substr(x + 1), 1, 65536, &h))
         return false;
-    *width = int(w);
-    *height = int(h);
+    *size = LinuxShell::Size{int(w), int(h)};
     return true;
 }
 
@@ -163,11 +162,13 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
             }
         } else if (name == "--size") {
             if (!take("a size")) return INVALID;
-            if (!parseSize(value, &options.width, &options.height)) {
+            LinuxShell::Size size;
+            if (!parseSize(value, &size)) {
                 error =
                     "--size needs WIDTHxHEIGHT in pixels (1 to 65536 each), not " + quoted(value);
                 return INVALID;
             }
+            options.size = size;
         } else if (name == "--orientation") {
             if (!take("an orientation")) return INVALID;
             long long orientation = 0;
@@ -280,10 +281,16 @@ std::string CommandLine::help(const std::string& program) {
            "  --screenshot-frames L  frame numbers separated by commas, 1 the first; with\n"
            "                         more than one, FILE gets -<frame> before its extension\n"
            "  --size WxH             the window and drawing surface in pixels, as shown\n"
-           "                         at start (default: 480x320)\n"
+           "                         at start (default: the screen --replay names, else\n"
+           "                         " +
+           std::to_string(LinuxShell::DEFAULT_SIZE.width) + "x" +
+           std::to_string(LinuxShell::DEFAULT_SIZE.height) +
+           ")\n"
            "  --orientation N        the screen's orientation at start: 0 portrait,\n"
-           "                         1 landscape with home on the right (default),\n"
-           "                         2 portrait upside down, 3 landscape, home on the left\n"
+           "                         1 landscape with home on the right (default, unless\n"
+           "                         --replay names one), 2 portrait upside down,\n"
+           "                         3 landscape, home on the left; the game is told, the\n"
+           "                         picture is not turned\n"
            "  --renderer N           draw with renderer N, whatever the game lists:\n"
            "                         0 OpenGL ES 1.1, 1 OpenGL ES 2.0 with the effect\n"
            "                         files of the data folder's shaders\n"
@@ -299,7 +306,10 @@ std::string CommandLine::help(const std::string& program) {
            "                         one, a headless run ends " +
            std::to_string(Replay::SETTLE_FRAMES) +
            " frames after its last\n"
-           "                         line, and a window hands over to the player\n"
+           "                         line, and a window hands over to the player; its\n"
+           "                         positions are pixels of the screen its first line\n"
+           "                         \"1 screen W H O\" names (mapped to another that\n"
+           "                         --size gives), else of the run's\n"
            "  --record-replay FILE   write what the game was handed (touches, keys, the\n"
            "                         wheel, focus, each frame's time step) to FILE at the\n"
            "                         end, as a replay that plays the run again headless\n"

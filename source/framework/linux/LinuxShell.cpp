@@ -238,7 +238,11 @@ std::string LinuxShell::bundleRootOf(const std::string& folder, const std::strin
 }
 
 LinuxShell::LinuxShell(const Options& options)
-    : m_options(options), m_driver(*this), m_appInput(*this) {
+    : m_options(options),
+      m_size(options.size.value_or(DEFAULT_SIZE)),
+      m_orientation(options.orientation.value_or(DEFAULT_ORIENTATION)),
+      m_driver(*this),
+      m_appInput(*this) {
     if (sm_current) throw lang::Exception(lang::Format("Only one shell can run at a time"));
     sm_current = this;
     if (!m_options.recordReplayFile.empty()) {
@@ -269,6 +273,7 @@ int LinuxShell::run() {
         pf::WebViewHost::setToolkitWatcher(&x11::watchToolkit);
         if (!m_options.replayFile.empty())
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
+        takeReplayScreen();
         chooseMode();
         takeLastFrameForScreenshot();
         // Nobody listens to a run without a window: it opens no sound card
@@ -396,12 +401,14 @@ void LinuxShell::writeAudio() {
 
 void LinuxShell::writeReplay() {
     const std::string& file = m_options.recordReplayFile;
-    const std::string comment =
-        "What the game was handed in a run of " + std::to_string(m_frame) + " frames" +
-        (m_window ? " in a window" : "") + ", for --replay: play it with\nthe same data, --size " +
-        std::to_string(m_options.width) + "x" + std::to_string(m_options.height) +
-        " and --orientation " + std::to_string(int(m_options.orientation)) +
-        ", from the saves the run began with.";
+    std::string comment = "What the game was handed in a run of " + std::to_string(m_frame) +
+                          " frames" + (m_window ? " in a window" : "") +
+                          ", for --replay: play it\nwith the same data, from the saves the run "
+                          "began with.";
+    // Which level and attempt it played, for whoever keeps it.
+    const auto reports = m_summary.reports();
+    if (!reports.empty()) comment += "\nThe game reported, at the run's end:";
+    for (const auto& report : reports) comment += "\n  " + report.first + ": " + report.second;
     try {
         const std::string text = m_replayRecorder->text(m_frame, comment);
         io::detail::replaceFile(file, text.data(), text.size());
@@ -414,6 +421,49 @@ void LinuxShell::writeReplay() {
                        "The replay was not written to %s: %s", file.c_str(), e.what());
         m_failed = true;
     }
+}
+
+void LinuxShell::takeReplayScreen() {
+    if (!m_replay || !m_replay->screen()) return;
+    const Replay::Screen& screen = *m_replay->screen();
+    if (!m_options.size) m_size = Size{screen.width, screen.height};
+    if (!m_options.orientation) m_orientation = gr::Context::OrientationType(screen.orientation);
+}
+
+void LinuxShell::matchReplayScreen(int width, int height, int orientation) {
+    const Replay::Screen screen{width, height, orientation};
+    if (m_replayRecorder) m_replayRecorder->setScreen(screen);
+    if (!m_replay || !m_replay->screen()) return;
+    const Replay::Screen& from = *m_replay->screen();
+    m_replay->mapTo(screen);
+    auto screenText = [](const Replay::Screen& s) {
+        return std::to_string(s.width) + " x " + std::to_string(s.height) + " (orientation " +
+               std::to_string(s.orientation) + ")";
+    };
+    const bool resized = from.width != width || from.height != height;
+    // This shell never turns the picture: an orientation is the game's to
+    // know, and moves no position.
+    std::string what;
+    if (resized && from.orientation == orientation)
+        what = "its positions are mapped to this run's " + screenText(screen);
+    else if (resized)
+        what = "its positions are mapped to this run's " + screenText(screen) +
+               " by the sizes alone; the orientation is told to the game and turns no picture";
+    else if (from.orientation != orientation)
+        what = "this run's is " + screenText(screen) +
+               ", which the game is told; the picture is not turned, so its positions stay as "
+               "they are";
+    else if (!m_options.size && !m_options.orientation)
+        what = "the run takes it, as neither --size nor --orientation says otherwise";
+    else if (!m_options.size)
+        what = "the run takes its size, as --size does not say otherwise";
+    else if (!m_options.orientation)
+        what = "the run takes its orientation, as --orientation does not say otherwise";
+    else
+        return;
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                   "%s was recorded on a screen of %s: %s", m_replay->name().c_str(),
+                   screenText(from).c_str(), what.c_str());
 }
 
 bool LinuxShell::playReplay(std::string* why) {
@@ -772,11 +822,11 @@ Shell::Screen LinuxShell::measureScreen() {
     // back for the landscape orientations.
     Screen screen;
     int width = 0, height = 0;
-    orientedSize(m_options.width, m_options.height, m_options.orientation, &width, &height);
+    orientedSize(m_size.width, m_size.height, m_orientation, &width, &height);
     screen.width = float(width);
     screen.height = float(height);
     screen.scale = 1.f;
-    screen.orientation = m_options.orientation;
+    screen.orientation = m_orientation;
     screen.phone = true;
     return screen;
 }
@@ -825,6 +875,7 @@ int LinuxShell::createSurface(const App::Configuration& config) {
                    "Surface of %dx%d, %s colour%s, renderer %d", m_view->width(), m_view->height(),
                    config.bits == 32 ? "RGBA8" : "RGB565",
                    config.depthbuffer ? " and 16-bit depth" : "", m_view->selectedRenderer());
+    matchReplayScreen(m_view->width(), m_view->height(), config.orientation);
     if (m_window) {
         m_window->open(config.name.empty() ? m_options.game : config.name, m_view->width(),
                        m_view->height());

@@ -308,13 +308,30 @@ long long Replay::lastFrame() const {
     return m_end ? lastOwnFrame() : settledFrame();
 }
 
+void Replay::mapTo(const Screen& run) {
+    if (m_screen && (run.width != m_screen->width || run.height != m_screen->height))
+        m_mappedTo = run;
+    else
+        m_mappedTo.reset();
+}
+
 void Replay::deliver(long long frame, AppInput& input, bool windowed) {
+    // To the nearest pixel, halves away from 0; exact in 64 bits for any
+    // position and size the reader takes.
+    auto mapped = [](int value, int to, int from) {
+        const std::int64_t twice = std::int64_t(value) * to * 2;
+        const std::int64_t rounded = (std::abs(twice) + from) / (2 * std::int64_t(from));
+        return float(twice < 0 ? -rounded : rounded);
+    };
     for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next) {
         const Event& event = m_events[m_next];
         const std::int64_t id =
             windowed && event.id < FIRST_TOUCH_ID ? event.id + WINDOW_SHIFT : event.id;
-        const TouchEvent touch =
-            FrameDriver::makeTouchEvent(id, float(event.x), float(event.y), 1.f);
+        const float x =
+            m_mappedTo ? mapped(event.x, m_mappedTo->width, m_screen->width) : float(event.x);
+        const float y =
+            m_mappedTo ? mapped(event.y, m_mappedTo->height, m_screen->height) : float(event.y);
+        const TouchEvent touch = FrameDriver::makeTouchEvent(id, x, y, 1.f);
         switch (event.kind) {
             case Event::TOUCH_DOWN:
                 input.touchBegan(touch);

@@ -96,7 +96,11 @@ void ReplayRecorder::hidden(long long frame) {
 }
 
 void ReplayRecorder::step(long long frame, std::int64_t micros, std::int64_t fixed) {
-    if (micros != fixed) m_replay.setStep(frame, std::min(micros, Replay::MAX_STEP));
+    if (micros == fixed) return;
+    // The game takes a step back as none, but its clock then reads earlier
+    // than the replay's will.
+    if (micros < 0) differs(frame, "the clock went back, which the replay holds as a step of 0");
+    m_replay.setStep(frame, std::clamp<std::int64_t>(micros, 0, Replay::MAX_STEP));
 }
 
 void ReplayRecorder::differs(long long frame, const std::string& what) {
