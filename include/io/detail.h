@@ -45,7 +45,8 @@ std::string rootPath(const std::string& root, const std::string& name);
 // step fails; a replaced file then stays as it was. A file written in place
 // takes the room of its new bytes before the first of them, so a full disk
 // leaves it as it was too ("...: the previous file stays"); a write that
-// fails after that says "...: the file was left partly written".
+// fails after that says "...: the file was left partly written". Either way
+// the room taken past the file's end is given back.
 void replaceFile(const std::string& path, const void* data, size_t n);
 
 // Why replaceFile could not write at path, as far as can be told before

@@ -301,6 +301,16 @@ int reserve(int fd, size_t n) {
     return errno;
 }
 
+// Gives back the room that a reservation took past the end of the file: ext4
+// and XFS keep what a refused reservation had taken, and what stays past the
+// end stays with the file, after the program too, taking the disk's free room
+// from every later write. Both free it on a cut to the size the file has.
+void giveBackRoom(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) continue;
+}
+
 [[noreturn]] void fail(const IOException& failure) {
     noteFailedSave();
     throw failure;
@@ -336,6 +346,9 @@ void writeInPlace(const Target& t, const std::string& name, const void* data, si
         cut = ::ftruncate(fd, off_t(n)) == 0;
         if (!cut || ::fsync(fd) != 0) error = errno;
     }
+    // A refused reservation, or a write that stopped short of the room it
+    // took, leaves that room past the file's end.
+    if (error && t.regular) giveBackRoom(fd);
     if (t.way != Target::STANDARD && ::close(fd) != 0 && !error) error = errno;
     if (error == ECANCELED)
         fail(IOException(
