@@ -311,6 +311,37 @@ TEST_F(OutputFileTest, TheProcesssOwnOutputIsWrittenThroughIt) {
     }
 }
 
+// "-" names the standard output, as the tools people know take it, and is
+// judged as /dev/stdout is; "./-" is a file of that name.
+TEST_F(OutputFileTest, ADashIsTheStandardOutput) {
+    const std::string log = m_dir + "/log.txt";
+    std::fflush(stdout);
+    const std::string result = inChild(
+        [&] {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            return out >= 0 && dup2(out, STDOUT_FILENO) == STDOUT_FILENO ? ""
+                                                                         : systemWords("no log");
+        },
+        [&] {
+            std::printf("logged\n");
+            std::string said = io::detail::isStandardOutput("-") ? "standard" : "not standard";
+            said += "|" + io::detail::outputProblem("-") + "|" + replace("-", "summary\n");
+            if (chdir(m_dir.c_str()) != 0) return systemWords("chdir");
+            said += "|" + std::string(io::detail::isStandardOutput("./-") ? "standard" : "a file");
+            said += "|" + replace("./-", "a file");
+            // Onto a file of the kernel, as /dev/stdout would lead there.
+            const int kernel = open("/proc/version", O_RDONLY | O_CLOEXEC);
+            if (kernel < 0 || dup2(kernel, STDOUT_FILENO) != STDOUT_FILENO)
+                return systemWords("no /proc/version");
+            return said + "|" + replace("-", "x");
+        });
+    EXPECT_EQ(result,
+              "standard|||a file||- cannot be written: it is a file of the kernel (procfs), not "
+              "an output");
+    EXPECT_EQ(slurp(log), "logged\nsummary\n");
+    EXPECT_EQ(slurp(m_dir + "/-"), "a file");
+}
+
 // A file the user made read-only is refused, though the folder would let a
 // new file take its place; root may write any file, as an open would.
 TEST_F(OutputFileTest, AFileTheUserMayNotWriteIsRefused) {
