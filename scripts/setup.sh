@@ -36,7 +36,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth libxtst-dev locales lame python3
+  libgtest-dev libgmock-dev libbenchmark-dev 7zip openssl xvfb xauth libxtst-dev locales lame python3 e2fsprogs mount
   libcpp-httplib-dev
   # a private session bus for the notification tests
   dbus-daemon

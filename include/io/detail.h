@@ -36,7 +36,8 @@ std::string rootPath(const std::string& root, const std::string& name);
 // - a character device or a FIFO is opened and written as it is (a FIFO
 //   that no process reads is given a few seconds for a reader to come);
 // - the process's own standard output or error (/dev/stdout, say) is
-//   written through it, after what the process wrote there before;
+//   written through it, after what the process wrote there before; "-"
+//   names the standard output, as /dev/stdout does ("./-" is a file);
 // - a file this process may not write (also an immutable or append-only
 //   one), a folder, a block device, a socket, or a file of the kernel (one
 //   that leads to procfs, sysfs, cgroup and the like, or a new name in such
@@ -45,7 +46,8 @@ std::string rootPath(const std::string& root, const std::string& name);
 // step fails; a replaced file then stays as it was. A file written in place
 // takes the room of its new bytes before the first of them, so a full disk
 // leaves it as it was too ("...: the previous file stays"); a write that
-// fails after that says "...: the file was left partly written".
+// fails after that says "...: the file was left partly written". Either way
+// the room taken past the file's end is given back.
 void replaceFile(const std::string& path, const void* data, size_t n);
 
 // Why replaceFile could not write at path, as far as can be told before
@@ -55,6 +57,13 @@ std::string outputProblem(const std::string& path);
 
 // Whether replaceFile writes path through the process's standard output.
 bool isStandardOutput(const std::string& path);
+
+// Whether replaceFile would write a and b to one file, so that one would
+// take the other's place: the same file by any of its names or links, the
+// same new name however it is spelt, or the standard output twice. Other
+// character devices take each output in its turn (/dev/null), and paths
+// that replaceFile refuses lead nowhere.
+bool sameOutput(const std::string& a, const std::string& b);
 
 // Ends the waits of replaceFile for a reader that have begun (a FIFO that no
 // process opened, a pipe without room), as the program is asked to end: each

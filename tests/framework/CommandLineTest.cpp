@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,21 +152,87 @@ TEST(CommandLine, TheMostFramesAreAccepted) {
     EXPECT_EQ(1000000000000LL, options.frames);
 }
 
+// Without frames listed, the screenshot is of the run's last drawn frame,
+// however the run ends: the shell keeps it.
 TEST(CommandLine, AScreenshotWithoutFramesListedTakesTheLastFrame) {
-    LinuxShell::Options options;
-    std::string error;
-    ASSERT_EQ(CommandLine::RUN,
-              parse({"--frames", "120", "--screenshot", "out.png"}, options, error))
-        << error;
-    EXPECT_THAT(options.screenshotFrames, ElementsAre(120));
+    const std::vector<std::vector<const char*>> runs = {
+        {"--screenshot", "out.png"},
+        {"--frames", "120", "--screenshot", "out.png"},
+        {"--replay", "shot.txt", "--screenshot", "out.png"},
+    };
+    for (const auto& args : runs) {
+        LinuxShell::Options options;
+        std::string error;
+        ASSERT_EQ(CommandLine::RUN, parse(args, options, error)) << args[0] << ": " << error;
+        EXPECT_TRUE(options.screenshotFrames.empty()) << args[0];
+        EXPECT_EQ("out.png", options.screenshotFile);
+    }
+}
 
-    // A replay's last frame is known once the shell has read it.
-    LinuxShell::Options replayed;
-    ASSERT_EQ(CommandLine::RUN,
-              parse({"--replay", "shot.txt", "--screenshot", "out.png"}, replayed, error))
-        << error;
-    EXPECT_TRUE(replayed.screenshotFrames.empty());
-    EXPECT_EQ("out.png", replayed.screenshotFile);
+// Two outputs that lead to one file are refused before the run: one would
+// take the other's place.
+TEST(CommandLine, TwoOutputsOnOneFileAreRefused) {
+    char pattern[] = "/tmp/command_line_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/run.txt") << "x";
+    ASSERT_EQ(link((folder + "/run.txt").c_str(), (folder + "/other.txt").c_str()), 0);
+    ASSERT_EQ(symlink("run.txt", (folder + "/link.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("sub", (folder + "/folder").c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.txt", (folder + "/dangling.txt").c_str()), 0);
+    const std::string same = " lead to the same file: give each output a file of its own";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--screenshot", folder + "/same.out", "--summary", folder + "/same.out"},
+         "--summary \"" + folder + "/same.out\" and --screenshot \"" + folder + "/same.out\"" +
+             same},
+        // A file by another of its names, or through a link.
+        {{"--summary", folder + "/run.txt", "--record-replay", folder + "/other.txt"},
+         "--summary \"" + folder + "/run.txt\" and --record-replay \"" + folder + "/other.txt\"" +
+             same},
+        {{"--summary", folder + "/link.txt", "--record-replay", folder + "/run.txt"},
+         "--summary \"" + folder + "/link.txt\" and --record-replay \"" + folder + "/run.txt\"" +
+             same},
+        // A new name, however it is spelt.
+        {{"--summary", folder + "/folder/new.txt", "--record-replay", folder + "/sub/./new.txt"},
+         "--summary \"" + folder + "/folder/new.txt\" and --record-replay \"" + folder +
+             "/sub/./new.txt\"" + same},
+        {{"--summary", folder + "/dangling.txt", "--record-replay", folder + "/sub/new.txt"},
+         "--summary \"" + folder + "/dangling.txt\" and --record-replay \"" + folder +
+             "/sub/new.txt\"" + same},
+        // One of the numbered screenshots.
+        {{"--summary", folder + "/shot-2.png", "--screenshot", folder + "/shot.png",
+          "--screenshot-frames", "1,2"},
+         "--summary \"" + folder + "/shot-2.png\" and --screenshot \"" + folder + "/shot-2.png\"" +
+             same},
+        {{"--summary", "-", "--screenshot", "/dev/stdout"},
+         "--summary \"-\" and --screenshot \"/dev/stdout\" both lead to standard output: give "
+         "each output a file of its own"},
+        {{"--summary", "-", "--record-replay", "-"}, "both lead to standard output"},
+        // A device takes each output in its turn.
+        {{"--summary", "/dev/null", "--screenshot", "/dev/null"}, ""},
+        {{"--summary", folder + "/a.txt", "--record-replay", folder + "/b.txt", "--screenshot",
+          folder + "/sub/a.txt"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args;
+        for (const std::string& arg : c.args) args.push_back(arg.c_str());
+        LinuxShell::Options options;
+        std::string error;
+        EXPECT_EQ(c.error.empty() ? CommandLine::RUN : CommandLine::INVALID,
+                  parse(args, options, error))
+            << c.args[1] << " " << c.args[3];
+        if (c.error.empty())
+            EXPECT_EQ("", error);
+        else
+            EXPECT_THAT(error, HasSubstr(c.error));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(CommandLine, TheRendererReplacesTheGamesList) {
@@ -235,8 +302,13 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--screenshot-frames", "5,1000000000001", "--screenshot", "a.png"},
          "frame numbers from 1 to 1000000000000"},
         {{"--screenshot-frames", "3"}, "--screenshot-frames needs --screenshot FILE"},
-        {{"--screenshot", "a.png"}, "--screenshot needs --frames or --screenshot-frames"},
         {{"--screenshot", "a.png", "--frames", "0"}, "--frames is 0"},
+        // Numbered files beside standard output would be new files in /dev.
+        {{"--screenshot", "-", "--screenshot-frames", "2,3"},
+         "--screenshot \"-\" is standard output, one stream, which cannot hold the 2 files of "
+         "--screenshot-frames: name a file, or one frame"},
+        {{"--screenshot", "/dev/stdout", "--screenshot-frames", "2,3,4"},
+         "cannot hold the 3 files of --screenshot-frames"},
         {{"--frames", "10", "--screenshot", "a.png", "--screenshot-frames", "5,11"},
          "frame 11 of --screenshot-frames comes after the last frame (--frames 10)"},
         {{"--headless", "--window"}, "--headless and --window exclude each other"},

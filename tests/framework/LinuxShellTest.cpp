@@ -706,6 +706,89 @@ TEST_F(LinuxShellTest, AFrameTheGameDidNotDrawIsNamedAndNotWritten) {
     EXPECT_TRUE(messages.contains("Screenshot of frame 2 written")) << messages.all();
 }
 
+// A screenshot without frames listed is of the run's last drawn frame,
+// however the run ends, and is written as it ends.
+TEST_F(LinuxShellTest, AScreenshotAloneTakesTheLastDrawnFrameHoweverTheRunEnds) {
+    const struct {
+        const char* name;
+        long long frames;
+        std::string replay;
+        // What the game does at update 4.
+        std::function<void(framework::App*)> atFour;
+        // The last update that draws, and the run's last.
+        int lastDrawn;
+        int updates;
+    } cases[] = {
+        {"the game quits before the replay's end", -1, "2 key KEY_BACK down\n10 end\n",
+         [](framework::App* a) { a->quit(0); }, 4, 4},
+        {"a signal", -1, "", [](framework::App*) { raise(SIGINT); }, 4, 4},
+        {"the end of a replay", -1, "2 down 80 200\n3 up 80 200\n7 end\n", nullptr, 6, 6},
+        {"--frames", 5, "", nullptr, 5, 5},
+        {"--frames, the game quitting first", 8, "", [](framework::App* a) { a->quit(0); }, 4, 4},
+        {"--frames, the last not drawn", 6, "", nullptr, 4, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        shelltest::LogCapture captured;
+        onUpdate = [&] {
+            if (updates == 4 && c.atFour) c.atFour(app);
+            if (updates > c.lastDrawn) return;
+            gr::Context* context = shell->driver().context();
+            context->clear(updates == c.lastDrawn ? 0xFF00FF00 : 0xFFFF0000, true, false, false);
+            context->present();
+        };
+        LinuxShell::Options options = headless();
+        options.frames = c.frames;
+        if (!c.replay.empty()) {
+            options.replayFile = folder / "replay.txt";
+            std::ofstream(options.replayFile) << c.replay;
+        }
+        options.screenshotFile = folder / "last.png";
+        ASSERT_EQ(0, run(options)) << captured.all();
+        EXPECT_EQ(c.updates, updates);
+        EXPECT_EQ(kGreen, readPNG(options.screenshotFile).at(5, 5));
+        EXPECT_TRUE(captured.contains("Screenshot of frame " + std::to_string(c.lastDrawn) +
+                                      " written to " + options.screenshotFile))
+            << captured.all();
+        std::remove(options.screenshotFile.c_str());
+    }
+}
+
+// A run whose view holds no whole frame at its end has no last frame to
+// take: the file stays as it was, and the run fails as for any output.
+TEST_F(LinuxShellTest, WithoutAWholeLastFrameNoScreenshotIsWritten) {
+    const struct {
+        const char* name;
+        std::function<void()> update;
+        std::string why;
+    } cases[] = {
+        {"none drawn", [] {}, "the game drew none of the run's 3 frames"},
+        {"the last stopped while drawing",
+         [this] {
+             gr::Context* context = shell->driver().context();
+             context->clear(0xFF00FF00, true, false, false);
+             if (updates == 3) throw std::runtime_error("the script failed");
+             context->present();
+         },
+         "frame 3 stopped before it was drawn whole, and the view may hold part of it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        shelltest::LogCapture captured;
+        onUpdate = c.update;
+        LinuxShell::Options options = headless();
+        options.screenshotFile = folder / "last.png";
+        std::ofstream(options.screenshotFile) << "old";
+        EXPECT_EQ(1, run(options));
+        EXPECT_TRUE(captured.contains("No screenshot was written to " + options.screenshotFile +
+                                      ": " + c.why))
+            << captured.all();
+        EXPECT_EQ("old", shelltest::readText(options.screenshotFile));
+    }
+}
+
 TEST_F(LinuxShellTest, TheOSInterfaceAnswersAsOnTheDevice) {
     bool checked = false;
     onUpdate = [&] {

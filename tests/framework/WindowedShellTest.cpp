@@ -598,23 +598,25 @@ TEST_F(WindowedShellTest, AReplayOpensTheWindowOnItsScreenAndThePlayerTouchesIts
     }
 }
 
-// In a window a replay without an end line hands over to the player, so
-// its run has no last frame to take a screenshot of.
-TEST_F(WindowedShellTest, AScreenshotOfAReplayWithoutAnEndNeedsItsFrame) {
+// In a window a replay without an end line hands over to the player: the
+// screenshot is of the frame the window closed on.
+TEST_F(WindowedShellTest, AScreenshotOfAReplayWithoutAnEndTakesTheFrameTheWindowClosedOn) {
     LinuxShell::Options options = windowed();
     options.replayFile = folder / "replay.txt";
     std::ofstream(options.replayFile) << "2 down 80 200\n3 up 80 200\n";
     options.screenshotFile = folder / "last.png";
-    EXPECT_EQ(1, run(options));
-    EXPECT_TRUE(
-        messages.contains("Start-up failed: --screenshot needs --frames or "
-                          "--screenshot-frames to say which frame: " +
-                          options.replayFile +
-                          " has no end line, and in a window the player plays on after "
-                          "its last event"))
+    onUpdate = [&] {
+        gr::Context* context = shell->driver().context();
+        context->clear(updates == 6 ? 0xFF00FF00 : 0xFFFF0000, true, false, false);
+        context->present();
+        if (updates == 6) push(windowEvent(windowId(), SDL_WINDOWEVENT_CLOSE));
+    };
+    ASSERT_EQ(0, run(options)) << messages.all();
+    EXPECT_EQ(6, updates);
+    EXPECT_EQ((shelltest::RGBA{0, 255, 0, 255}),
+              shelltest::readPNG(options.screenshotFile).at(5, 5));
+    EXPECT_TRUE(messages.contains("Screenshot of frame 6 written to " + options.screenshotFile))
         << messages.all();
-    EXPECT_EQ(0, updates);
-    EXPECT_FALSE(shelltest::exists(options.screenshotFile));
 }
 
 // What a replay cannot carry from a window is named as the recording is

@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,6 +309,37 @@ TEST_F(OutputFileTest, TheProcesssOwnOutputIsWrittenThroughIt) {
         }
         EXPECT_EQ(linkOf(link), "/proc/self/fd/1");
     }
+}
+
+// "-" names the standard output, as the tools people know take it, and is
+// judged as /dev/stdout is; "./-" is a file of that name.
+TEST_F(OutputFileTest, ADashIsTheStandardOutput) {
+    const std::string log = m_dir + "/log.txt";
+    std::fflush(stdout);
+    const std::string result = inChild(
+        [&] {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            return out >= 0 && dup2(out, STDOUT_FILENO) == STDOUT_FILENO ? ""
+                                                                         : systemWords("no log");
+        },
+        [&] {
+            std::printf("logged\n");
+            std::string said = io::detail::isStandardOutput("-") ? "standard" : "not standard";
+            said += "|" + io::detail::outputProblem("-") + "|" + replace("-", "summary\n");
+            if (chdir(m_dir.c_str()) != 0) return systemWords("chdir");
+            said += "|" + std::string(io::detail::isStandardOutput("./-") ? "standard" : "a file");
+            said += "|" + replace("./-", "a file");
+            // Onto a file of the kernel, as /dev/stdout would lead there.
+            const int kernel = open("/proc/version", O_RDONLY | O_CLOEXEC);
+            if (kernel < 0 || dup2(kernel, STDOUT_FILENO) != STDOUT_FILENO)
+                return systemWords("no /proc/version");
+            return said + "|" + replace("-", "x");
+        });
+    EXPECT_EQ(result,
+              "standard|||a file||- cannot be written: it is a file of the kernel (procfs), not "
+              "an output");
+    EXPECT_EQ(slurp(log), "logged\nsummary\n");
+    EXPECT_EQ(slurp(m_dir + "/-"), "a file");
 }
 
 // A file the user made read-only is refused, though the folder would let a
@@ -647,6 +679,109 @@ TEST_F(OutputFileTest, AWriteInPlaceThatFailsMidwaySaysTheFileWasLeftPartlyWritt
     if (skipped(result)) GTEST_SKIP() << result;
     EXPECT_EQ(result, "\n100\nFailed to write 100 bytes to " + shot +
                           " (File too large): the file was left partly written");
+}
+
+// The path of a program of the system, looked for where root's are too; ""
+// when it is nowhere.
+std::string programPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(std::string(path ? path : "") + ":/usr/sbin:/sbin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return folder + "/" + name;
+    return "";
+}
+
+// Runs a program of the system to its end: "", or why it did not go through.
+std::string runProgram(const std::vector<std::string>& args) {
+    const std::string program = programPath(args[0]);
+    if (program.empty()) return args[0] + " is not installed";
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return systemWords(args[0].c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return args[0] + " failed with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// The bytes free on the file system of path, once what it holds reached it.
+unsigned long long freeBytes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        syncfs(fd);
+        close(fd);
+    }
+    struct statvfs fs;
+    return statvfs(path.c_str(), &fs) == 0 ? fs.f_bfree * fs.f_frsize : 0;
+}
+
+// What the room that a file holds on its disk says of it.
+std::string roomOf(const std::string& path) {
+    struct stat st;
+    struct statvfs fs;
+    if (stat(path.c_str(), &st) != 0 || statvfs(path.c_str(), &fs) != 0) return "no file";
+    const unsigned long long block = fs.f_frsize;
+    const unsigned long long needed = (st.st_size + block - 1) / block * block;
+    const unsigned long long held = st.st_blocks * 512ULL;
+    return held == needed ? "the room of its bytes"
+                          : std::to_string(held) + " bytes of room for " +
+                                std::to_string(st.st_size) + " bytes";
+}
+
+// ext4 keeps the blocks of a reservation that a full disk refused (tmpfs
+// gives them back itself): the write in place gives them back, so that the
+// disk keeps its free room for the next write. A write that fails after its
+// reservation went through gives back what its bytes do not fill.
+TEST_F(OutputFileTest, AWriteInPlaceThatFailsGivesBackTheRoomItTook) {
+    const std::string image = m_dir + "/disk.img", disk = m_dir + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string shot = disk + "/shot.png", other = disk + "/shot-2.png";
+    const std::string filler = disk + "/filler";
+    const std::string result = withOwnMounts([&] {
+        std::ofstream(image).close();
+        if (truncate(image.c_str(), 16 << 20) != 0) return "skip: " + systemWords("no disk image");
+        const std::string made = runProgram({"mkfs.ext4", "-q", "-F", image});
+        if (!made.empty()) return "skip: " + made;
+        const std::string mounted = runProgram({"mount", "-o", "loop", image, disk});
+        if (!mounted.empty()) return "skip: the disk image cannot be mounted: " + mounted;
+        std::ofstream(shot) << "abcd";
+        if (link(shot.c_str(), other.c_str()) != 0) return "skip: " + systemWords("no link");
+        // A disk with 400 KB free, which a write of 1 MB does not fit.
+        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const unsigned long long free = freeBytes(disk);
+        if (fill < 0 || fallocate(fill, 0, 0, off_t(free - 400 * 1024)) != 0)
+            return "skip: " + systemWords("the disk cannot be filled");
+        close(fill);
+        const unsigned long long before = freeBytes(disk);
+        std::string said = replace(shot, std::string(1 << 20, 'n')) + "\n";
+        said += underEachName({shot, other});
+        const unsigned long long after = freeBytes(disk);
+        said += after == before ? "the free room stays\n"
+                                : "free room " + std::to_string(before) + " before, " +
+                                      std::to_string(after) + " after\n";
+        unlink(filler.c_str());
+        // Files of this process may grow to 10 KB: the reservation of 100 KB
+        // goes through, and the write stops at 10 KB.
+        const rlimit limit{10240, 10240};
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "skip: " + systemWords("no limit on the size of files");
+        said += replace(shot, std::string(100000, 'm')) + "\n";
+        said += roomOf(shot);
+        umount2(disk.c_str(), 0);
+        return said;
+    });
+    if (skipped(result)) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "Failed to write 1048576 bytes to " + shot +
+                          " (No space left on device): the previous file stays\nabcd\nabcd\n"
+                          "the free room stays\nFailed to write 100000 bytes to " +
+                          shot + " (File too large): the file was left partly written\n" +
+                          "the room of its bytes");
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ public:
         long long frames = -1;
         // Frames (1 is the first) whose picture is written as PNG to
         // screenshotFile; with more than one, "-<frame>" goes before the
-        // file's extension. Empty: the last frame of the replay's run.
+        // file's extension. Empty: the run's last drawn frame, however the
+        // run ends, written at its end.
         std::vector<long long> screenshotFrames;
         std::string screenshotFile;
         // The drawing surface (and window) in pixels as seen in the start
@@ -213,9 +214,23 @@ private:
     // between frames: before the frame's time moves on. False, with why, when
     // the recorded run ended there.
     bool playReplay(std::string* why);
-    // A screenshot without frames is of the replay's last frame; throws
-    // when the run has no known last frame.
-    void takeLastFrameForScreenshot();
+    // A frame's pixels, top row first.
+    struct Picture {
+        std::vector<unsigned char> rgba;
+        int width = 0;
+        int height = 0;
+    };
+    Picture viewPicture() const;
+    static void writePicture(const std::string& path, const Picture& picture);
+    // Whether the screenshot is of the run's last drawn frame.
+    bool takesLastFrame() const;
+    // After a frame (whole: it ran to its end) or the overlay's: the view
+    // holds a drawn frame as long as nothing drew after its present.
+    void viewDrawn(long long frame, bool whole);
+    // The last drawn frame from the view; empty, logged and failing the run,
+    // when it holds none.
+    Picture lastFrame();
+    void writeLastFrame(const Picture& picture);
     void refresh();
     bool overlayBusy() const;
     bool screenshotWanted(long long frame) const;
@@ -259,6 +274,10 @@ private:
     bool m_active = false;
     // The current frame was presented.
     bool m_presented = false;
+    // The last drawn frame, which the view holds unless m_viewLost says why
+    // not; 0: none.
+    long long m_viewFrame = 0;
+    std::string m_viewLost;
     bool m_endRequested = false;
     std::string m_endReason;
     // How the back key was last pressed, and after how many frames.

@@ -215,18 +215,19 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
         error = "--screenshot-frames needs --screenshot FILE";
         return INVALID;
     }
-    // A replay tells its last frame once the shell has read it.
-    if (!options.screenshotFile.empty() && options.screenshotFrames.empty() &&
-        (framesGiven || options.replayFile.empty())) {
-        if (!framesGiven) {
-            error = "--screenshot needs --frames or --screenshot-frames to say which frame";
-            return INVALID;
-        }
-        if (options.frames == 0) {
-            error = "--screenshot needs a frame, but --frames is 0";
-            return INVALID;
-        }
-        options.screenshotFrames.push_back(options.frames);
+    // Without frames listed, the screenshot is of the run's last drawn frame.
+    if (!options.screenshotFile.empty() && options.screenshotFrames.empty() && framesGiven &&
+        options.frames == 0) {
+        error = "--screenshot needs a frame, but --frames is 0";
+        return INVALID;
+    }
+    if (options.screenshotFrames.size() > 1 &&
+        io::detail::isStandardOutput(options.screenshotFile)) {
+        error = "--screenshot " + quoted(options.screenshotFile) +
+                " is standard output, one stream, which cannot hold the " +
+                std::to_string(options.screenshotFrames.size()) +
+                " files of --screenshot-frames: name a file, or one frame";
+        return INVALID;
     }
     if (framesGiven)
         for (long long frame : options.screenshotFrames)
@@ -236,8 +237,21 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
                         std::to_string(options.frames) + ")";
                 return INVALID;
             }
-    for (const auto& file : LinuxShell::outputFiles(options))
+    const auto files = LinuxShell::outputFiles(options);
+    for (const auto& file : files)
         if (!writable(file.first, file.second, error)) return INVALID;
+    // One output written over another would be lost without a word.
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j)
+            if (io::detail::sameOutput(files[i].second, files[j].second)) {
+                error =
+                    files[i].first + " " + quoted(files[i].second) + " and " + files[j].first +
+                    " " + quoted(files[j].second) +
+                    (io::detail::isStandardOutput(files[i].second) ? " both lead to standard output"
+                                                                   : " lead to the same file") +
+                    ": give each output a file of its own";
+                return INVALID;
+            }
     return RUN;
 }
 
@@ -275,8 +289,8 @@ std::string CommandLine::help(const std::string& program) {
            "  --frames N             stop after N frames (default: run until the game\n"
            "                         quits, the window closes, a signal comes, or the\n"
            "                         run of --replay ends)\n"
-           "  --screenshot FILE      write a frame as PNG to FILE: the last frame of\n"
-           "                         --frames, else of --replay, unless\n"
+           "  --screenshot FILE      write the run's last drawn frame as PNG to FILE as\n"
+           "                         the run ends, however it ends, unless\n"
            "                         --screenshot-frames names others\n"
            "  --screenshot-frames L  frame numbers separated by commas, 1 the first; with\n"
            "                         more than one, FILE gets -<frame> before its extension\n"
@@ -331,6 +345,10 @@ std::string CommandLine::help(const std::string& program) {
            "at once, without the saves, with status 128 plus the signal's number.\n"
            "Headless runs advance a fixed 1/60 s per display refresh (or the steps of a\n"
            "recorded replay), so they repeat, also with --replay.\n"
+           "\n"
+           "An output FILE of - is standard output (so is /dev/stdout); the console then\n"
+           "goes to standard error. Each output needs a file of its own, and one that\n"
+           "cannot be written is named before the run.\n"
            "\n"
            "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
            "start-up or a frame fails or a screenshot, the summary or the recorded\n"

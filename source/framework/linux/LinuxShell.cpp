@@ -66,8 +66,9 @@ struct Line {
     size_t length;
 };
 // The start, the saves, and each output written after them: the sound
-// recording, the recorded replay and the summary.
-const int kSteps = 5;
+// recording, the recorded replay, the screenshot of the last frame and the
+// summary.
+const int kSteps = 6;
 Line s_lines[kSteps][kSignalCount];
 std::atomic<int> s_step(0);
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the step");
@@ -275,7 +276,6 @@ int LinuxShell::run() {
             m_replay.reset(new Replay(Replay::readFile(m_options.replayFile)));
         takeReplayScreen();
         chooseMode();
-        takeLastFrameForScreenshot();
         // Nobody listens to a run without a window: it opens no sound card
         // unless the environment names one (a recording has a device of its own).
         if (!m_window) audio::useNullBackEndUnlessChosen();
@@ -306,6 +306,10 @@ int LinuxShell::run() {
     if (!end.empty())
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "The run ends: %s",
                        end.c_str());
+    // Taken before the view goes with the game; written after the saves, as
+    // the other outputs are.
+    Picture last;
+    if (started && takesLastFrame()) last = lastFrame();
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;
@@ -335,6 +339,10 @@ int LinuxShell::run() {
         writeReplay();
         tellSecondSignal();
     }
+    if (!last.rgba.empty()) {
+        writeLastFrame(last);
+        tellSecondSignal();
+    }
     if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
@@ -353,7 +361,9 @@ void LinuxShell::tellSecondSignal() const {
                         : m_saves == SAVE_FAILED ? "the game's final save failed"
                                                  : "the game did not save";
     std::vector<std::string> unwritten;
-    const size_t shots = m_options.screenshotFile.empty() ? 0 : m_options.screenshotFrames.size();
+    const size_t shots = m_options.screenshotFile.empty()
+                             ? 0
+                             : std::max<size_t>(1, m_options.screenshotFrames.size());
     if (m_screenshotsWritten < shots)
         unwritten.push_back(shots == 1 ? "the screenshot"
                                        : std::to_string(shots - m_screenshotsWritten) + " of the " +
@@ -479,24 +489,6 @@ bool LinuxShell::playReplay(std::string* why) {
     return false;
 }
 
-void LinuxShell::takeLastFrameForScreenshot() {
-    if (m_options.screenshotFile.empty() || !m_options.screenshotFrames.empty()) return;
-    if (!m_replay)
-        throw lang::Exception(
-            lang::Format("--screenshot needs --frames or --screenshot-frames to say which frame"));
-    if (m_window && !m_replay->end())
-        throw lang::Exception(lang::Format(
-            "--screenshot needs --frames or --screenshot-frames to say which frame: {0} has no "
-            "end line, and in a window the player plays on after its last event",
-            m_replay->name()));
-    if (m_replay->lastFrame() < 1)
-        throw lang::Exception(lang::Format(
-            "--screenshot has no frame to take: the run recorded in {0} ends before its first "
-            "frame",
-            m_replay->name()));
-    m_options.screenshotFrames.push_back(m_replay->lastFrame());
-}
-
 void LinuxShell::chooseMode() {
     std::string why;
     if (m_options.mode != HEADLESS) {
@@ -617,8 +609,10 @@ void LinuxShell::refresh() {
     const Overlay* overlay = Overlay::current();
     gr::Context* context = m_driver.context();
     if (!overlay || !overlay->overlayShown() || !context) return;
+    m_presented = false;
     context->clear(0xFF000000, true, true, false);
     context->present();
+    viewDrawn(m_frame, true);
 }
 
 void LinuxShell::waitForEvents() {
@@ -654,9 +648,15 @@ void LinuxShell::runFrame() {
         m_replayRecorder->step(m_frame + 1, m_now - m_driver.lastTime(), tickPeriod());
     m_presented = false;
     m_summary.frameStarted();
-    m_driver.tick();
+    try {
+        m_driver.tick();
+    } catch (...) {
+        viewDrawn(m_frame + 1, false);
+        throw;
+    }
     m_summary.frameEnded(m_presented);
     ++m_frame;
+    viewDrawn(m_frame, true);
     if (m_replayRecorder && m_window && m_driver.updateStopped())
         m_replayRecorder->differs(m_frame,
                                   "the game held its frame loop, which headless runs "
@@ -730,6 +730,9 @@ void LinuxShell::setResolution(int width, int height) {
         if (m_view &&
             (m_view->width() != context->width() || m_view->height() != context->height())) {
             m_view->resize(context->width(), context->height());
+            if (m_viewFrame)
+                m_viewLost = "the view was made anew at another size after frame " +
+                             std::to_string(m_viewFrame) + ", the last drawn";
             m_pixels.assign(size_t(m_view->width()) * size_t(m_view->height()) * 4, 0);
             if (m_window) m_window->resize(m_view->width(), m_view->height());
             // The view's framebuffer was made anew: bind it again.
@@ -799,18 +802,78 @@ bool LinuxShell::writesToStandardOutput(const Options& options) {
 
 void LinuxShell::writeScreenshot(const std::string& path) {
     if (!m_view) throw io::IOException(lang::Format("There is no frame to write to {0}", path));
-    const int width = m_view->width();
-    const int height = m_view->height();
-    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
-    m_view->readPixels(rgba.data());
+    writePicture(path, viewPicture());
+}
+
+LinuxShell::Picture LinuxShell::viewPicture() const {
+    Picture picture;
+    picture.width = m_view->width();
+    picture.height = m_view->height();
+    picture.rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
+    m_view->readPixels(picture.rgba.data());
+    return picture;
+}
+
+void LinuxShell::writePicture(const std::string& path, const Picture& picture) {
     // The screen is opaque whatever alpha the frame left: X8 drops it. Drawn
     // frames compress as well unfiltered, in half the time of trying filters.
     lang::Ptr<io::ByteArrayOutputStream> png = new io::ByteArrayOutputStream();
-    img::ImageWriter::writePNG(*png, rgba.data(), width, height,
+    img::ImageWriter::writePNG(*png, picture.rgba.data(), picture.width, picture.height,
                                gr::SurfaceFormat::SURFACE_X8B8G8R8,
                                img::ImageWriter::PngFilters::NONE);
     // Readers see the old file or the whole new one, never a part.
     io::detail::replaceFile(path, png->data().data(), png->data().size());
+}
+
+bool LinuxShell::takesLastFrame() const {
+    return !m_options.screenshotFile.empty() && m_options.screenshotFrames.empty();
+}
+
+void LinuxShell::viewDrawn(long long frame, bool whole) {
+    if (m_presented) {
+        m_viewFrame = frame;
+        m_viewLost.clear();
+    } else if (!whole) {
+        m_viewLost = "frame " + std::to_string(frame) +
+                     " stopped before it was drawn whole, and the view may hold part of it";
+    }
+}
+
+LinuxShell::Picture LinuxShell::lastFrame() {
+    std::string why;
+    if (!m_view || !m_viewFrame)
+        why = "the game drew none of the run's " + std::to_string(m_frame) + " frames";
+    else
+        why = m_viewLost;
+    if (why.empty()) {
+        // A window's events may have left another context current.
+        m_view->makeCurrent();
+        return viewPicture();
+    }
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                   "No screenshot was written to %s: %s", m_options.screenshotFile.c_str(),
+                   why.c_str());
+    m_failed = true;
+    return Picture();
+}
+
+void LinuxShell::writeLastFrame(const Picture& picture) {
+    const std::string& path = m_options.screenshotFile;
+    try {
+        writePicture(path, picture);
+    } catch (const std::exception& e) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
+                       "The screenshot of frame %lld was not written to %s: %s", m_viewFrame,
+                       path.c_str(), e.what());
+        m_failed = true;
+        return;
+    }
+    ++m_screenshotsWritten;
+    char* absolute = realpath(path.c_str(), nullptr);
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                   "Screenshot of frame %lld written to %s", m_viewFrame,
+                   absolute ? absolute : path.c_str());
+    std::free(absolute);
 }
 
 std::int64_t LinuxShell::currentTimeMicros() {

@@ -27,6 +27,8 @@ namespace detail {
 
 namespace {
 
+const char* const STANDARD_OUTPUT = "-";
+
 // How long a FIFO that nobody reads yet is given for a reader to come.
 const int FIFO_WAIT_SECONDS = 5;
 
@@ -98,12 +100,20 @@ const struct {
 // links are followed to the end: /dev/stdout and /proc/self/fd/1 lie on
 // procfs themselves, but what they lead to (a pipe, a terminal, a file) is
 // what is written.
-const char* kernelFileSystemOf(const std::string& path) {
-    struct statfs fs;
-    if (::statfs(path.c_str(), &fs) != 0) return nullptr;
+const char* kernelFileSystem(const struct statfs& fs) {
     for (const auto& kernel : KERNEL_FILE_SYSTEMS)
         if (static_cast<unsigned long>(fs.f_type) == kernel.magic) return kernel.name;
     return nullptr;
+}
+
+const char* kernelFileSystemOf(const std::string& path) {
+    struct statfs fs;
+    return ::statfs(path.c_str(), &fs) == 0 ? kernelFileSystem(fs) : nullptr;
+}
+
+const char* kernelFileSystemOf(int fd) {
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 ? kernelFileSystem(fs) : nullptr;
 }
 
 bool mayWrite(const std::string& path, std::string& reason) {
@@ -156,6 +166,25 @@ bool standardDescriptorOf(const struct stat& file, int& descriptor) {
         }
     }
     return false;
+}
+
+// "-", as the tools people know take it: what the process's standard output
+// leads to, judged as /dev/stdout is, without a name in /dev to go through.
+Target standardOutput() {
+    Target t;
+    t.path = STANDARD_OUTPUT;
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0) {
+        t.reason = std::strerror(errno);
+        return t;
+    }
+    if (const char* kernel = kernelFileSystemOf(STDOUT_FILENO)) {
+        t.reason = std::string("it is a file of the kernel (") + kernel + "), not an output";
+        return t;
+    }
+    t.way = Target::STANDARD;
+    t.descriptor = STDOUT_FILENO;
+    return t;
 }
 
 Target targetOf(const std::string& path) {
@@ -301,6 +330,16 @@ int reserve(int fd, size_t n) {
     return errno;
 }
 
+// Gives back the room that a reservation took past the end of the file: ext4
+// and XFS keep what a refused reservation had taken, and what stays past the
+// end stays with the file, after the program too, taking the disk's free room
+// from every later write. Both free it on a cut to the size the file has.
+void giveBackRoom(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) continue;
+}
+
 [[noreturn]] void fail(const IOException& failure) {
     noteFailedSave();
     throw failure;
@@ -336,6 +375,9 @@ void writeInPlace(const Target& t, const std::string& name, const void* data, si
         cut = ::ftruncate(fd, off_t(n)) == 0;
         if (!cut || ::fsync(fd) != 0) error = errno;
     }
+    // A refused reservation, or a write that stopped short of the room it
+    // took, leaves that room past the file's end.
+    if (error && t.regular) giveBackRoom(fd);
     if (t.way != Target::STANDARD && ::close(fd) != 0 && !error) error = errno;
     if (error == ECANCELED)
         fail(IOException(
@@ -377,10 +419,69 @@ bool replaceWhole(const Target& t, const std::string& name, const void* data, si
                                   messagePath(name), reason)));
 }
 
+// The name of an output as messages give it: "-" as it is, since folding
+// would make "./-" (a file named "-") the same.
+std::string nameOf(const std::string& path) {
+    return path == STANDARD_OUTPUT ? path : std::string(PathName(path).path());
+}
+
+Target outputTarget(const std::string& path) {
+    return path == STANDARD_OUTPUT ? standardOutput() : targetOf(nameOf(path));
+}
+
+// What an output leads to, as far as two outputs are compared.
+struct Identity {
+    bool known = false;
+    // A file that stands there (dev and ino), else a new name (path).
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+    bool device = false;
+    bool standard = false;
+};
+
+Identity identityOf(const std::string& path) {
+    Identity id;
+    const Target t = outputTarget(path);
+    if (t.way == Target::REFUSED) return id;
+    struct stat st;
+    bool found = false;
+    if (t.way == Target::STANDARD)
+        found = ::fstat(t.descriptor, &st) == 0;
+    else if (t.way != Target::REPLACE || t.regular)
+        found = ::stat(t.path.c_str(), &st) == 0;
+    if (found) {
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.device = S_ISCHR(st.st_mode);
+        id.standard = t.way == Target::STANDARD;
+    } else {
+        // A new name, however it is spelt: in its folder as the system
+        // resolves it.
+        const std::string folder = folderOf(t.path);
+        char* real = ::realpath(folder.c_str(), nullptr);
+        id.path = inFolder(real ? real : folder, t.path.substr(t.path.rfind('/') + 1));
+        std::free(real);
+    }
+    id.known = true;
+    return id;
+}
+
 }  // namespace
 
+bool sameOutput(const std::string& a, const std::string& b) {
+    const Identity x = identityOf(a), y = identityOf(b);
+    if (!x.known || !y.known || x.exists != y.exists) return false;
+    if (!x.exists) return x.path == y.path;
+    // A device takes each output in its turn as it comes (/dev/null does
+    // nothing with them): only the process's own output is one stream.
+    return x.dev == y.dev && x.ino == y.ino && (!x.device || (x.standard && y.standard));
+}
+
 std::string outputProblem(const std::string& path) {
-    const Target t = targetOf(PathName(path).path());
+    const Target t = outputTarget(path);
     if (t.way == Target::REFUSED) return t.reason;
     // A file that stands there is written in place where it cannot be
     // replaced: only a new one needs the folder.
@@ -388,7 +489,7 @@ std::string outputProblem(const std::string& path) {
 }
 
 bool isStandardOutput(const std::string& path) {
-    const Target t = targetOf(PathName(path).path());
+    const Target t = outputTarget(path);
     return t.way == Target::STANDARD && t.descriptor == STDOUT_FILENO;
 }
 
@@ -397,8 +498,8 @@ void stopWaiting() {
 }
 
 void replaceFile(const std::string& path, const void* data, size_t n) {
-    const std::string name = PathName(path).path();
-    const Target t = targetOf(name);
+    const std::string name = nameOf(path);
+    const Target t = outputTarget(path);
     if (t.way == Target::REFUSED)
         fail(IOException(lang::Format("{0} cannot be written: {1}", messagePath(name), t.reason)));
     if (t.way == Target::REPLACE && replaceWhole(t, name, data, n)) return;
