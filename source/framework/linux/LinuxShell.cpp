@@ -607,6 +607,7 @@ void LinuxShell::runFrame() {
     m_driver.tick();
     m_summary.frameEnded(m_presented);
     ++m_frame;
+    tellReports();
     if (m_replayRecorder && m_window && m_driver.updateStopped())
         m_replayRecorder->differs(m_frame,
                                   "the game held its frame loop, which headless runs "
@@ -638,6 +639,13 @@ void LinuxShell::runFrame() {
                    "Screenshot of frame %lld written to %s", m_frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
+}
+
+void LinuxShell::tellReports() {
+    for (const auto& report : m_summary.takeNewReports())
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::DEBUG,
+                       "Frame %lld: the game reported %s: %s", m_frame, report.first.c_str(),
+                       report.second.c_str());
 }
 
 bool LinuxShell::screenshotWanted(long long frame) const {
