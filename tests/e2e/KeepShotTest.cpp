@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -174,7 +175,9 @@ TEST(KeepShot, ARecordingThatIsNotAWinIsRefusedWithItsCauseAndNothingChanges) {
 }
 
 // The kept shot's run is the one of the level's shot: the same lines, end and
-// references, whatever the recording held after the win.
+// references, whatever the recording held after the win. (The level's shot
+// ends where the level has settled, as the script keeps it, so that keeping
+// it again cuts nothing.)
 TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
     const Shot shot;
     const framework::Replay own = framework::Replay::readFile(SHOT);
@@ -207,6 +210,8 @@ TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
              ", where the level has settled"},
     };
     const std::string reference = readText(REFERENCES + "/win-summary.txt");
+    std::smatch attempt;
+    ASSERT_TRUE(std::regex_search(reference, attempt, std::regex("\nattempt: ([0-9]+)\n")));
     const Picture referenceFrame = readPNG(REFERENCES + "/win-last-frame.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +226,8 @@ TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
         EXPECT_EQ(summary, reference);
         EXPECT_EQ(summary, framework::RunSummary::withoutTimings(summary));
         const Blocks blocks = blocksIn(summary);
-        EXPECT_THAT(run.log, HasSubstr(c.file + " wins the level in attempt 1, at frame "));
+        EXPECT_THAT(run.log, HasSubstr(c.file + " wins the level in attempt " + attempt[1].str() +
+                                       ", at frame "));
         EXPECT_THAT(run.log,
                     HasSubstr(": blocks destroyed " + std::to_string(blocks.destroyed) + " of " +
                               std::to_string(blocks.total) + ", outcome: won, score "));
