@@ -123,7 +123,8 @@ TEST(ShotWorkflow, AShotOfTwoPullsKeptFromTheWindowPassesTheSampleGamesTestsOnAC
                              keys, "--replays", replays, "--references", references, shot}));
     ASSERT_EQ(kept.status, 0) << kept.log;
     EXPECT_THAT(kept.log, HasSubstr(shot + " wins the level in ")) << kept.log;
-    EXPECT_EQ(readText(replays + "/win.txt"), readText(shot));
+    // Cut at the win: the two pulls, and an end where the level has settled.
+    EXPECT_EQ(Shot(replays + "/win.txt").releases(), Shot(shot).releases());
 
     // The sample game's tests, this one aside, on the copy.
     const GameRun tests =

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
@@ -152,6 +153,36 @@ TEST_F(RunSummaryShellTest, TheRunWritesFramesTimingsAndReports) {
     EXPECT_THAT(text, HasSubstr("frame CPU p99: "));
     EXPECT_THAT(text, HasSubstr("outcome: frame 4\nexit status: 0\n"));
     EXPECT_TRUE(messages.contains("Run summary: outcome: frame 4")) << messages.all();
+}
+
+// Where in a run each report came: a debug line of the frame for each, every
+// attempt's too, while the summary keeps the last attempt's.
+TEST_F(RunSummaryShellTest, EachReportIsToldWithTheFrameItCameIn) {
+    LinuxShell::Options options = headless();
+    options.frames = 4;
+    options.summaryFile = folder / "summary.txt";
+    const std::map<int, std::vector<const char*>> said = {
+        {1, {"Summary attempt: 1", "Summary level: one"}},
+        {3, {"Summary outcome: won", "Summary attempt: 2"}},
+        {4, {"Summary level: one"}}};
+    onUpdate = [&] {
+        const auto lines = said.find(updates);
+        if (lines != said.end())
+            for (const char* line : lines->second)
+                lang::log::log("test", __FILE__, __func__, __LINE__, lang::log::DEBUG, "%s", line);
+    };
+    ASSERT_EQ(0, run(options)) << messages.all();
+    std::vector<std::string> told;
+    std::istringstream all(messages.all());
+    for (std::string line; std::getline(all, line);)
+        if (line.find(": the game reported ") != std::string::npos) told.push_back(line);
+    EXPECT_THAT(told, ElementsAre("Frame 1: the game reported attempt: 1",
+                                  "Frame 1: the game reported level: one",
+                                  "Frame 3: the game reported outcome: won",
+                                  "Frame 3: the game reported attempt: 2",
+                                  "Frame 4: the game reported level: one"));
+    EXPECT_THAT(readFile(folder / "summary.txt"),
+                HasSubstr("\nattempt: 2\nlevel: one\nexit status: 0\n"));
 }
 
 TEST_F(RunSummaryShellTest, ASummaryThatCannotBeWrittenFailsTheRun) {

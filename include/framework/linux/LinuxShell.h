@@ -199,6 +199,10 @@ private:
     // platform hands over the ones that arrive while it runs.
     void deliverNotifications();
     void runFrame();
+    // The reports the game made in the frame just run (in its tick, or with
+    // the input handed over before it), each in a DEBUG line with the frame:
+    // where in a run a level was won, say.
+    void tellReports();
     void finishSummary(int status);
     void writeAudio();
     // Hands the signal handler what a second signal says from now on, once

@@ -55,6 +55,9 @@ public:
     double firstFrameMillis() const { return m_firstFrameMillis; }
     const TimeHistogram& frameCpuMicros() const { return m_frameCpuMicros; }
     std::vector<std::pair<std::string, std::string>> reports() const;
+    // The reports that came since the last call, in order, each as it came
+    // (attempts not dropped): the shell tells the frame of each.
+    std::vector<std::pair<std::string, std::string>> takeNewReports();
 
     // The run never got through its start: the summary says so and nothing
     // else (the log has said why).
@@ -76,6 +79,7 @@ private:
     TimeHistogram m_frameCpuMicros;
     mutable lang::Mutex m_lock;
     std::vector<std::pair<std::string, std::string>> m_reports;
+    std::vector<std::pair<std::string, std::string>> m_newReports;
 };
 
 }  // namespace framework

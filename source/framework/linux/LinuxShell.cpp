@@ -657,6 +657,7 @@ void LinuxShell::runFrame() {
     m_summary.frameEnded(m_presented);
     ++m_frame;
     viewDrawn(m_frame, true);
+    tellReports();
     if (m_replayRecorder && m_window && m_driver.updateStopped())
         m_replayRecorder->differs(m_frame,
                                   "the game held its frame loop, which headless runs "
@@ -688,6 +689,13 @@ void LinuxShell::runFrame() {
                    "Screenshot of frame %lld written to %s", m_frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
+}
+
+void LinuxShell::tellReports() {
+    for (const auto& report : m_summary.takeNewReports())
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::DEBUG,
+                       "Frame %lld: the game reported %s: %s", m_frame, report.first.c_str(),
+                       report.second.c_str());
 }
 
 bool LinuxShell::screenshotWanted(long long frame) const {

@@ -90,6 +90,13 @@ std::vector<std::pair<std::string, std::string>> RunSummary::reports() const {
     return m_reports;
 }
 
+std::vector<std::pair<std::string, std::string>> RunSummary::takeNewReports() {
+    std::lock_guard<lang::Mutex> lock(m_lock);
+    std::vector<std::pair<std::string, std::string>> taken;
+    taken.swap(m_newReports);
+    return taken;
+}
+
 std::string RunSummary::text(long long frames, int exitStatus) const {
     if (m_startFailed) return "start: failed\n";
     std::string text = "frames: " + std::to_string(frames) + "\n";
@@ -129,6 +136,7 @@ void RunSummary::onLogEvent(const lang::log::Event& event) {
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     try {
         std::lock_guard<lang::Mutex> lock(m_lock);
+        m_newReports.emplace_back(key, value);
         // What was said before a new attempt is of the one before.
         if (key == ATTEMPT) m_reports.clear();
         for (auto& report : m_reports)
