@@ -88,7 +88,11 @@ std::vector<std::string> Shot::onItsScreen(std::vector<std::string> options) con
 
 std::string Shot::tapAt(long long frame, int x, int y) const {
     const Point at = onScreen(x, y, width(), height());
-    const std::string point = " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    return e2e::tapAt(frame, at.x, at.y);
+}
+
+std::string tapAt(long long frame, int x, int y) {
+    const std::string point = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
     return std::to_string(frame) + " down" + point + std::to_string(frame) + " up" + point;
 }
 

@@ -78,6 +78,9 @@ private:
     std::unique_ptr<framework::Replay> m_replay;
 };
 
+// A tap at a pixel of the screen, as Shot::tapAt gives one.
+std::string tapAt(long long frame, int x, int y);
+
 // The last "blocks destroyed: K of N" of a summary or log; -1s when none.
 struct Blocks {
     int destroyed = -1;
