@@ -200,8 +200,8 @@ TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
              " and what followed it were left out; the recording's end at frame " +
              std::to_string(after + 1) + " was moved to " + end + ", where the level has settled"},
         {"a tap that played again, and a losing attempt",
-         shot.playedOn(tap + 20 + MISSES_TO_TAP,
-                       shot.tapAt(tap, SKY_X, SKY_Y) + misses(tap + 20, level.slingX, level.slingY)),
+         shot.playedOn(tap + 20 + MISSES_TO_TAP, shot.tapAt(tap, SKY_X, SKY_Y) +
+                                                     misses(tap + 20, level.slingX, level.slingY)),
          "shot.txt",
          "a tap at frame " + std::to_string(tap) +
              " (it played again) and what followed it were left out; the recording's end at "
