@@ -327,6 +327,32 @@ TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
 }
 
+// Playing again plays the level as its first time did: the kept shot, a tap
+// on its banner, and the shot once more at the same frames after the level's
+// new start (the frame after the tap, as the first start is frame 2) end
+// alike, though the world played a whole run before.
+TEST(SampleGame, PlayingAgainPlaysTheLevelAsItsFirstTimeDid) {
+    KEPT_SHOT_RUN(kept);
+    const Shot shot;
+    const std::string folder = newFolder("twice");
+    const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
+    std::ofstream(folder + "/twice.txt") << shot.playedOn(
+        shot.lastFrame() + tap - 1, shot.tapAt(tap, 240, 160) + shot.linesMovedBy(tap - 1));
+    const GameRun run = play(shot.onItsScreen({"--data", DATA, "--key-file", KEYS, "--save",
+                                               folder + "/saves", "--replay", folder + "/twice.txt",
+                                               "--summary", folder + "/summary.txt"}));
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string summary = readText(folder + "/summary.txt");
+    EXPECT_THAT(summary, HasSubstr("attempt: " + std::to_string(2 * kept.attempt) + "\n"));
+    EXPECT_EQ(blocksIn(summary).destroyed, kept.blocks.destroyed) << summary;
+    // The score of the same win, no longer a new best.
+    std::smatch first, again;
+    ASSERT_TRUE(std::regex_search(kept.summary, first, std::regex("outcome: won, score [0-9]+")));
+    ASSERT_TRUE(std::regex_search(summary, again, std::regex("outcome: [a-z]+, score [0-9]+")))
+        << summary;
+    EXPECT_EQ(again.str(), first.str());
+}
+
 // The tests that need the winning shot fail at their start when it does not
 // win the level as built, all with one message that names the shot as the
 // user knows it and what its run did; one that cannot be read is named with

@@ -69,6 +69,20 @@ std::string Shot::playedOn(long long lastFrame, const std::string& lines) const 
     return open.text("") + lines + std::to_string(lastFrame + 1) + " end\n";
 }
 
+std::string Shot::linesMovedBy(long long frames) const {
+    framework::Replay moved;
+    for (framework::Replay::Event event : m_replay->events()) {
+        event.frame += frames;
+        moved.add(event);
+    }
+    for (const auto& step : m_replay->steps()) moved.setStep(step.first + frames, step.second);
+    std::istringstream lines(moved.text(""));
+    std::string text;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ids ") == std::string::npos) text += line + "\n";
+    return text;
+}
+
 int Shot::width() const {
     return m_replay->screen() ? m_replay->screen()->width : VIEW_WIDTH;
 }

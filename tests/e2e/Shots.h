@@ -61,6 +61,10 @@ public:
     // Its replay played on to lastFrame, its frames after its own at the
     // headless step, with the lines given (replay lines of those frames).
     std::string playedOn(long long lastFrame, const std::string& lines = "") const;
+    // Its lines, events and steps, that many frames later, to follow other
+    // lines: without touch ids of their own, so the reader gives them the
+    // next ones.
+    std::string linesMovedBy(long long frames) const;
 
     // The screen it was recorded on (without a screen line, a run's own).
     int width() const;

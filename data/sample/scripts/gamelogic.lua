@@ -108,6 +108,9 @@ end
 
 function createStartUpAssets()
     checkData()
+    -- Each attempt in a world of its own: one that kept the last attempt's
+    -- history would play the level again otherwise than the first time.
+    setGameParameters({ deterministicPhysics = true })
     res.createAudioOutput(AUDIO_CHANNELS, AUDIO_BITS, AUDIO_RATE)
     res.createSpriteSheet(imagePath .. "/sheet.dat")
     res.createBitmapFont(fontPath .. "/font.dat")
