@@ -63,6 +63,16 @@ void askToClose(Display* display, Window window) {
     XSync(display, False);
 }
 
+void pressKey(Display* display, KeySym key) {
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XFlush(display);
+    pause(40);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XFlush(display);
+    pause(40);
+}
+
 Pointer::Pointer(Display* display, Window window) : m_display(display) {
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &m_left, &m_top,

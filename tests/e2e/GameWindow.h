@@ -24,6 +24,9 @@ bool hasXTest(Display* display);
 // As a window manager asks a window to close.
 void askToClose(Display* display, Window window);
 
+// A key pressed and let go through XTest, to the window that has the focus.
+void pressKey(Display* display, KeySym key);
+
 // The pointer over the window, moved and pressed through XTest as a hand
 // would: each move is given time to reach the game.
 class Pointer {

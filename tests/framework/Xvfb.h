@@ -25,14 +25,16 @@ public:
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
-    // With fbdir, the screen is mirrored into fbdir/Xvfb_screen0 (XWD).
-    bool start(const std::string& fbdir, std::string* why) {
+    // With fbdir, the screen is mirrored into fbdir/Xvfb_screen0 (XWD); the
+    // screen is WxHxDEPTH.
+    bool start(const std::string& fbdir, std::string* why,
+               const std::string& screen = "800x600x24") {
         int fds[2];
         if (pipe(fds) != 0) return fail(why, "pipe failed");
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
         std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten",
-                                         "tcp",  "-screen",    "0",        "800x600x24"};
+                                         "tcp",  "-screen",    "0",        screen.c_str()};
         if (!fbdir.empty()) argv.insert(argv.end(), {"-fbdir", fbdir.c_str()});
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
