@@ -41,21 +41,6 @@ GameRun keepShot(const std::string& folder, const std::vector<std::string>& opti
     return finish(startProgram(argv, {}, folder));
 }
 
-// A pull from the sling at (x, y) by (dx, dy) pixels, let go 12 frames on.
-std::string pull(long long frame, int x, int y, int dx, int dy) {
-    std::string lines;
-    const struct {
-        int after;
-        const char* kind;
-        int dx, dy;
-    } steps[] = {
-        {0, "down", 0, 0}, {4, "move", dx / 2, dy / 2}, {8, "move", dx, dy}, {12, "up", dx, dy}};
-    for (const auto& s : steps)
-        lines += std::to_string(frame + s.after) + " " + s.kind + " " + std::to_string(x + s.dx) +
-                 " " + std::to_string(y + s.dy) + "\n";
-    return lines;
-}
-
 // Every shot of a level of three pulled right all the way, so that the stone
 // flies off the left of the screen, far from the blocks; each is taken 500
 // frames after the one before, later than a shot can last (8 s), so that the
@@ -65,7 +50,7 @@ const long long MISS_SPACING = 500;
 std::string misses(long long first, int slingX, int slingY) {
     std::string lines;
     for (int shot = 0; shot < 3; ++shot)
-        lines += pull(first + shot * MISS_SPACING, slingX, slingY, 48, 0);
+        lines += pullAt(first + shot * MISS_SPACING, slingX, slingY, 48, 0);
     return lines;
 }
 // From the first miss to the banner's tap that plays again: the last shot
@@ -259,7 +244,7 @@ TEST(KeepShot, AWinInALaterAttemptIsKeptWithTheAttemptsBeforeIt) {
     const long long tap = 20 + MISSES_TO_TAP, hit = tap + 20;
     const std::string recording =
         misses(20, POST_SLING_X, POST_SLING_Y) + tapAt(tap, SKY_X, SKY_Y) +
-        pull(hit, POST_SLING_X, POST_SLING_Y, -48, 0) + std::to_string(hit + 300) + " end\n";
+        pullAt(hit, POST_SLING_X, POST_SLING_Y, -48, 0) + std::to_string(hit + 300) + " end\n";
     std::ofstream(folder + "/shot.txt") << recording;
     const GameRun run =
         keepShot(folder, {"--replays", "replays", "--references", "reference", "shot.txt"}, data);

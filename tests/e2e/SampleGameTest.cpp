@@ -402,20 +402,7 @@ const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 // whatever it is.
 std::string misses() {
     auto pull = [&](long long frame, int dx, int dy) {
-        std::string lines;
-        const struct {
-            int after;
-            const char* kind;
-            int x, y;
-        } steps[] = {{0, "down", 0, 0},
-                     {4, "move", dx / 2, dy / 2},
-                     {8, "move", dx, dy},
-                     {12, "up", dx, dy}};
-        for (const auto& s : steps)
-            lines += std::to_string(frame + s.after) + " " + s.kind + " " +
-                     std::to_string(MISSES_SLING_X + s.x) + " " +
-                     std::to_string(MISSES_SLING_Y + s.y) + "\n";
-        return lines;
+        return pullAt(frame, MISSES_SLING_X, MISSES_SLING_Y, dx, dy);
     };
     std::string replay = pull(20, 3, 12);
     // Each shot's end comes near frame 161 and 79 frames after a full pull's

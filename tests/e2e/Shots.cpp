@@ -110,6 +110,20 @@ std::string tapAt(long long frame, int x, int y) {
     return std::to_string(frame) + " down" + point + std::to_string(frame) + " up" + point;
 }
 
+std::string pullAt(long long frame, int x, int y, int dx, int dy) {
+    const struct {
+        int after;
+        const char* kind;
+        int dx, dy;
+    } steps[] = {
+        {0, "down", 0, 0}, {4, "move", dx / 2, dy / 2}, {8, "move", dx, dy}, {12, "up", dx, dy}};
+    std::string lines;
+    for (const auto& s : steps)
+        lines += std::to_string(frame + s.after) + " " + s.kind + " " + std::to_string(x + s.dx) +
+                 " " + std::to_string(y + s.dy) + "\n";
+    return lines;
+}
+
 Blocks blocksIn(const std::string& text) {
     Blocks blocks;
     const std::regex line("blocks destroyed: ([0-9]+) of ([0-9]+)");

@@ -84,6 +84,10 @@ private:
 
 // A tap at a pixel of the screen, as Shot::tapAt gives one.
 std::string tapAt(long long frame, int x, int y);
+// A pull from (x, y), pixels of the screen, by (dx, dy): pressed at the
+// frame, moved half way and all the way four frames apart, let go 12 frames
+// on.
+std::string pullAt(long long frame, int x, int y, int dx, int dy);
 
 // The last "blocks destroyed: K of N" of a summary or log; -1s when none.
 struct Blocks {

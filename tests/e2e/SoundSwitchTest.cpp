@@ -38,17 +38,7 @@ const int SLING_X = 80, SLING_Y = 200;
 const long long PRESSED = 40, SECOND_SHOT = 180, END = 300;
 
 std::string pull(long long frame, int dx, int dy) {
-    std::string lines;
-    const struct {
-        int after;
-        const char* kind;
-        int x, y;
-    } steps[] = {
-        {0, "down", 0, 0}, {4, "move", dx / 2, dy / 2}, {8, "move", dx, dy}, {12, "up", dx, dy}};
-    for (const auto& s : steps)
-        lines += std::to_string(frame + s.after) + " " + s.kind + " " +
-                 std::to_string(SLING_X + s.x) + " " + std::to_string(SLING_Y + s.y) + "\n";
-    return lines;
+    return pullAt(frame, SLING_X, SLING_Y, dx, dy);
 }
 
 std::string replay(bool withKey) {

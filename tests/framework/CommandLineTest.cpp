@@ -27,6 +27,23 @@ CommandLine::Action parse(std::vector<const char*> args, LinuxShell::Options& op
     return CommandLine::parse(int(args.size()), args.data(), options, error);
 }
 
+// What the command line says of the options: nothing when they run, else
+// why they are refused.
+std::string refusalOf(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    LinuxShell::Options options;
+    std::string error;
+    switch (parse(argv, options, error)) {
+        case CommandLine::RUN:
+            return error.empty() ? "" : "runs, but says: " + error;
+        case CommandLine::INVALID:
+            return error.empty() ? "refused without a word" : error;
+        default:
+            return "neither runs nor is refused";
+    }
+}
+
 TEST(CommandLine, TheDefaultsRunUntilTheGameEnds) {
     LinuxShell::Options options;
     std::string error;
@@ -131,16 +148,7 @@ TEST(CommandLine, OutputsThatCannotBeWrittenAreNamedBeforeTheRun) {
          "--screenshot \"" + folder + "/file/shot.png\" cannot be written: " + folder +
              "/file is not a folder"},
     };
-    for (const auto& c : cases) {
-        std::vector<const char*> args;
-        for (const std::string& arg : c.args) args.push_back(arg.c_str());
-        LinuxShell::Options options;
-        std::string error;
-        EXPECT_EQ(c.error.empty() ? CommandLine::RUN : CommandLine::INVALID,
-                  parse(args, options, error))
-            << c.args[1];
-        EXPECT_EQ(error, c.error);
-    }
+    for (const auto& c : cases) EXPECT_EQ(refusalOf(c.args), c.error) << c.args[1];
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -219,17 +227,10 @@ TEST(CommandLine, TwoOutputsOnOneFileAreRefused) {
          ""},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> args;
-        for (const std::string& arg : c.args) args.push_back(arg.c_str());
-        LinuxShell::Options options;
-        std::string error;
-        EXPECT_EQ(c.error.empty() ? CommandLine::RUN : CommandLine::INVALID,
-                  parse(args, options, error))
-            << c.args[1] << " " << c.args[3];
         if (c.error.empty())
-            EXPECT_EQ("", error);
+            EXPECT_EQ("", refusalOf(c.args)) << c.args[1] << " " << c.args[3];
         else
-            EXPECT_THAT(error, HasSubstr(c.error));
+            EXPECT_THAT(refusalOf(c.args), HasSubstr(c.error)) << c.args[1] << " " << c.args[3];
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

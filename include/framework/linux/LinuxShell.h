@@ -226,6 +226,8 @@ private:
     };
     Picture viewPicture() const;
     static void writePicture(const std::string& path, const Picture& picture);
+    // Counts it and says where it went.
+    void screenshotWritten(long long frame, const std::string& path);
     // Whether the screenshot is of the run's last drawn frame.
     bool takesLastFrame() const;
     // After a frame (whole: it ran to its end) or the overlay's: the view

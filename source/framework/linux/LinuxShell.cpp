@@ -683,12 +683,7 @@ void LinuxShell::runFrame() {
             lang::Format("the screenshot of frame {0} was not written to {1}: {2}",
                          std::to_string(m_frame), path, e.what()));
     }
-    ++m_screenshotsWritten;
-    char* absolute = realpath(path.c_str(), nullptr);
-    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                   "Screenshot of frame %lld written to %s", m_frame,
-                   absolute ? absolute : path.c_str());
-    std::free(absolute);
+    screenshotWritten(m_frame, path);
 }
 
 void LinuxShell::tellReports() {
@@ -876,10 +871,14 @@ void LinuxShell::writeLastFrame(const Picture& picture) {
         m_failed = true;
         return;
     }
+    screenshotWritten(m_viewFrame, path);
+}
+
+void LinuxShell::screenshotWritten(long long frame, const std::string& path) {
     ++m_screenshotsWritten;
     char* absolute = realpath(path.c_str(), nullptr);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                   "Screenshot of frame %lld written to %s", m_viewFrame,
+                   "Screenshot of frame %lld written to %s", frame,
                    absolute ? absolute : path.c_str());
     std::free(absolute);
 }
