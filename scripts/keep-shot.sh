@@ -118,12 +118,6 @@ if [ ! -x "$tool" ]; then
   exit 2
 fi
 
-# The tool names the file as it was given.
-if ! problem=$("$tool" check "$shot" 2>&1); then
-  echo "$shot cannot be read: $problem; nothing was kept" >&2
-  exit 1
-fi
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/keep-shot.XXXXXX")
 # The folders made beside the targets, until the files are in place.
 leftovers=()
@@ -138,6 +132,13 @@ trap clean_up EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The tool names the file as it was given; it tells the frame where a run of
+# it has settled, when it has no end before.
+if ! settled=$("$tool" check "$shot" 2>"$work/error"); then
+  echo "$shot cannot be read: $(cat "$work/error"); nothing was kept" >&2
+  exit 1
+fi
 
 # play REPLAY NAME WHAT [OPTION...]: to the replay's end (its end line, else the
 # time the level needs to settle and the banner to show), on saves of its
@@ -177,8 +178,11 @@ if [ -z "$win" ]; then
     said="$said in attempt $attempt (no earlier one won)"
   fi
   outcome=$(field outcome "$summary")
-  if [ -z "$outcome" ]; then
-    said="$said, and the run ended at frame $(field frames "$summary"), before the level settled"
+  frames=$(field frames "$summary")
+  if [ -z "$outcome" ] && [ "$frames" -lt "$settled" ]; then
+    said="$said, and the run ended at frame $frames, before the level settled"
+  elif [ -z "$outcome" ]; then
+    said="$said, and no outcome: the level was still being played at its end (frame $frames)"
   else
     said="$said, outcome: $outcome"
   fi

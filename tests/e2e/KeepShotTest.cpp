@@ -127,6 +127,11 @@ TEST(KeepShot, ARecordingThatIsNotAWinIsRefusedWithItsCauseAndNothingChanges) {
          DATA,
          {"shot.txt does not win the level: blocks destroyed 0 of ",
           ", and the run ended at frame 100, before the level settled; nothing was kept\n"}},
+        {"a shot left, the level settled",
+         pullAt(20, POST_SLING_X, POST_SLING_Y, 48, 0),
+         posts,
+         {"shot.txt does not win the level: blocks destroyed 0 of 1, and no outcome: the level "
+          "was still being played at its end (frame 632); nothing was kept\n"}},
         {"every shot missed",
          misses(20, POST_SLING_X, POST_SLING_Y) + "2000 end\n",
          posts,

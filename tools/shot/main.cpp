@@ -1,5 +1,7 @@
 // The shot tool of scripts/keep-shot.sh:
-//   shot-tool check RECORDING               reads it, as a run of it would
+//   shot-tool check RECORDING               reads it, as a run of it would, and
+//                                           gives the frame where a run of it
+//                                           has settled
 //   shot-tool cut RECORDING WIN OUT [AGAIN]  writes its first winning attempt
 //                                           to OUT and says what it left out
 //   shot-tool summary SUMMARY               the summary without its timings
@@ -43,8 +45,8 @@ bool frameNumber(const char* text, long long* frame) {
 int run(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "check" && argc == 3) {
-        framework::Replay::readFile(argv[2]);
-        return 0;
+        std::cout << framework::Replay::readFile(argv[2]).settledFrame() << "\n";
+        return std::cout.flush() ? 0 : 1;
     }
     long long win = 0, again = 0;
     if (command == "cut" && (argc == 5 || argc == 6) && frameNumber(argv[3], &win) &&
