@@ -22,5 +22,12 @@ std::u32string toUTF32string(const std::string& utf8);
 std::string toUTF8string(const std::u16string& utf16);
 std::string toUTF8string(const std::u32string& utf32);
 
+// Text from a file as a message may quote it: what a terminal would act on
+// (control characters, invalid UTF-8, the bidirectional overrides) becomes
+// \xNN or \uNNNN, a backslash \\, and text longer than limit bytes is cut at
+// a character, its length told: "abc... (15000646 bytes)".
+const size_t SHOWN_LIMIT = 80;
+std::string shown(const std::string& text, size_t limit = SHOWN_LIMIT);
+
 }  // namespace string
 }  // namespace lang

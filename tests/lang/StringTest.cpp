@@ -73,6 +73,45 @@ TEST(String, ToUtf8) {
     EXPECT_EQ(lang::string::toUTF8string(std::u32string{0x41, 0x200000, 0x7FF}), "A\xDF\xBF");
 }
 
+// What a file holds reaches the terminal only as text to read.
+TEST(String, ShownTextCannotActOnATerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"KEY_BACK", "KEY_BACK"},
+        {"\033]0;PWNED\007\033[2J", "\\x1b]0;PWNED\\x07\\x1b[2J"},
+        {std::string("a\0b\r\n\t\x7f", 7), "a\\x00b\\x0d\\x0a\\x09\\x7f"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},  // UTF-8 stays
+        {"\xFF\xC3", "\\xff\\xc3"},                                        // invalid, and cut short
+        {"\xC0\x80\xED\xA0\x80", "\\xc0\\x80\\xed\\xa0\\x80"},             // overlong, a surrogate
+        {"\xC2\x9B"
+         "2J",
+         "\\u009b2J"},  // a C1 control as UTF-8
+        {"\xEF\xBB\xBF"
+         "1",
+         "\xEF\xBB\xBF"
+         "1"},  // a byte-order mark shows
+        {"abc\xE2\x80\xAE"
+         "cba",
+         "abc\\u202ecba"},       // a bidirectional override
+        {"a\\x1b", "a\\\\x1b"},  // a backslash of the text is told from an escape
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(lang::string::shown(text), expected);
+}
+
+TEST(String, ShownTextIsCutAtACharacterWithItsLengthTold) {
+    EXPECT_EQ(lang::string::shown(std::string(15000646, 'x')),
+              std::string(80, 'x') + "... (15000646 bytes)");
+    EXPECT_EQ(lang::string::shown(std::string(80, 'x')), std::string(80, 'x'));
+    // Never half of a character.
+    EXPECT_EQ(lang::string::shown("ab\xC3\xA9"
+                                  "cd",
+                                  3),
+              "ab... (6 bytes)");
+    EXPECT_EQ(lang::string::shown("ab\xC3\xA9"
+                                  "cd",
+                                  4),
+              "ab\xC3\xA9... (6 bytes)");
+}
+
 TEST(UTFConverter, DeviceOrderIsLittleEndian) {
     EXPECT_EQ(UTFConverter(UTFConverter::ENCODE_UTF16).type(), UTFConverter::ENCODE_UTF16_LE);
     EXPECT_EQ(UTFConverter(UTFConverter::ENCODE_UTF32).type(), UTFConverter::ENCODE_UTF32_LE);
