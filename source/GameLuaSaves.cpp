@@ -52,6 +52,11 @@ void warnLeftOut(const std::string& tableName, const std::string& fileName,
                    keys.size() == 1 ? " is" : "s are", shown.c_str());
 }
 
+// What Lua skips between words.
+bool isBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 }  // namespace
 
 const GameLua::LoadedSave GameLua::LOADED_SAVES[3] = {
@@ -152,7 +157,18 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
         return lua::LuaTable(getState());
     }
     in.reset();
-    if (bytes.empty()) return lua::LuaTable(getState());
+    // Blanks alone hold no table, and the game never writes them: its cipher
+    // text is a block at least. A save cut to nothing or blanked outside the
+    // game has lost its scores or settings, which the player is told.
+    if (std::all_of(bytes.begin(), bytes.end(), isBlank)) {
+        const std::string blanks =
+            bytes.empty() ? "" : " (" + std::to_string(bytes.size()) + " bytes of blanks)";
+        lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "The save file %s is empty%s: the game starts fresh without it",
+                       path.c_str(), blanks.c_str());
+        keepAside(path);
+        return lua::LuaTable(getState());
+    }
 
     // The chunk is named by the file's name only: the reason of a failed load
     // goes to analytics, and the folder names the user.

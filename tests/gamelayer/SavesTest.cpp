@@ -172,8 +172,7 @@ TEST_F(SavesTest, TheFallBackOrder) {
     }
 }
 
-TEST_F(SavesTest, MissingAndEmptySavesAreAFirstStart) {
-    writeText(save("highscores.lua"), "");
+TEST_F(SavesTest, AMissingSaveIsAFirstStart) {
     // Not even as an exception that is made and dropped.
     std::vector<std::string> warnings;
     {
@@ -186,8 +185,34 @@ TEST_F(SavesTest, MissingAndEmptySavesAreAFirstStart) {
             EXPECT_EQ(line.find(name), std::string::npos) << line;
     EXPECT_EQ(game->getTable("highscores").size(), 0);
     EXPECT_EQ(game->getTable("bi_data").size(), 0);
-    EXPECT_TRUE(keptAside("highscores.lua").empty());
     EXPECT_TRUE(log.names.empty() || log.names[0] != "Load failed");
+}
+
+TEST_F(SavesTest, AnEmptySaveIsNamedAndKeptAside) {
+    const struct {
+        const char* file;
+        std::string text;
+        const char* told;
+    } cases[] = {
+        {"highscores.lua", "", " is empty: the game starts fresh without it"},
+        {"settings.lua", " \n\t\r\f\v\n",
+         " is empty (7 bytes of blanks): the game starts fresh without it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(appData());
+        std::filesystem::create_directory(appData());
+        writeText(save(c.file), c.text);
+        Errors warned(lang::log::WARNING);
+        start();
+        EXPECT_TRUE(warned.has("The save file " + save(c.file) + c.told));
+        ASSERT_EQ(keptAside(c.file).size(), 1u);
+        EXPECT_TRUE(
+            log.has("The unreadable save " + save(c.file) + " is kept as " + keptAside(c.file)[0]));
+        EXPECT_EQ(readText(keptAside(c.file)[0]), c.text);
+        EXPECT_TRUE(log.names.empty() || log.names[0] != "Load failed");
+        app.reset();
+    }
 }
 
 TEST_F(SavesTest, SavesAreDataOnly) {

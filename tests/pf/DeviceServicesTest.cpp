@@ -32,15 +32,28 @@ namespace {
 
 using pf::NetworkInterface;
 
+// The log's lines of a priority and those above it.
 class ErrorLog : public lang::log::Listener {
 public:
-    ErrorLog() { lang::log::addListener(this); }
+    explicit ErrorLog(int least = lang::log::ERROR) : m_least(least) {
+        lang::log::addListener(this);
+    }
     ~ErrorLog() { lang::log::removeListener(this); }
     void onLogEvent(const lang::log::Event& event) override {
-        if (event.priority <= lang::log::ERROR) lines.push_back(event.message);
+        if (event.priority <= m_least) lines.push_back(event.message);
     }
     std::vector<std::string> lines;
+
+private:
+    int m_least;
 };
+
+// How often a text holds a part.
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 TEST(AppSettingsTest, ValuesOfEveryTypeReadAsBooleansAsThePlatformReadsThem) {
     pftest::TempAppData appData;
@@ -93,6 +106,55 @@ TEST(AppSettingsTest, AFileThatDoesNotReadIsNamedAndNeverWrittenOver) {
     EXPECT_TRUE(settings.isBoolean("notifications"));
     EXPECT_FALSE(settings.getBoolean("notifications"));
     EXPECT_EQ(pf::UserDefaults::standard().getNumber("counter"), 2.);
+}
+
+TEST(AppSettingsTest, AKeyHeldTwiceIsTheLastOneAndIsWrittenBackOnce) {
+    pftest::TempAppData appData;
+    appData.write(pf::UserDefaults::FILE_NAME, R"({"notifications": true, "volume": 3,
+        "notifications": false, "deep": {"a": 1, "a": 2, "a": 3}})");
+    ErrorLog log(lang::log::WARNING);
+    pf::AppSettings settings;
+    EXPECT_TRUE(settings.isBoolean("notifications"));
+    EXPECT_FALSE(settings.getBoolean("notifications"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "The settings file " + appData.path(pf::UserDefaults::FILE_NAME) +
+                                " holds \"notifications\", \"deep.a\" more than once: the last "
+                                "one counts, and the next change writes only that one");
+
+    pf::UserDefaults::standard().setNumber("counter", 1);
+    const std::string written = appData.read(pf::UserDefaults::FILE_NAME);
+    EXPECT_EQ(count(written, "\"notifications\""), 1u) << written;
+    EXPECT_EQ(count(written, "\"a\""), 1u) << written;
+    EXPECT_FALSE(settings.getBoolean("notifications"));
+    EXPECT_EQ(pf::UserDefaults::standard().getNumber("volume"), 3.);
+    EXPECT_EQ(pf::UserDefaults::standard().getNumber("counter"), 1.);
+    EXPECT_NE(written.find("\"a\":\t3"), std::string::npos) << written;
+}
+
+TEST(AppSettingsTest, ANumberOutOfRangeIsNamedAndTheFileKeptAsItIs) {
+    pftest::TempAppData appData;
+    const struct {
+        std::string text;
+        std::string place;
+    } cases[] = {
+        {R"({"notifications": true, "volume": 1e400})", "\"volume\""},
+        {R"({"notifications": true, "list": [0, -1E+999]})", "\"list[1]\""},
+        {R"({"notifications": true, "deep": {"x\u001b": 2e308}})", "\"deep.x\\x1b\""},
+        {R"({"notifications": true, "": 1e400, "b": 1e401})", "\"\", \"b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        appData.write(pf::UserDefaults::FILE_NAME, c.text);
+        ErrorLog log;
+        pf::AppSettings settings;
+        EXPECT_FALSE(settings.isBoolean("notifications"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], "The settings file " + appData.path(pf::UserDefaults::FILE_NAME) +
+                                    " holds a number out of range at " + c.place +
+                                    ": the settings are not read, and the file is kept as it is");
+        pf::UserDefaults::standard().setNumber("counter", 1);
+        EXPECT_EQ(appData.read(pf::UserDefaults::FILE_NAME), c.text);
+    }
 }
 
 TEST(AppSettingsTest, TheFileIsReadOnceAndAgainOnlyWhenItChanges) {

@@ -13,8 +13,10 @@ namespace pf {
 // "appsettings.json" of the app-data folder. synchronize() reads the file
 // again when it changed (its inode, size or times) since it was read last;
 // every change writes it whole and atomically. Values of any JSON type
-// are kept as they are. A file that does not read is reported, naming it,
-// counts as empty and is never written over. Any thread may use it.
+// are kept as they are; of a key held more than once the last counts, and
+// only it is written back. A file that does not read, or holds a number
+// beyond a double's range, is reported, naming it, counts as empty and is
+// never written over. Any thread may use it.
 class UserDefaults {
 public:
     static const char* const FILE_NAME;

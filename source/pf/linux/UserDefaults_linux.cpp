@@ -3,11 +3,16 @@
 #include "AppDataFile_linux.h"
 
 #include <lang/log.h>
+#include <lang/string.h>
 
 #include <cjson/cJSON.h>
 
 #include <cctype>
+#include <cmath>
 #include <exception>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace pf {
 
@@ -22,6 +27,52 @@ bool textAsBoolean(const char* text) {
     while (*text == '0') ++text;
     const char c = *text;
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+// Where a value lies in the file, for messages: the keys down to it joined
+// by dots, the places in arrays in brackets.
+std::string placeOf(const std::string& parent, const cJSON* item, int index) {
+    if (item->string) return parent.empty() ? item->string : parent + "." + item->string;
+    return parent + "[" + std::to_string(index) + "]";
+}
+
+// What a read makes of the file before it is taken. Of a key an object
+// holds more than once the last one counts, as JSON readers take it, and the
+// others are dropped, so that a change writes back the value that was read;
+// their places go to `repeated`, each once. A number beyond what a double
+// holds, which would be written back as null, is not taken: its place goes
+// to `outOfRange`.
+void tidy(cJSON* node, const std::string& place, std::vector<std::string>& repeated,
+          std::vector<std::string>& outOfRange) {
+    if (cJSON_IsNumber(node) && !std::isfinite(node->valuedouble)) outOfRange.push_back(place);
+    if (cJSON_IsObject(node)) {
+        std::unordered_map<std::string, int> left;
+        for (const cJSON* member = node->child; member; member = member->next)
+            ++left[member->string];
+        std::unordered_set<std::string> named;
+        for (cJSON* member = node->child; member;) {
+            cJSON* next = member->next;
+            if (--left[member->string] > 0) {
+                if (named.insert(member->string).second)
+                    repeated.push_back(placeOf(place, member, 0));
+                cJSON_Delete(cJSON_DetachItemViaPointer(node, member));
+            }
+            member = next;
+        }
+    }
+    int index = 0;
+    for (cJSON* item = node->child; item; item = item->next, ++index)
+        tidy(item, placeOf(place, item, index), repeated, outOfRange);
+}
+
+// Places as a message shows them: quoted, escaped, a few of them.
+std::string shownPlaces(const std::vector<std::string>& places) {
+    const size_t SHOWN = 3;
+    std::string text;
+    for (size_t i = 0; i < places.size() && i < SHOWN; ++i)
+        text += (i > 0 ? ", \"" : "\"") + lang::string::shown(places[i]) + "\"";
+    if (places.size() > SHOWN) text += " and " + std::to_string(places.size() - SHOWN) + " more";
+    return text;
 }
 
 }  // namespace
@@ -101,6 +152,22 @@ void UserDefaults::readLocked() {
         m_unreadable = true;
         return;
     }
+    std::vector<std::string> repeated, outOfRange;
+    tidy(json, "", repeated, outOfRange);
+    if (!outOfRange.empty()) {
+        cJSON_Delete(json);
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                       "The settings file %s holds a number out of range at %s: the settings are "
+                       "not read, and the file is kept as it is",
+                       path.c_str(), shownPlaces(outOfRange).c_str());
+        m_unreadable = true;
+        return;
+    }
+    if (!repeated.empty())
+        lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "The settings file %s holds %s more than once: the last one counts, and "
+                       "the next change writes only that one",
+                       path.c_str(), shownPlaces(repeated).c_str());
     cJSON_Delete(m_values);
     m_values = json;
 }
