@@ -19,6 +19,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lang/string.h>
 #include <lua/LuaDataReader.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -244,7 +245,7 @@ void GameLua::loadLevel(const std::string& levelName) {
     if (level.getString("filename") != expected)
         throw lang::Exception(
             lang::Format("The level file {0} is named \"{1}\" inside, not \"{2}\"", fullPath,
-                         level.getString("filename"), expected));
+                         lang::string::shown(level.getString("filename")), expected));
 
     lang::Debug::printf("Removing physics objects...\n");
     removeAllObjects();

@@ -18,6 +18,7 @@
 #include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
+#include <lang/string.h>
 #include <lua/LuaDataReader.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
@@ -42,7 +43,7 @@ void warnLeftOut(const std::string& tableName, const std::string& fileName,
     std::string shown;
     for (size_t i = 0; i < keys.size() && i < SHOWN; ++i) {
         if (i > 0) shown += ", ";
-        shown += keys[i].size() <= KEY_TEXT ? keys[i] : keys[i].substr(0, KEY_TEXT) + "...";
+        shown += lang::string::shown(keys[i], KEY_TEXT);
     }
     if (keys.size() > SHOWN) shown += ", ...";
     lang::log::log("GameLua", __FILE__, __func__, __LINE__, lang::log::WARNING,

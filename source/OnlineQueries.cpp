@@ -5,6 +5,7 @@
 #include <lang/Functor.h>
 #include <lang/Thread.h>
 #include <lang/log.h>
+#include <lang/string.h>
 #include <net/HttpCancel.h>
 #include <net/HttpFileInputStream.h>
 #include <net/HttpRequest.h>
@@ -35,6 +36,8 @@ struct OnlineQueries::Query {
 namespace {
 
 const char* const TAG = "OnlineQueries";
+// What of a server's answer a debug line shows.
+const size_t SHOWN_RESPONSE = 1024;
 
 lang::Exception malformed() {
     return lang::Exception(lang::Format("Malformed response"));
@@ -121,12 +124,15 @@ struct OnlineQueries::AdvertisementQuery : Query {
     void work(net::HttpRequest& request) override {
         lang::Debug::printf("Native: checkMainMenuAdProc()\n");
         const std::string response = fetch(request, url);
-        lang::Debug::printf("Native: Got main menu ad response: %s\n", response.c_str());
+        // What a server says reaches the log as text to read.
+        lang::Debug::printf("Native: Got main menu ad response: %s\n",
+                            lang::string::shown(response, SHOWN_RESPONSE).c_str());
         util::JSONObject description(response.c_str());
         const char* timestamp = description.getString("timestamp");
         if (!timestamp) throw malformed();
         result.timestamp = timestamp;
-        lang::Debug::printf("Native: Got main menu ad timestamp: %s\n", timestamp);
+        lang::Debug::printf("Native: Got main menu ad timestamp: %s\n",
+                            lang::string::shown(timestamp).c_str());
         const int count = description.getObject("media").getInt("itemCount", 0);
         lang::Debug::printf("Native: Ad item count: %d\n", count);
         if (count <= 0) return;
@@ -139,7 +145,8 @@ struct OnlineQueries::AdvertisementQuery : Query {
         result.link = link;
         result.video = video ? video : "";
         result.imageUrl = image;
-        lang::Debug::printf("Native: Got main menu ad image url: %s\n", image);
+        lang::Debug::printf("Native: Got main menu ad image url: %s\n",
+                            lang::string::shown(image, SHOWN_RESPONSE).c_str());
         request.setMaxBodySize(MAX_IMAGE);
         const std::string bytes = fetch(request, result.imageUrl);
         result.image.assign(bytes.begin(), bytes.end());

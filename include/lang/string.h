@@ -23,7 +23,8 @@ std::string toUTF8string(const std::u16string& utf16);
 std::string toUTF8string(const std::u32string& utf32);
 
 // Text from a file as a message may quote it: what a terminal would act on
-// (control characters, invalid UTF-8, the bidirectional overrides) becomes
+// (control characters, invalid UTF-8, the bidirectional overrides) and the
+// byte-order mark, which shows as nothing, become
 // \xNN or \uNNNN, a backslash \\, and text longer than limit bytes is cut at
 // a character, its length told: "abc... (15000646 bytes)".
 const size_t SHOWN_LIMIT = 80;

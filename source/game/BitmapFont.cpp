@@ -106,10 +106,10 @@ void BitmapFont::reportMissing(char32_t code) {
                        m_fileName.c_str(), static_cast<unsigned>(MAX_REPORTED));
         return;
     }
-    // Shown as itself too unless it is a control character.
-    const bool printable = code >= 0x20 && !(code >= 0x7F && code < 0xA0);
+    // Shown as itself too unless it would act on the terminal.
+    const std::string character = lang::string::toUTF8string(std::u32string(1, code));
     const std::string shown =
-        printable ? "\"" + lang::string::toUTF8string(std::u32string(1, code)) + "\" " : "";
+        lang::string::shown(character) == character ? "\"" + character + "\" " : "";
     lang::log::log("Font", __FILE__, __func__, __LINE__, lang::log::WARNING,
                    "Font %s has no glyph for %s(U+%04X): it is left out of the texts that have it",
                    m_fileName.c_str(), shown.c_str(), static_cast<unsigned>(code));

@@ -2,6 +2,7 @@
 #include <game/CompoSpriteSet.h>
 #include <game/SpriteProvider.h>
 #include <io/IOException.h>
+#include <lang/string.h>
 
 namespace game {
 
@@ -41,8 +42,8 @@ int CompoSpriteSet::read(ChunkReader& in, int version, SpriteProvider* provider,
             const int y = in.readShort();
             Sprite* sprite = provider ? provider->getSprite(spriteName) : nullptr;
             if (!sprite)
-                throw lang::Exception(
-                    lang::Format("Sprite \"{0}\" not loaded while loading {1}", spriteName, file));
+                throw lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}",
+                                                   lang::string::shown(spriteName), file));
             compo->addSprite(spriteName, static_cast<float>(x), static_cast<float>(y), sprite);
         }
         if (version == 2) {

@@ -4,6 +4,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
+#include <lang/string.h>
 
 #include <vector>
 
@@ -52,8 +53,8 @@ int SpriteSheet::read(gr::Context* context, const std::string& folder, ChunkRead
     }
     m_image = context->createImagefromBundle(io::PathName(folder, image).path());
     for (const Record& r : records)
-        checkInImage("Sprite \"" + r.name + "\"", in.fileName(), r.fields[0], r.fields[1],
-                     r.fields[2], r.fields[3]);
+        checkInImage("Sprite \"" + lang::string::shown(r.name) + "\"", in.fileName(), r.fields[0],
+                     r.fields[1], r.fields[2], r.fields[3]);
     for (const Record& r : records)
         createSprite(r.name, r.fields[0], r.fields[1], r.fields[2], r.fields[3], r.fields[4],
                      r.fields[5]);

@@ -125,11 +125,13 @@ size_t utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t* 
     return length;
 }
 
-// What a terminal or a text view acts on rather than shows.
+// What a terminal or a text view acts on rather than shows, and the
+// byte-order mark, which shows as nothing: a word that holds one would look
+// like one without it.
 bool acts(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
            (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 }  // namespace

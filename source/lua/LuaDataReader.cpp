@@ -5,6 +5,7 @@
 #include <lua/LuaTable.h>
 
 #include "ChunkReader.h"
+#include "ErrorText.h"
 #include "TableText.h"
 
 #include <io/InputStream.h>
@@ -95,9 +96,11 @@ public:
         sandboxOf(lua)->m_capped = false;
         std::string text;
         if (lua_type(lua, 1) == LUA_TSTRING || lua_type(lua, 1) == LUA_TNUMBER) {
+            // Raised by the interpreter: the text reaches no function that
+            // would raise a message of its own.
             size_t length = 0;
             const char* message = lua_tolstring(lua, 1, &length);
-            text.assign(message, length);
+            text = shownError(std::string(message, length));
         } else {
             text = std::string("(error object is a ") + luaL_typename(lua, 1) + " value)";
         }
@@ -401,7 +404,8 @@ void LuaDataReader::read(io::InputStream& in, const std::string& name, LuaTable&
     if (sandbox.stop() != Sandbox::NONE) throw LuaException(lang::Format("{0}", sandbox.refusal()));
     if (loaded != 0) {
         if (loaded == LUA_ERRMEM) throw LuaException(lang::Format("{0}", sandbox.refusal()));
-        throw LuaException(lang::Format("Error while compiling Lua: {0}", errorText(lua)));
+        throw LuaException(
+            lang::Format("Error while compiling Lua: {0}", shownError(errorText(lua))));
     }
 
     const int status = lua_pcall(lua, 0, 0, handler);

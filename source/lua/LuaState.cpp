@@ -2,6 +2,7 @@
 #include <lua/LuaState.h>
 
 #include "ChunkReader.h"
+#include "ErrorText.h"
 
 #include <io/InputStream.h>
 
@@ -292,8 +293,8 @@ void LuaState::countInstructions(long long executed) {
 void LuaState::handleLoadResult(int status, const std::string&, LuaTable* environment) {
     if (status != 0) {
         checkType(-1, STRING);
-        throw LuaException(
-            lang::Format("Error while compiling Lua: {0}", errorValueText(m_luaState, -1)));
+        throw LuaException(lang::Format("Error while compiling Lua: {0}",
+                                        shownError(errorValueText(m_luaState, -1))));
     }
     if (environment) {
         pushTable(m_luaState, environment);
@@ -350,13 +351,14 @@ int LuaState::messageHandler(lua_State* lua) {
     if (!hasCallStack(message)) {
         // Level 0 is this handler and level 1 what raised the error. When that
         // was a native (error() or a bound member), the trace starts at the
-        // Lua function that called it.
-        int first = 1;
+        // Lua function that called it, and the message is the native's own.
+        // Else the interpreter raised it, quoting the names of the code,
+        // which may be a table file's.
         lua_Debug ar;
-        if (lua_getstack(lua, 1, &ar) && lua_getinfo(lua, "S", &ar) &&
-            std::strcmp(ar.what, "C") == 0)
-            first = 2;
-        trace = stackTrace(lua, first);
+        const bool native = lua_getstack(lua, 1, &ar) && lua_getinfo(lua, "S", &ar) &&
+                            std::strcmp(ar.what, "C") == 0;
+        if (!native) message = shownError(message);
+        trace = stackTrace(lua, native ? 2 : 1);
     }
     lua_createtable(lua, 2, 0);
     pushString(lua, message);

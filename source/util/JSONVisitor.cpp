@@ -1,6 +1,7 @@
 #include <util/JSONVisitor.h>
 
 #include <lang/Exception.h>
+#include <lang/string.h>
 
 #include <cJSON.h>
 
@@ -15,7 +16,8 @@ struct TreeDeleter {
     void operator()(cJSON* tree) const { cJSON_Delete(tree); }
 };
 
-// The quoted rest of a failing text is kept short: it goes into the log.
+// The quoted rest of a failing text is kept short and escaped: it goes into
+// the log.
 const size_t MAX_QUOTED = 256;
 
 }  // namespace
@@ -26,9 +28,8 @@ void traverseJSON(const char* text, JSONVisitor& visitor) {
     // Outside text: anything after the value but white space is refused.
     std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(text, &end, 1));
     if (!root) {
-        std::string rest(end ? end : text);
-        if (rest.size() > MAX_QUOTED) rest = rest.substr(0, MAX_QUOTED) + "...";
-        throw lang::Exception(lang::Format("JSON parsing failed here: {0}", rest));
+        throw lang::Exception(lang::Format("JSON parsing failed here: {0}",
+                                           lang::string::shown(end ? end : text, MAX_QUOTED)));
     }
     traverseJSON(root->child, visitor);
 }

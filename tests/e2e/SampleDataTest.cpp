@@ -1,6 +1,7 @@
 // The generators of the sample game's data: the font's glyph text, the
 // sprite sheet's picture, and the sounds as the audio library reads them back.
 
+#include "../HostileText.h"
 #include "Canvas.h"
 #include "GlyphFont.h"
 #include "SheetArt.h"
@@ -50,6 +51,20 @@ TEST(SampleData, GlyphTextNamesTheLineOfAMistake) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const std::runtime_error& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+        }
+    }
+}
+
+// The glyph text's word is quoted as text to read.
+TEST(SampleData, GlyphTextShowsItsWordsAsText) {
+    for (const hostile::Word& word : hostile::words()) {
+        SCOPED_TRACE(word.what);
+        try {
+            sampledata::parseGlyphs("; a comment\n= " + word.text + "\n", "g.txt");
+            ADD_FAILURE();
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("g.txt line 2: \""));
+            EXPECT_TRUE(hostile::showsOnlyText(e.what(), hostile::told(word)));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "../HostileText.h"
 #include "ShellSupport.h"
 
 #include <framework/linux/Replay.h>
@@ -185,7 +186,9 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
         std::string text;
         const char* message;
     } cases[] = {
-        {"0 down 1 2", "r.txt line 1: \"0\" is not a frame number (1 or more)"},
+        {"0 down 1 2", "r.txt line 1: \"0\" is not a frame number (1 to 1000000000000)"},
+        {"1000000000001 down 1 2",
+         "r.txt line 1: \"1000000000001\" is not a frame number (1 to 1000000000000)"},
         // Not frame 5, whatever the C string reads.
         {"5\0junk down 80 200"s, "r.txt line 1: the line holds a NUL byte"},
         {"1 down 1 2\n2 up 1 2 # \0"s, "r.txt line 2: the line holds a NUL byte"},
@@ -252,6 +255,56 @@ TEST(Replay, ABadLineIsNamedWithItsProblem) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
         }
     }
+}
+
+// The message that parse refuses the text with.
+std::string refusal(const std::string& text) {
+    try {
+        Replay::parse(text, "r.txt");
+    } catch (const io::IOException& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+// A word of the file is quoted as text to read, whichever line holds it.
+TEST(ReplayWords, AreShownAsTextToRead) {
+    const struct {
+        const char* where;
+        std::string before, after;
+    } places[] = {
+        {"a frame", "", " down 1 2"},    {"an event", "1 ", " 1 2"},
+        {"a position", "1 down ", " 2"}, {"a finger", "1 down 1 2 ", ""},
+        {"a key", "1 key ", " down"},
+    };
+    for (const auto& place : places) {
+        for (const hostile::Word& word : hostile::words()) {
+            SCOPED_TRACE(std::string(place.where) + " with " + word.what);
+            // After a first line, so that a byte-order mark is not at the start.
+            const std::string message =
+                refusal("# a word\n" + place.before + word.text + place.after + "\n");
+            EXPECT_THAT(message, HasSubstr("r.txt line 2: "));
+            EXPECT_TRUE(hostile::showsOnlyText(message, hostile::told(word)));
+        }
+    }
+    EXPECT_THAT(refusal("5 key \033]0;PWNED\007\033[2J down"),
+                HasSubstr("there is no key named \"\\x1b]0;PWNED\\x07\\x1b[2J\""));
+}
+
+// As a text editor writes it; anywhere else it is a byte of a word.
+TEST(ReplayWords, AByteOrderMarkAtTheStartIsTaken) {
+    const Replay replay = Replay::parse(
+        "\xEF\xBB\xBF"
+        "1 down 80 200\n2 up 80 200\n",
+        "r.txt");
+    ASSERT_EQ(replay.events().size(), 2u);
+    EXPECT_EQ(replay.events()[0].frame, 1);
+    EXPECT_EQ(refusal("1 down 80 200\n\xEF\xBB\xBF"
+                      "2 up 80 200\n"),
+              "r.txt line 2: \"\\ufeff2\" is not a frame number (1 to 1000000000000)");
+    EXPECT_THAT(refusal("\xEF\xBB\xBF\xEF\xBB\xBF"
+                        "1 down 80 200\n"),
+                HasSubstr("\"\\ufeff1\""));
 }
 
 class ReplayShellTest : public shelltest::ShellTest {

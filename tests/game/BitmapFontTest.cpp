@@ -183,6 +183,12 @@ TEST_F(BitmapFontTest, AMissingCharacterIsWarnedOfOncePerFont) {
     BitmapFont again(context.ptr(), "res/fonts/ab.fnt");
     again.drawString(context.ptr(), "&", 0, 0, Anchor());
     EXPECT_EQ(log.count(lang::log::WARNING, font + "\"&\""), 2);
+
+    // One that would turn the line around, or not show, is named by its code
+    // alone.
+    draw("\xE2\x80\xAE\xEF\xBB\xBF", 0, 0, Anchor());
+    EXPECT_EQ(log.count(lang::log::WARNING, font + "(U+202E)"), 1);
+    EXPECT_EQ(log.count(lang::log::WARNING, font + "(U+FEFF)"), 1);
 }
 
 TEST_F(BitmapFontTest, AFontShortOfManyCharactersNamesTheFirstOnly) {

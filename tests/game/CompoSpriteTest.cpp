@@ -1,3 +1,4 @@
+#include "../HostileText.h"
 #include "GameTestSupport.h"
 
 #include <game/CompoSpriteSet.h>
@@ -197,6 +198,32 @@ TEST_F(CompoSpriteTest, BadFilesAreRefused) {
         ADD_FAILURE();
     } catch (const io::IOException& e) {
         EXPECT_EQ(std::string(e.what()), "Malformed PZ7W file: " + headerless);
+    }
+}
+
+// The name of a sprite that is not there is the file's: quoted as text to
+// read.
+TEST_F(CompoSpriteTest, NamesOfTheFileAreShownAsText) {
+    for (const hostile::Word& word : hostile::words(32767)) {
+        SCOPED_TRACE(word.what);
+        reswriter::ChunkWriter out;
+        out.beginChunk(reswriter::chunkId("COMP"));
+        out.writeShort(1);
+        out.writeShort(1);
+        out.writeUTF("composite");
+        out.writeShort(1);
+        out.writeUTF(word.text);
+        out.writeShort(0);
+        out.writeShort(0);
+        out.endChunk();
+        std::string message;
+        try {
+            load(test::writeScratch("named.cmp", out.container()));
+        } catch (const lang::Exception& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.rfind("Sprite \"", 0), 0u);
+        EXPECT_TRUE(hostile::showsOnlyText(message, hostile::told(word)));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../HostileText.h"
 #include "GameTestSupport.h"
 
 #include <game/SpriteSheet.h>
@@ -271,6 +272,30 @@ TEST_F(SpriteSheetTest, SpritesOutsideTheirImageAreRefused) {
                                     : "Sprite \"s1\" of " + path + " (" + rect +
                                           ") lies outside its 16x16 image")
             << rect;
+    }
+}
+
+// A sprite's name is the file's: quoted as text to read.
+TEST_F(SpriteSheetTest, NamesOfTheFileAreShownAsText) {
+    // As long as the file's texts may be.
+    for (const hostile::Word& word : hostile::words(32767)) {
+        SCOPED_TRACE(word.what);
+        reswriter::ChunkWriter out;
+        out.beginChunk(reswriter::chunkId("SPRT"));
+        out.writeShort(1);
+        out.writeUTF("../res/images/other.png");
+        out.writeShort(1);
+        out.writeUTF(word.text);
+        for (int v : {0, 0, 32, 32, 0, 0}) out.writeShort(v);
+        out.endChunk();
+        std::string message;
+        try {
+            SpriteSheet sheet(context.ptr(), test::writeScratch("named.spr", out.container()));
+        } catch (const io::IOException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.rfind("Sprite \"", 0), 0u);
+        EXPECT_TRUE(hostile::showsOnlyText(message, hostile::told(word)));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../HostileText.h"
 #include "GameTestSupport.h"
 
 #include "Writers.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +96,43 @@ TEST(WritersTest, BadDescriptionsNameTheFileAndThePlace) {
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
         EXPECT_FALSE(exists(output));
         EXPECT_FALSE(exists(output + ".tmp"));
+    }
+}
+
+// A JSON string of the text, its control characters escaped.
+std::string jsonString(const std::string& text) {
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+        json += c < 0x20 || c == '"' || c == '\\' ? std::string(escape) : std::string(1, char(c));
+    }
+    return json + "\"";
+}
+
+// Names of a description and what follows the place where it stops being
+// JSON are quoted as text to read.
+TEST(WritersTest, WordsOfADescriptionAreShownAsText) {
+    game::test::useBundle();
+    const std::string output = game::test::bundleFolder() + "/scratch/never_written.bin";
+    for (const hostile::Word& word : hostile::words(1 << 20)) {
+        SCOPED_TRACE(word.what);
+        const std::pair<std::string, size_t> descriptions[] = {
+            // The locale is named where its text is missing.
+            {"{ \"locales\": [" + jsonString(word.text) + "], \"texts\": { \"A\": { } } }",
+             hostile::told(word)},
+            {"{ \"locales\": [\"en_EN\"], \"texts\": { " + jsonString(word.text) + ": 1 } }",
+             hostile::told(word)},
+            {"{ \"locales\": [\"en_EN\"], \"texts\": " + word.text, 0},
+        };
+        for (const auto& [json, told] : descriptions) {
+            const Outcome result =
+                run(textGroupSetMain, {"writer", scratch("words.json", json), output});
+            EXPECT_EQ(result.status, 1);
+            // The program's own line end follows.
+            EXPECT_TRUE(hostile::showsOnlyText(result.err, told));
+            EXPECT_FALSE(exists(output));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Saves and table files are data: hostile ones neither hang the start nor
 // take the game's memory, and what cannot be read says why.
 
+#include "../HostileText.h"
 #include "ChainSupport.h"
 #include "GameTest.h"
 
@@ -69,6 +70,15 @@ TEST_F(DataFilesTest, HostileSavesAreSetAside) {
         {"a doubling string", sealed("s = 'x' while true do s = s .. s end"),
          "- with the save key: settings.lua: the data needs more than 16777216 bytes of memory "
          "and was refused"},
+        // Its words reach the log as text to read.
+        {"a name that would retitle the terminal, as plain text",
+         bytes("t = {}\nx = t['\033]0;PWNED\007'].y"),
+         "- as text: [string \"settings.lua\"]:2: attempt to index field '\\x1b]0;PWNED\\x07' (a "
+         "nil value)\nCall stack:\n"},
+        {"a token that would clear it", sealed("s = \"\033[2J\n"),
+         "- with the save key: Error while compiling Lua: [string \"settings.lua\"]:1: "
+         "unfinished string near "
+         "'\"\\x1b[2J'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,7 +91,8 @@ TEST_F(DataFilesTest, HostileSavesAreSetAside) {
         EXPECT_EQ(keptAside("settings.lua"), 1u);
         const std::string line =
             logLine("The save file " + save("settings.lua") + " reads neither with a key");
-        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << lang::string::shown(line, 2000);
+        EXPECT_TRUE(hostile::showsOnlyText(line));
         app.reset();
     }
 }

@@ -1,6 +1,7 @@
 // Script, table and level files through the whole read chain, on files the
 // packer made.
 
+#include "../HostileText.h"
 #include "ChainSupport.h"
 #include "GameTest.h"
 #include "Particles.h"
@@ -205,6 +206,26 @@ TEST_F(LevelFilesTest, AFailedLevelLoadLeavesThePreviousLevel) {
         EXPECT_EQ(text("loadedObjects.filename"), "level1.lua") << c.level;
         EXPECT_NE(object("crate"), nullptr) << c.level;
         EXPECT_EQ(b2_maxTranslation, 2.f);
+    }
+}
+
+// The name a level file gives itself is the file's: quoted as text to read.
+TEST_F(LevelFilesTest, TheNameInsideALevelIsShownAsText) {
+    const std::string root = ownBundle();
+    const std::string source = folder + "/named.lua";
+    for (const hostile::Word& word : hostile::words(1 << 20)) {
+        SCOPED_TRACE(word.what);
+        std::string name;
+        for (unsigned char c : word.text)
+            name += c < 0x20 || c == '"' || c == '\\' ? "\\" + std::to_string(c)
+                                                      : std::string(1, char(c));
+        writeText(source, "filename = \"" + name + "\"\n");
+        ASSERT_EQ(runPacker({"pack", "--key-file", KB_GAMELAYER_KEYS,
+                             root + "/data_iphone/levels/named.lua", source}),
+                  0);
+        const std::string message = error("loadLevel('levels/named')");
+        EXPECT_EQ(message.rfind("The level file data_iphone/levels/named.lua is named \"", 0), 0u);
+        EXPECT_TRUE(hostile::showsOnlyText(message, hostile::told(word)));
     }
 }
 

@@ -2,6 +2,7 @@
 // main-menu advertisement with its image, the installed games, replies that
 // do not read, and a game that goes while its requests are in flight.
 
+#include "../HostileText.h"
 #include "GameTest.h"
 #include "RecordingContext.h"
 #include "SchemeHandlers.h"
@@ -248,6 +249,25 @@ TEST_F(OnlineQueriesTest, TheMainMenuAdvertisement) {
         EXPECT_EQ(number("#adPages"), 1) << c.description;
     }
     EXPECT_EQ(resources.getSprite("MAIN_MENU_AD_IMAGE"), sprite);
+}
+
+// What a server answers reaches the log as text to read.
+TEST_F(OnlineQueriesTest, AnAnswerIsLoggedAsText) {
+    // cJSON takes control characters for white space.
+    reply("/ad.json",
+          "{\007\033 \"timestamp\": \"\\u001b]0;PWNED\\u0007\", \"media\": "
+          "{\"itemCount\": 0}, \"padding\": \"" +
+              std::string(32 * 1024, 'x') + "\"}");
+    run("checkMainMenuAd('" + server.url("/ad.json") + "')");
+    settle();
+    EXPECT_TRUE(log.has("Native: Got main menu ad timestamp: \\x1b]0;PWNED\\x07"));
+    int lines = 0;
+    for (const std::string& line : log.all) {
+        if (line.rfind("Native: Got main menu ad", 0) != 0) continue;
+        ++lines;
+        EXPECT_TRUE(hostile::showsOnlyText(line));
+    }
+    EXPECT_EQ(lines, 2);
 }
 
 TEST_F(OnlineQueriesTest, TheInstalledGames) {

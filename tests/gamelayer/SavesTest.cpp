@@ -314,7 +314,8 @@ TEST_F(SavesTest, WhatTheTopLevelOfASaveCannotHoldIsNamed) {
     });
     ASSERT_NE(warning, log.all.end());
     EXPECT_NE(warning->find("[1]"), std::string::npos) << *warning;
-    EXPECT_NE(warning->find("[\"NJ\\000x\"]"), std::string::npos) << *warning;
+    // Shown as a message shows a word of a file: the backslash told from an escape.
+    EXPECT_NE(warning->find("[\"NJ\\\\000x\"]"), std::string::npos) << *warning;
     game->setTable("back", game->loadPersistentFile("progress.lua"));
     EXPECT_EQ(number("back.level"), 3);
     EXPECT_TRUE(boolean("back[1] == nil"));

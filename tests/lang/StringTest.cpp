@@ -87,8 +87,7 @@ TEST(String, ShownTextCannotActOnATerminal) {
          "\\u009b2J"},  // a C1 control as UTF-8
         {"\xEF\xBB\xBF"
          "1",
-         "\xEF\xBB\xBF"
-         "1"},  // a byte-order mark shows
+         "\\ufeff1"},  // a byte-order mark, which shows as nothing
         {"abc\xE2\x80\xAE"
          "cba",
          "abc\\u202ecba"},       // a bidirectional override

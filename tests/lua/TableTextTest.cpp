@@ -1,3 +1,4 @@
+#include "../HostileText.h"
 #include "LuaTestSupport.h"
 
 #include <lua/LuaKeywordChecker.h>
@@ -219,6 +220,9 @@ TEST(TableText, ReadRefusesBadText) {
          "Error while compiling Lua: [string \"save.lua\"]:1: unexpected symbol near '='"},
         {"\x1bLua binary",
          "Error while compiling Lua: save.lua: precompiled chunks are not accepted"},
+        // Lua text holds no byte-order mark; the one a file starts with is named.
+        {"\xEF\xBB\xBFx = 1",
+         "Error while compiling Lua: [string \"save.lua\"]:1: unexpected symbol near '\\xef'"},
         {"x = 1 while true do end",
          "save.lua: the data did not end within 10000000 instructions (at line 1) and was "
          "refused"},
@@ -235,6 +239,60 @@ TEST(TableText, ReadRefusesBadText) {
     // The limit belongs to that run only: scripts may loop as long as they like.
     run(state, "n = 0 for i = 1, 3000000 do n = n + 1 end");
     EXPECT_EQ(state.globals().getNumber("n"), 3000000);
+}
+
+// The token a syntax error is near and the name a type error is about are
+// the file's: quoted as text to read, in the table reader's messages and in
+// those of the game's interpreter, which runs table files too. The rest of
+// the message keeps its line ends.
+TEST(TableText, WordsOfTheTextAreShownInItsErrors) {
+    lua::LuaState state;
+    // Within the reader's limit on processor time, also under the sanitizers.
+    for (const hostile::Word& word : hostile::words(1 << 20)) {
+        SCOPED_TRACE(word.what);
+        const size_t told = hostile::told(word);
+        const struct {
+            const char* what;
+            std::string text;
+            size_t told;
+            const char* message;
+        } cases[] = {
+            // The token holds the opening quote.
+            {"a token", "x = 1\ny = \"" + word.text + "\n", told ? told + 1 : 0,
+             "Error while compiling Lua: [string \"save.lua\"]:2: unfinished string near '\""},
+            {"a name", "t = {}\nx = t[\"" + word.text + "\"].y\n", told,
+             "[string \"save.lua\"]:2: attempt to index field '"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            lua::LuaTable t(&state);
+            std::string message = "accepted";
+            try {
+                read(t, c.text, "save.lua");
+            } catch (const lua::LuaException& e) {
+                message = e.what();
+            }
+            // A carriage return ends the string, and a NUL byte the message.
+            if (c.text.find_first_of(std::string("\r\0", 2)) == std::string::npos) {
+                EXPECT_EQ(message.rfind(c.message, 0), 0u) << lang::string::shown(message, 400);
+            }
+            EXPECT_TRUE(hostile::showsOnlyText(message, c.told));
+            const std::string ran = luatest::failure(state, c.text, "save.lua");
+            EXPECT_TRUE(hostile::showsOnlyText(ran, c.told));
+        }
+    }
+    lua::LuaTable t(&state);
+    try {
+        read(t, "t = {}\nx = t['\\27]0;PWNED\\7'].y", "save.lua");
+        ADD_FAILURE();
+    } catch (const lua::LuaException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "[string \"save.lua\"]:2: attempt to index field '\\x1b]0;PWNED\\x07' (a nil "
+                  "value)\nCall stack:\nsave.lua(2)\n(end)\n");
+    }
+    // A script's own message is its own.
+    EXPECT_EQ(luatest::failure(state, "error('line\\nline\\27')"),
+              "line\nline\x1b\nCall stack:\ntest.lua(1)\n(end)\n");
 }
 
 TEST(TableText, CyclesDeepNestingAndEndlessTextWriteNothing) {

@@ -1,3 +1,5 @@
+#include "../HostileText.h"
+
 #include <util/JSONObject.h>
 #include <util/JSONVisitor.h>
 
@@ -119,6 +121,22 @@ TEST(TraverseJSON, ParseErrorQuotesTheRestOfTheText) {
     util::traverseJSON("[1] \r\n\t ", spaced);
     EXPECT_EQ(spaced.calls.size(), 1u);
     EXPECT_FALSE(util::JSONObject(" {\"a\":1}\n").isNull());
+}
+
+// The rest of a text that does not parse is quoted as text to read.
+TEST(TraverseJSON, TheRestOfAFailingTextIsShownAsText) {
+    for (const hostile::Word& word : hostile::words()) {
+        SCOPED_TRACE(word.what);
+        const std::string text = "[1, " + word.text;
+        Recorder r;
+        try {
+            util::traverseJSON(text.c_str(), r);
+            ADD_FAILURE();
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("JSON parsing failed here: ", 0), 0u);
+            EXPECT_TRUE(hostile::showsOnlyText(e.what(), hostile::told(word)));
+        }
+    }
 }
 
 // A visitor that fails in the middle of the walk: the tree must still be freed

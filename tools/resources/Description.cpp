@@ -1,6 +1,7 @@
 #include "Description.h"
 
 #include <cjson/cJSON.h>
+#include <lang/string.h>
 
 #include <cmath>
 #include <fstream>
@@ -18,9 +19,8 @@ Description::Description(const std::string& path) : m_path(path), m_root(nullptr
     m_root = cJSON_Parse(text.c_str());
     if (!m_root) {
         const char* at = cJSON_GetErrorPtr();
-        throw std::runtime_error(
-            path + ": not valid JSON" +
-            (at ? std::string(" near: ") + std::string(at).substr(0, 40) : ""));
+        throw std::runtime_error(path + ": not valid JSON" +
+                                 (at ? " near: " + lang::string::shown(at, 40) : ""));
     }
 }
 
@@ -44,6 +44,12 @@ void Description::Value::fail(const std::string& problem) const {
     throw std::runtime_error(m_description->path() + ": " + m_where + ": " + problem);
 }
 
+std::string Description::Value::whereOf(const char* name) const {
+    // A name of the file, shown as a message may quote it.
+    const std::string shown = lang::string::shown(name);
+    return m_where == "(top)" ? shown : m_where + "." + shown;
+}
+
 bool Description::Value::has(const char* name) const {
     return cJSON_IsObject(m_node) && cJSON_GetObjectItemCaseSensitive(m_node, name);
 }
@@ -51,7 +57,7 @@ bool Description::Value::has(const char* name) const {
 Description::Value Description::Value::member(const char* name) const {
     if (!cJSON_IsObject(m_node)) fail("expected an object");
     const cJSON* child = cJSON_GetObjectItemCaseSensitive(m_node, name);
-    const std::string where = m_where == "(top)" ? name : m_where + "." + name;
+    const std::string where = whereOf(name);
     if (!child) Value(m_description, nullptr, where).fail("missing");
     return Value(m_description, child, where);
 }
@@ -60,8 +66,7 @@ std::vector<std::pair<std::string, Description::Value>> Description::Value::memb
     if (!cJSON_IsObject(m_node)) fail("expected an object");
     std::vector<std::pair<std::string, Value>> result;
     for (const cJSON* child = m_node->child; child; child = child->next)
-        result.emplace_back(child->string,
-                            Value(m_description, child, m_where + "." + child->string));
+        result.emplace_back(child->string, Value(m_description, child, whereOf(child->string)));
     return result;
 }
 

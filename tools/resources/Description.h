@@ -31,6 +31,9 @@ public:
         [[noreturn]] void fail(const std::string& problem) const;
 
     private:
+        // Where the member of that name sits.
+        std::string whereOf(const char* name) const;
+
         const Description* m_description;
         const cJSON* m_node;
         std::string m_where;

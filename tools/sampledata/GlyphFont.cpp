@@ -8,6 +8,7 @@
 
 #include <io/PathName.h>
 #include <io/detail.h>
+#include <lang/string.h>
 
 #include <fstream>
 #include <iostream>
@@ -73,7 +74,8 @@ std::vector<Glyph> parseGlyphs(const std::string& text, const std::string& name)
             else if (character.size() == 1 && character[0] > ' ' && character[0] < 127)
                 glyph.code = character[0];
             else
-                fail("\"" + character + "\" is not one printable ASCII character or space");
+                fail("\"" + lang::string::shown(character) +
+                     "\" is not one printable ASCII character or space");
             glyphs.push_back(glyph);
             continue;
         }

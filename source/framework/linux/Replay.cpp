@@ -6,6 +6,7 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/log.h>
+#include <lang/string.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +75,8 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
     Replay replay;
     replay.m_name = name;
     std::istringstream lines(text);
+    // As a text editor may write it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) lines.ignore(3);
     std::string line;
     long long lastFrame = 1;
     // Finger to the id it went down with, while it is down.
@@ -83,6 +86,8 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
     std::int64_t nextId = FIRST_TOUCH_ID;
     bool first = true;
     for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+        // The words of the file are quoted with lang::string::shown: as they
+        // are, they could act on the terminal that shows the message.
         auto fail = [&](const std::string& problem) {
             throw io::IOException(lang::Format("{0} line {1}: {2}", name, lineNumber, problem));
         };
@@ -95,10 +100,11 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
         first = false;
         Event event;
         if (!number(w[0], 1, MAX_FRAME, &event.frame))
-            fail("\"" + w[0] + "\" is not a frame number (1 or more)");
+            fail("\"" + lang::string::shown(w[0]) + "\" is not a frame number (1 to " +
+                 std::to_string(MAX_FRAME) + ")");
         if (event.frame < lastFrame)
-            fail("frame " + w[0] + " comes before frame " + std::to_string(lastFrame) +
-                 " of an earlier line");
+            fail("frame " + std::to_string(event.frame) + " comes before frame " +
+                 std::to_string(lastFrame) + " of an earlier line");
         lastFrame = event.frame;
         if (w.size() < 2) fail("the frame has no event");
         const std::string& kind = w[1];
@@ -121,10 +127,12 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             long long x = 0, y = 0, finger = 1;
             const int limit = FrameDriver::TOUCH_LIMIT;
             if (!number(w[2], -limit, limit, &x) || !number(w[3], -limit, limit, &y))
-                fail("the position " + w[2] + " " + w[3] + " is not two whole numbers from " +
-                     std::to_string(-limit) + " to " + std::to_string(limit));
+                fail("the position " + lang::string::shown(w[2]) + " " + lang::string::shown(w[3]) +
+                     " is not two whole numbers from " + std::to_string(-limit) + " to " +
+                     std::to_string(limit));
             if (w.size() == 5 && !number(w[4], 1, 100, &finger))
-                fail("the finger \"" + w[4] + "\" is not a number from 1 to 100");
+                fail("the finger \"" + lang::string::shown(w[4]) +
+                     "\" is not a number from 1 to 100");
             event.x = int(x);
             event.y = int(y);
             event.finger = int(finger);
@@ -149,7 +157,8 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
                 fail("key takes a key name and down or up");
             event.key = keyNamed(w[2]);
             if (event.key == App::KEY_NONE)
-                fail("there is no key named \"" + w[2] + "\"; the keys are " + keyNames());
+                fail("there is no key named \"" + lang::string::shown(w[2]) + "\"; the keys are " +
+                     keyNames());
             const bool down = keysDown.count(event.key) != 0;
             if (w[3] == "down") {
                 if (down) fail("key " + w[2] + " is down already");
@@ -182,7 +191,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
         } else if (kind == "step") {
             const long long micros = one("microseconds", 0, Replay::MAX_STEP);
             if (!replay.m_steps.emplace(event.frame, micros).second)
-                fail("frame " + w[0] + " has a step already");
+                fail("frame " + std::to_string(event.frame) + " has a step already");
             continue;
         } else if (kind == "screen") {
             // What every later line's positions mean: said before all of them.
@@ -199,7 +208,7 @@ Replay Replay::parse(const std::string& text, const std::string& name) {
             replay.m_end = event.frame;
             continue;
         } else {
-            fail("unknown event \"" + kind +
+            fail("unknown event \"" + lang::string::shown(kind) +
                  "\" (screen, down, move, up, key, wheel, orientation, forget, active, hidden, "
                  "ids, step or end)");
         }

@@ -1,3 +1,4 @@
+#include "../../HostileText.h"
 #include "EffectFiles.h"
 #include "gles2/GL_EffectParser.h"
 #include "gles2/GL_Shader.h"
@@ -108,6 +109,35 @@ TEST_F(EffectParserTest, FailuresNameTheFileAndTheLine) {
         EXPECT_EQ("Error in effect: fx/test.fx\n\n" + c.message, failure(c.text));
         EXPECT_TRUE(compiler.alive.empty()) << "a compiled shader was left behind";
     }
+}
+
+// The tokens of an effect file are quoted as text to read, and a file name
+// that could not be is not read.
+TEST_F(EffectParserTest, WordsOfTheFileAreShownAsText) {
+    for (const hostile::Word& word : hostile::words(1 << 20)) {
+        SCOPED_TRACE(word.what);
+        const std::string texts[] = {
+            "technique T { " + word.text + " }",
+            word.text + " = 1;",
+            technique(word.text + " = TRUE;"),
+            technique("VertexShader = " + word.text + "; PixelShader = p.fsh;"),
+            "#include \"" + word.text + "\"\n" + technique(kPass),
+            "#" + word.text,
+        };
+        for (const std::string& text : texts) {
+            const std::string message = failure(text);
+            EXPECT_EQ(message.rfind("Error in effect: fx/test.fx\n\n", 0), 0u);
+            EXPECT_TRUE(hostile::showsOnlyText(message, hostile::told(word)));
+        }
+    }
+    EXPECT_EQ(
+        failure(technique("VertexShader = \033[2J.vsh;")),
+        "Error in effect: fx/test.fx\n\nLine 1: Malformed value '\\x1b[2J.vsh' for property!");
+    EXPECT_EQ(
+        failure("#include \"\033[2J\"\n"),
+        "Error in effect: fx/test.fx\n\nFile fx/test.fx: Malformed #include! \"\\x1b[2J\" is not "
+        "a file name");
+    EXPECT_TRUE(compiler.alive.empty());
 }
 
 TEST_F(EffectParserTest, IncludesAreTextAndEachFileComesOnce) {

@@ -4,7 +4,9 @@
 
 #include <gr/GraphicsException.h>
 #include <io/PathName.h>
+#include <lang/string.h>
 
+#include <climits>
 #include <cstring>
 
 namespace gr {
@@ -21,6 +23,22 @@ bool isSeparator(char c) {
 // A name or a value: any token but the one-character separator tokens.
 bool isWord(const std::string& token) {
     return !token.empty() && !isSeparator(token[0]);
+}
+
+// Tokens are quoted escaped and cut short: a file may hold anything.
+std::string shown(const std::string& token) {
+    return lang::string::shown(token);
+}
+
+// A file named by an effect is named as it is in the messages about it (the
+// file system's among them): one whose name would act on the terminal that
+// shows them, or flood it, is not read.
+bool isFileName(const std::string& name) {
+    if (name.size() > PATH_MAX) return false;
+    std::string plain;
+    for (char c : name)
+        if (c != '\\') plain += c;
+    return lang::string::shown(plain, plain.size()) == plain;
 }
 
 // The shader objects of the pass being read until the pass hands them to its
@@ -100,22 +118,24 @@ public:
                 } else if (token == "}") {
                     // A technique without a pass would draw nothing, silently.
                     if (m_technique->passCount() == 0)
-                        throw GraphicsException(lang::Format(
-                            "Line {0}: Technique '{1}' has no pass", line(i), m_technique->name()));
+                        throw GraphicsException(
+                            lang::Format("Line {0}: Technique '{1}' has no pass", line(i),
+                                         shown(m_technique->name())));
                     m_scopes.pop_back();
                     m_technique.reset();
                     m_state = FILE_LEVEL;
                     ++i;
                 } else {
-                    throw GraphicsException(lang::Format(
-                        "Line {0}: Unexpected token '{1}', expecting 'pass'", line(i), token));
+                    throw GraphicsException(
+                        lang::Format("Line {0}: Unexpected token '{1}', expecting 'pass'", line(i),
+                                     shown(token)));
                 }
             } else if (token == "}") {
                 closePass(i);
                 ++i;
             } else {
                 property(i, "Line {0}: Unexpected EOF while parsing pass property");
-                passProperty(m_tokens[i], m_tokens[i + 2]);
+                passProperty(i);
                 i += 4;
             }
         }
@@ -151,11 +171,12 @@ private:
                 lang::Format("Line {0}: Unexpected EOF while parsing '{1}'", line(i), keyword));
         const std::string& name = m_tokens[i + 1];
         if (!isWord(name))
-            throw GraphicsException(lang::Format(
-                "Line {0}: Malformed or missing name '{1}' for '{2}'", line(i), name, keyword));
+            throw GraphicsException(
+                lang::Format("Line {0}: Malformed or missing name '{1}' for '{2}'", line(i),
+                             shown(name), keyword));
         if (m_tokens[i + 2] != "{")
             throw GraphicsException(lang::Format("Line {0}: Expected '{1}' instead of: {2}",
-                                                 line(i), "{", m_tokens[i + 2]));
+                                                 line(i), "{", shown(m_tokens[i + 2])));
         return name;
     }
 
@@ -163,27 +184,34 @@ private:
     void property(size_t i, const char* eofMessage) {
         if (i + 3 >= m_tokens.size()) throw GraphicsException(lang::Format(eofMessage, line(i)));
         if (!isWord(m_tokens[i]))
-            throw GraphicsException(
-                lang::Format("Line {0}: Malformed name '{1}' for property!", line(i), m_tokens[i]));
+            throw GraphicsException(lang::Format("Line {0}: Malformed name '{1}' for property!",
+                                                 line(i), shown(m_tokens[i])));
         if (m_tokens[i + 1] != "=")
             throw GraphicsException(
                 lang::Format("Line {0}: Malformed property! Expecting '=' instead of {1}", line(i),
-                             m_tokens[i + 1]));
-        if (!isWord(m_tokens[i + 2]))
-            throw GraphicsException(lang::Format("Line {0}: Malformed value '{1}' for property!",
-                                                 line(i), m_tokens[i + 2]));
+                             shown(m_tokens[i + 1])));
+        if (!isWord(m_tokens[i + 2])) malformedValue(i);
         if (m_tokens[i + 3] != ";")
             throw GraphicsException(
                 lang::Format("Line {0}: Malformed property! Expecting ';' instead of {1}", line(i),
-                             m_tokens[i + 3]));
+                             shown(m_tokens[i + 3])));
     }
 
-    void passProperty(const std::string& name, const std::string& value) {
+    [[noreturn]] void malformedValue(size_t i) const {
+        throw GraphicsException(lang::Format("Line {0}: Malformed value '{1}' for property!",
+                                             line(i), shown(m_tokens[i + 2])));
+    }
+
+    // The property at token i.
+    void passProperty(size_t i) {
+        const std::string& name = m_tokens[i];
+        const std::string& value = m_tokens[i + 2];
         const bool vertex = name == "VertexShader";
         if (!vertex && name != "PixelShader") {
             m_pass->addProperty(name, value);
             return;
         }
+        if (!isFileName(value)) malformedValue(i);
         // Every open scope's lines, the file's first.
         std::vector<std::string> lines;
         for (const std::vector<std::string>& scope : m_scopes)
@@ -257,8 +285,8 @@ private:
         }
         if (word == "else") return skip(i + 2, false);
         if (word == "endif") return i + 2;
-        throw GraphicsException(
-            lang::Format("Line {0}: Unsupported pre-prosessor directive {1}", line(i), word));
+        throw GraphicsException(lang::Format("Line {0}: Unsupported pre-prosessor directive {1}",
+                                             line(i), shown(word)));
     }
 };
 
@@ -335,7 +363,7 @@ int GL_EffectParser::findIncludeFilename(const char* text, std::string& name, co
     const char* open = std::strchr(after, '"');
     const char* close = open && open < lineEnd ? std::strchr(open + 1, '"') : nullptr;
     if (!close || close >= lineEnd)
-        throw GraphicsException(lang::Format("File {0}: Malformed #include!", name));
+        throw GraphicsException(lang::Format("File {0}: Malformed #include!", shown(name)));
     name.assign(open + 1, close);
     begin = directive;
     end = lineEnd;
@@ -354,7 +382,10 @@ void GL_EffectParser::parseIncludes(std::vector<char>& text, const std::string& 
             if (seen == name)
                 throw GraphicsException(lang::Format(
                     "File {0} contains cyclic dependencies ({1}) which are not supported!", path,
-                    name));
+                    shown(name)));
+        if (!isFileName(name))
+            throw GraphicsException(lang::Format(
+                "File {0}: Malformed #include! \"{1}\" is not a file name", path, shown(name)));
         included.push_back(name);
         const size_t from = static_cast<size_t>(begin - text.data());
         const size_t to = static_cast<size_t>(end - text.data());

@@ -240,9 +240,10 @@ void GL_Shader::addProperty(const std::string& name, const std::string& value) {
                 return;
             }
         }
-        throw GraphicsException(lang::Format("Unknown sort mode {0}", value));
+        throw GraphicsException(lang::Format("Unknown sort mode {0}", lang::string::shown(value)));
     } else {
-        throw GraphicsException(lang::Format("Unknown property for shader: {0}", name));
+        throw GraphicsException(
+            lang::Format("Unknown property for shader: {0}", lang::string::shown(name)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "GL_State.h"
 
 #include <gr/GraphicsException.h>
+#include <lang/string.h>
 
 namespace gr {
 namespace gles2 {
@@ -46,7 +47,7 @@ template <size_t N>
 GLenum lookUp(const Value (&values)[N], const std::string& value) {
     for (const Value& v : values)
         if (value == v.name) return v.value;
-    throw GraphicsException(lang::Format("Unsupported value \"{0}\"", value));
+    throw GraphicsException(lang::Format("Unsupported value \"{0}\"", lang::string::shown(value)));
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ void GL_State::parse(const std::string& key, const std::string& value) {
     else if (key == "BlendFuncDst")
         blendDst = lookUp(kBlendDestinations, value);
     else
-        throw GraphicsException(lang::Format("Unsupported key \"{0}\"", key));
+        throw GraphicsException(lang::Format("Unsupported key \"{0}\"", lang::string::shown(key)));
 }
 
 void GL_State::useProgram(GLuint program) {
