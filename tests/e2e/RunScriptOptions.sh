@@ -77,6 +77,9 @@ check no "" "The summary of the run, $out/sample-summary.txt:"$'\n'"frames: 240"
 check yes "--renderer 1" "" --check-display "--window --renderer 1"
 check no "--renderer 1" "with the options given" --check-display "$scripted --renderer 1"
 check no "--verbose" "" --check-display "$scripted --verbose"
+# The scripted shot on another screen: the program says whether it plays as recorded there.
+check yes "--size 960x640" "" --check-display "--window --size 960x640"
+check no "--size 960x640 --orientation 3" "" --check-display "$scripted --size 960x640 --orientation 3"
 check yes "--headless --record-audio a.wav" "" "$scripted --headless --record-audio a.wav"
 check no "--headless --verbose" "" "$scripted --headless --verbose"
 # Outputs and saves of the user's own replace the scripted run's, which says

@@ -4,6 +4,7 @@
 #include <framework/linux/Replay.h>
 #include <framework/linux/ReplayRecorder.h>
 #include <io/IOException.h>
+#include <lang/log.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 using framework::LinuxShell;
 using framework::Replay;
@@ -526,11 +529,78 @@ std::vector<std::string> touches(const fakes::Log& log) {
     return result;
 }
 
+// Which run screens a replay's positions reach as on its own: whole
+// multiples of it, and of those the powers of two in its orientation.
+TEST(Replay, PlaysAsRecordedOnItsScreenAndOnPowerOfTwoMultiplesOfIt) {
+    const std::string pull = "2 down 80 200\n3 up -3 209\n";
+    const struct {
+        const char* name;
+        std::string replay;
+        Replay::Screen run;
+        int multiple;
+        bool positionsExact, asRecorded;
+    } cases[] = {
+        {"its own", "1 screen 480 320 1\n" + pull, {480, 320, 1}, 1, true, true},
+        {"no screen line", pull, {960, 600, 0}, 1, true, true},
+        {"twice", "1 screen 480 320 1\n" + pull, {960, 640, 1}, 2, true, true},
+        {"eight times", "1 screen 480 320 1\n" + pull, {3840, 2560, 1}, 8, true, true},
+        {"three times", "1 screen 480 320 1\n" + pull, {1440, 960, 1}, 3, false, false},
+        {"twice, turned", "1 screen 480 320 1\n" + pull, {960, 640, 3}, 2, true, false},
+        {"another shape", "1 screen 480 320 1\n" + pull, {960, 600, 1}, 0, false, false},
+        {"half", "1 screen 480 320 1\n" + pull, {240, 160, 1}, 0, false, false},
+        {"a third of a multiple", "1 screen 480 320 1\n" + pull, {1600, 1066, 1}, 0, false, false},
+        {"past the touch limit",
+         "1 screen 480 320 1\n2 down 524289 0\n",
+         {960, 640, 1},
+         0,
+         false,
+         false},
+        {"at the touch limit",
+         "1 screen 480 320 1\n2 down -524288 0\n",
+         {960, 640, 1},
+         2,
+         true,
+         true},
+        {"a multiple no int holds", "1 screen 1 65536 1\n", {65536, 65536, 1}, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Replay replay = Replay::parse(c.replay, "r.txt");
+        EXPECT_EQ(c.multiple, replay.multipleIn(c.run));
+        EXPECT_EQ(c.positionsExact, replay.positionsExactIn(c.run));
+        EXPECT_EQ(c.asRecorded, replay.playsAsRecorded(c.run));
+    }
+}
+
+// What a run says of the screen a replay names, and how loud.
+class ScreenWords : public lang::log::Listener {
+public:
+    ScreenWords() { lang::log::addListener(this); }
+    ~ScreenWords() { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        if (event.message.find(" was recorded on a screen of ") != std::string::npos)
+            lines.push_back(std::string(lang::log::priorityToString(event.priority)) + " " +
+                            event.message);
+    }
+    std::vector<std::string> lines;
+};
+
 // Positions are pixels of the screen a replay names: a run takes that screen
-// where the options leave it out, and maps them to one the options name.
+// where the options leave it out, and maps them to one the options name. It
+// plays as recorded on its own screen and on 2, 4, 8 ... times its size in its
+// orientation, and warns, naming both screens, on any other.
 TEST_F(ReplayShellTest, TouchesLandWhereTheyWerePlayedOnAnyScreen) {
     using Size = LinuxShell::Size;
     const auto turned = gr::Context::ORIENTATION_LANDSCAPE_HOME_LEFT;
+    const auto portrait = gr::Context::ORIENTATION_PORTRAIT;
+    const std::string screen = "1 screen 480 320 1\n";
+    const std::string recorded = "480 x 320 (orientation 1): ";
+    const std::string playItThere =
+        ", so it may play otherwise; play it on its own screen (--size 480x320 --orientation 1) "
+        "or one 2, 4, 8, ... times its size (--size 960x640 --orientation 1)";
+    const std::string rounded =
+        "its positions reach the game otherwise (each axis scaled by the ratio of the sizes, "
+        "rounded to whole pixels)";
     const struct {
         const char* name;
         std::string screen;
@@ -538,28 +608,70 @@ TEST_F(ReplayShellTest, TouchesLandWhereTheyWerePlayedOnAnyScreen) {
         std::optional<gr::Context::OrientationType> orientation;
         int width, height, contextOrientation;
         std::string down, up;
-        // The end of the line that says what became of the replay's screen.
-        const char* says;
+        // The line that says what became of the replay's screen, after
+        // "FILE was recorded on a screen of ": none when empty.
+        std::string says;
+        // The pull, when not the one from (80, 200) to (-3, 209).
+        std::string pull = "";
     } cases[] = {
-        {"its screen is the run's", "1 screen 480 320 1\n", Size{480, 320},
-         gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT, 480, 320, 1, "80,200", "-3,209", nullptr},
-        {"no screen line", "", std::nullopt, std::nullopt, 480, 320, 1, "80,200", "-3,209",
-         nullptr},
+        {"its screen is the run's", screen, Size{480, 320},
+         gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT, 480, 320, 1, "80,200", "-3,209", ""},
+        {"no screen line", "", std::nullopt, std::nullopt, 480, 320, 1, "80,200", "-3,209", ""},
         {"no screen line, another size", "", Size{960, 640}, std::nullopt, 960, 640, 1, "80,200",
-         "-3,209", nullptr},
+         "-3,209", ""},
         {"its screen taken", "1 screen 960 640 3\n", std::nullopt, std::nullopt, 960, 640, 3,
          "80,200", "-3,209",
-         ": the run takes it, as neither --size nor --orientation says otherwise"},
+         "INFO 960 x 640 (orientation 3): the run takes it, as neither --size nor --orientation "
+         "says otherwise"},
         {"its size taken", "1 screen 960 640 3\n", std::nullopt, turned, 960, 640, 3, "80,200",
-         "-3,209", ": the run takes its size, as --size does not say otherwise"},
-        {"doubled", "1 screen 480 320 1\n", Size{960, 640}, std::nullopt, 960, 640, 1, "160,400",
-         "-6,418", ": its positions are mapped to this run's 960 x 640 (orientation 1)"},
+         "-3,209",
+         "INFO 960 x 640 (orientation 3): the run takes its size, as --size does not say "
+         "otherwise"},
+        {"doubled", screen, Size{960, 640}, std::nullopt, 960, 640, 1, "160,400", "-6,418",
+         "INFO " + recorded +
+             "its positions are mapped to this run's 960 x 640 (orientation 1), 2 times each, "
+             "which is exact: a game whose view scales with its screen sees them as on the "
+             "recording's"},
+        {"four times", screen, Size{1920, 1280}, std::nullopt, 1920, 1280, 1, "320,800", "-12,836",
+         "INFO " + recorded +
+             "its positions are mapped to this run's 1920 x 1280 (orientation 1), 4 times each, "
+             "which is exact: a game whose view scales with its screen sees them as on the "
+             "recording's"},
+        {"three times", screen, Size{1440, 960}, std::nullopt, 1440, 960, 1, "240,600", "-9,627",
+         "WARNING " + recorded +
+             "on this run's 1440 x 960 (orientation 1) its positions are mapped exactly, 3 times "
+             "each, but a game's arithmetic at 3 times its scale can round them otherwise" +
+             playItThere},
         // Halves away from 0.
-        {"rounded", "1 screen 480 320 1\n", Size{720, 400}, std::nullopt, 720, 400, 1, "120,250",
-         "-5,261", ": its positions are mapped to this run's 720 x 400 (orientation 1)"},
-        {"turned", "1 screen 480 320 1\n", std::nullopt, turned, 480, 320, 3, "80,200", "-3,209",
-         ": this run's is 480 x 320 (orientation 3), which the game is told; the picture is not "
-         "turned, so its positions stay as they are"},
+        {"another shape", screen, Size{720, 400}, std::nullopt, 720, 400, 1, "120,250", "-5,261",
+         "WARNING " + recorded + "on this run's 720 x 400 (orientation 1) " + rounded +
+             playItThere},
+        {"halved", screen, Size{240, 160}, std::nullopt, 240, 160, 1, "40,100", "-2,105",
+         "WARNING " + recorded + "on this run's 240 x 160 (orientation 1) " + rounded +
+             playItThere},
+        {"doubled past the touch limit", screen, Size{960, 640}, std::nullopt, 960, 640, 1,
+         "160,400", "1048576,418",
+         "WARNING " + recorded + "on this run's 960 x 640 (orientation 1) " + rounded + playItThere,
+         "2 down 80 200\n3 up 524289 209\n"},
+        {"turned", screen, std::nullopt, turned, 480, 320, 3, "80,200", "-3,209",
+         "WARNING " + recorded +
+             "on this run's 480 x 320 (orientation 3) the game is told another orientation (its "
+             "positions stay as they are)" +
+             playItThere},
+        {"doubled and turned", screen, Size{960, 640}, turned, 960, 640, 3, "160,400", "-6,418",
+         "WARNING " + recorded +
+             "on this run's 960 x 640 (orientation 3) the game is told another orientation (its "
+             "positions are mapped exactly, 2 times each)" +
+             playItThere},
+        // The game allows the landscape orientations alone.
+        {"turned by the game", screen, std::nullopt, portrait, 320, 480, 1, "53,300", "-2,314",
+         "WARNING " + recorded + "on this run's 320 x 480 (orientation 1) " + rounded +
+             " and the game turned orientation 0 to 1" + playItThere},
+        {"an orientation the game does not start in", "1 screen 480 320 0\n", std::nullopt,
+         std::nullopt, 320, 480, 1, "53,300", "-2,314",
+         "WARNING 480 x 320 (orientation 0): on this run's 320 x 480 (orientation 1) " + rounded +
+             " and the game turned orientation 0 to 1, so it may play otherwise; this game does "
+             "not start in orientation 0: no run plays it as recorded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,22 +681,23 @@ TEST_F(ReplayShellTest, TouchesLandWhereTheyWerePlayedOnAnyScreen) {
             height = shell->view()->height();
             orientation = shell->driver().context()->orientation();
         };
-        LinuxShell::Options options = replaying(c.screen + "2 down 80 200\n3 up -3 209\n", 3);
+        const std::string pull = c.pull.empty() ? "2 down 80 200\n3 up -3 209\n" : c.pull;
+        LinuxShell::Options options = replaying(c.screen + pull, 3);
         options.size = c.size;
         options.orientation = c.orientation;
-        shelltest::LogCapture captured;
-        ASSERT_EQ(0, play(options).status) << captured.all();
+        ScreenWords words;
+        ASSERT_EQ(0, play(options).status) << messages.all();
         EXPECT_EQ(c.width, width);
         EXPECT_EQ(c.height, height);
         EXPECT_EQ(c.contextOrientation, orientation);
         const std::string id = std::to_string((1 << 20) + 1);
         EXPECT_THAT(touches(log), ElementsAre("touchBegan " + id + " " + c.down,
                                               "touchEnded " + id + " " + c.up));
-        const std::string recorded = options.replayFile + " was recorded on a screen of ";
-        if (c.says)
-            EXPECT_TRUE(captured.contains(recorded) && captured.contains(c.says)) << captured.all();
-        else
-            EXPECT_FALSE(captured.contains(recorded)) << captured.all();
+        const std::string said = c.says.substr(0, c.says.find(' ') + 1) + options.replayFile +
+                                 " was recorded on a screen of " +
+                                 c.says.substr(c.says.find(' ') + 1);
+        EXPECT_EQ(c.says.empty() ? std::vector<std::string>() : std::vector<std::string>{said},
+                  words.lines);
     }
 }
 

@@ -62,6 +62,8 @@ public:
     // sample game ends a shot at most 8 s after the stone is let go, and its
     // banner's last line shows a second after the outcome).
     static constexpr long long SETTLE_FRAMES = 600;
+    // The widest and highest screen a screen line names, as --size takes.
+    static constexpr int MAX_SCREEN = 65536;
 
     // The screen a recording was made on, as shown at its start; its
     // positions are pixels of it.
@@ -119,6 +121,18 @@ public:
     // another size, each axis is scaled by the ratio of the sizes, rounded to
     // the nearest pixel. Without a screen, they are the run's pixels already.
     void mapTo(const Screen& run);
+    // The whole number k for which the run's screen is k times its own in
+    // both axes, with every position times k still one a touch can have; 0
+    // when there is none. 1 on its own size, or without a screen.
+    int multipleIn(const Screen& run) const;
+    // Whether a game whose view scales with its screen reads every position
+    // on the run's screen as on its own: a multiple that is a power of two.
+    // Doubling a binary number rounds nothing, so every step of the game's
+    // arithmetic comes out as it did; three times a scale of 800 / 480 is
+    // not the scale of 2400 / 480 in binary.
+    bool positionsExactIn(const Screen& run) const;
+    // And the game is told its orientation: the run plays as recorded.
+    bool playsAsRecorded(const Screen& run) const;
     // Hands the events of the frame to the input, in the order of the file.
     // Frames must come in rising order. In a window, ids of the window's own
     // range move above it.

@@ -450,28 +450,65 @@ void LinuxShell::matchReplayScreen(int width, int height, int orientation) {
         return std::to_string(s.width) + " x " + std::to_string(s.height) + " (orientation " +
                std::to_string(s.orientation) + ")";
     };
-    const bool resized = from.width != width || from.height != height;
-    // This shell never turns the picture: an orientation is the game's to
-    // know, and moves no position.
+    const int multiple = m_replay->multipleIn(screen);
+    const bool exact = m_replay->playsAsRecorded(screen);
+    const bool exactMultiple = m_replay->positionsExactIn(screen);
+    const std::string times = std::to_string(multiple) + " times each";
     std::string what;
-    if (resized && from.orientation == orientation)
-        what = "its positions are mapped to this run's " + screenText(screen);
-    else if (resized)
-        what = "its positions are mapped to this run's " + screenText(screen) +
-               " by the sizes alone; the orientation is told to the game and turns no picture";
-    else if (from.orientation != orientation)
-        what = "this run's is " + screenText(screen) +
-               ", which the game is told; the picture is not turned, so its positions stay as "
-               "they are";
-    else if (!m_options.size && !m_options.orientation)
+    if (from != screen && exact) {
+        what = "its positions are mapped to this run's " + screenText(screen) + ", " + times +
+               ", which is exact: a game whose view scales with its screen sees them as on the "
+               "recording's";
+    } else if (from != screen) {
+        std::vector<std::string> why;
+        if (multiple == 0)
+            why.push_back(
+                "its positions reach the game otherwise (each axis scaled by the ratio of the "
+                "sizes, rounded to whole pixels)");
+        else if (!exactMultiple)
+            why.push_back("its positions are mapped exactly, " + times +
+                          ", but a game's arithmetic at " + std::to_string(multiple) +
+                          " times its scale can round them otherwise");
+        // This shell never turns the picture: an orientation is the game's to
+        // know, and moves no position. A game that does not start in the
+        // orientation asked for turns the screen to one it does, which swaps
+        // its width and height.
+        const bool turned = m_orientation != orientation;
+        const std::string positions = !exactMultiple ? ""
+                                      : multiple == 1
+                                          ? " (its positions stay as they are)"
+                                          : " (its positions are mapped exactly, " + times + ")";
+        if (turned)
+            why.push_back("the game turned orientation " + std::to_string(m_orientation) + " to " +
+                          std::to_string(orientation) + positions);
+        else if (from.orientation != orientation)
+            why.push_back("the game is told another orientation" + positions);
+        what = "on this run's " + screenText(screen) + " " + listed(why) +
+               ", so it may play otherwise; ";
+        if (turned && m_orientation == from.orientation) {
+            what += "this game does not start in orientation " + std::to_string(m_orientation) +
+                    ": no run plays it as recorded";
+        } else {
+            auto sizeOption = [&](int k) {
+                return "--size " + std::to_string(k * from.width) + "x" +
+                       std::to_string(k * from.height) + " --orientation " +
+                       std::to_string(from.orientation);
+            };
+            what += "play it on its own screen (" + sizeOption(1) + ")";
+            if (2 * std::max(from.width, from.height) <= Replay::MAX_SCREEN)
+                what += " or one 2, 4, 8, ... times its size (" + sizeOption(2) + ")";
+        }
+    } else if (!m_options.size && !m_options.orientation) {
         what = "the run takes it, as neither --size nor --orientation says otherwise";
-    else if (!m_options.size)
+    } else if (!m_options.size) {
         what = "the run takes its size, as --size does not say otherwise";
-    else if (!m_options.orientation)
+    } else if (!m_options.orientation) {
         what = "the run takes its orientation, as --orientation does not say otherwise";
-    else
+    } else {
         return;
-    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+    }
+    lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__,
+                   exact ? lang::log::INFO : lang::log::WARNING,
                    "%s was recorded on a screen of %s: %s", m_replay->name().c_str(),
                    screenText(from).c_str(), what.c_str());
 }

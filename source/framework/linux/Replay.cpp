@@ -26,8 +26,6 @@ const std::int64_t WINDOW_SHIFT = std::int64_t(1) << 40;
 const long long MAX_FRAME = 1000000000000LL;
 const long long MAX_ID = std::int64_t(1) << 62;
 const long long MAX_WHEEL = 1000000;
-// As --size takes.
-const long long MAX_SCREEN = 65536;
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> result;
@@ -322,6 +320,31 @@ void Replay::mapTo(const Screen& run) {
         m_mappedTo = run;
     else
         m_mappedTo.reset();
+}
+
+int Replay::multipleIn(const Screen& run) const {
+    if (!m_screen) return 1;
+    const Screen& own = *m_screen;
+    const int k = run.width / own.width;
+    if (k < 1 || run.width != k * own.width || run.height != std::int64_t(k) * own.height) return 0;
+    for (const Event& event : m_events) {
+        const bool touch = event.kind == Event::TOUCH_DOWN || event.kind == Event::TOUCH_MOVE ||
+                           event.kind == Event::TOUCH_UP;
+        if (touch &&
+            std::max(std::abs(std::int64_t(event.x)), std::abs(std::int64_t(event.y))) * k >
+                FrameDriver::TOUCH_LIMIT)
+            return 0;
+    }
+    return k;
+}
+
+bool Replay::positionsExactIn(const Screen& run) const {
+    const int k = multipleIn(run);
+    return k > 0 && (k & (k - 1)) == 0;
+}
+
+bool Replay::playsAsRecorded(const Screen& run) const {
+    return !m_screen || (positionsExactIn(run) && run.orientation == m_screen->orientation);
 }
 
 void Replay::deliver(long long frame, AppInput& input, bool windowed) {
