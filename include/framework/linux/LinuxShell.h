@@ -82,6 +82,11 @@ public:
         // The key file of the game's data; empty: the one the game names.
         // The shell only carries it to the program's start.
         std::string keyFile;
+        // The name of the key files that the game reads without keyFile:
+        // the data's, in the bundle root, and this user's save key, in
+        // <game> of the user's configuration folder. Only so that no output
+        // takes their place.
+        std::string keyFileName = "keys.txt";
         // Touches and keys to hand to the application at given frames
         // (Replay), when not empty.
         std::string replayFile;
@@ -167,6 +172,17 @@ public:
     // Whether one of them is the process's standard output: the console then
     // goes to standard error, so that the output holds its own bytes alone.
     static bool writesToStandardOutput(const Options& options);
+    // What a run reads, which no output may take the place of: the replay,
+    // the key files, and the save and data folders with all they hold. Each
+    // is named as its option gives it, or as the default it is; one that
+    // cannot be told (no data folder there) is left out, as the run fails
+    // at its start without it.
+    struct Input {
+        std::string name;
+        std::string path;
+        bool folder = false;
+    };
+    static std::vector<Input> inputs(const Options& options);
     // Writes the view's frame as an opaque PNG, replacing the file only once
     // the new one is complete. Throws io::IOException naming the file.
     void writeScreenshot(const std::string& path);

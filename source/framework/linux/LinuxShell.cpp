@@ -184,12 +184,10 @@ std::string executableFolder() {
     return parentFolder(std::string(buffer, size_t(n)));
 }
 
-// The XDG base directory rules: a relative value does not count.
-std::string defaultSaveFolder(const std::string& game) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + game;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share/" + game;
+std::string saveFolderOf(const LinuxShell::Options& options) {
+    if (!options.saveFolder.empty()) return options.saveFolder;
+    const std::string data = io::detail::userFolder("XDG_DATA_HOME", ".local/share");
+    if (!data.empty()) return data + "/" + options.game;
     throw io::IOException(
         lang::Format("There is no folder for saves: neither $XDG_DATA_HOME nor $HOME is an "
                      "absolute path; give one with --save"));
@@ -217,6 +215,12 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string bundleRootFor(const LinuxShell::Options& options) {
+    return options.dataFolder.empty()
+               ? executableFolder()
+               : LinuxShell::bundleRootOf(options.dataFolder, options.dataName);
 }
 
 }  // namespace
@@ -803,6 +807,48 @@ bool LinuxShell::writesToStandardOutput(const Options& options) {
     return false;
 }
 
+std::vector<LinuxShell::Input> LinuxShell::inputs(const Options& options) {
+    std::vector<Input> files;
+    auto given = [](const char* option, const std::string& path) {
+        return std::string(option) + " \"" + path + "\"";
+    };
+    if (!options.replayFile.empty())
+        files.push_back(Input{given("--replay", options.replayFile), options.replayFile});
+    std::string root;
+    try {
+        root = bundleRootFor(options);
+        const std::string data = inFolder(root, options.dataName);
+        files.push_back(
+            Input{"the data folder " + data +
+                      (options.dataFolder.empty() ? " (the default of --data)"
+                                                  : " of " + given("--data", options.dataFolder)),
+                  data, true});
+    } catch (const std::exception&) {
+        // No data folder: the run stops at its start.
+    }
+    if (!options.keyFile.empty()) {
+        files.push_back(Input{given("--key-file", options.keyFile), options.keyFile});
+    } else {
+        const std::string config = io::detail::userFolder("XDG_CONFIG_HOME", ".config");
+        std::vector<std::string> keys;
+        if (!root.empty()) keys.push_back(inFolder(root, options.keyFileName));
+        if (!config.empty())
+            keys.push_back(config + "/" + options.game + "/" + options.keyFileName);
+        for (const std::string& key : keys)
+            files.push_back(Input{"the key file " + key + " (the default of --key-file)", key});
+    }
+    try {
+        const std::string saves = saveFolderOf(options);
+        files.push_back(Input{options.saveFolder.empty()
+                                  ? "the save folder " + saves + " (the default of --save)"
+                                  : "the save folder of " + given("--save", saves),
+                              saves, true});
+    } catch (const std::exception&) {
+        // No save folder: the run stops at its start.
+    }
+    return files;
+}
+
 void LinuxShell::writeScreenshot(const std::string& path) {
     if (!m_view) throw io::IOException(lang::Format("There is no frame to write to {0}", path));
     writePicture(path, viewPicture());
@@ -906,8 +952,7 @@ OSInterface* LinuxShell::createOSInterface(FrameDriver&) {
 }
 
 bool LinuxShell::lockAppData(AppDataLock& lock) {
-    m_appdataRoot =
-        m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
+    m_appdataRoot = saveFolderOf(m_options);
     makeFolders(m_appdataRoot);
     std::string why;
     if (lock.take(m_appdataRoot, &why)) return true;
@@ -916,10 +961,7 @@ bool LinuxShell::lockAppData(AppDataLock& lock) {
 }
 
 void LinuxShell::setDataRoots() {
-    if (m_options.dataFolder.empty())
-        m_bundleRoot = executableFolder();
-    else
-        m_bundleRoot = bundleRootOf(m_options.dataFolder, m_options.dataName);
+    m_bundleRoot = bundleRootFor(m_options);
     io::detail::setBundlePath(m_bundleRoot);
     io::detail::setAppdataPath(m_appdataRoot);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
