@@ -116,7 +116,9 @@ public:
     // code when it quit, else 0; 1 when start-up or a frame failed, a
     // screenshot, the summary, the sound recording or the recorded replay was
     // not written or a save made while terminating failed. Failures are logged, those before
-    // the first frame is through as of start-up. The app-data folder is
+    // the game drew its first frame as of start-up: such a run writes no
+    // recording, screenshot or sound file (the summary says "start:
+    // failed"), and leaves the files there as they were. The app-data folder is
     // locked for the run: when another copy of the game holds it, the run
     // returns 1 at once, having read and written nothing. A second SIGINT
     // or SIGTERM while a signal is honoured ends the process at once, with

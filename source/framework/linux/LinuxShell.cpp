@@ -268,6 +268,9 @@ int LinuxShell::run() {
     SignalGuard signals(writesToStandardOutput(m_options) ? STDERR_FILENO : STDOUT_FILENO);
     AppDataLock appdataLock;
     bool started = false;
+    // A run that fails before the game drew a frame has nothing to record,
+    // and writes over no recording, screenshot or sound file.
+    bool startFailed = false;
     std::string end;
     try {
         // Before anything reads or writes the app-data folder: a second copy
@@ -297,12 +300,12 @@ int LinuxShell::run() {
             // order, as for any signal.
             end = signalText(s_signal) + ", which stopped the frame: " + e.what();
         } else {
-            // Applications build themselves in their first frame: a failure
-            // before it is through is one of start-up.
-            const bool startedUp = started && m_frame > 0;
+            // Applications build themselves in their first frames (the
+            // game, then its level): the start is through once one is drawn.
+            startFailed = m_summary.firstFrameMillis() < 0.;
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           startedUp ? "The run failed: %s" : "Start-up failed: %s", e.what());
-            if (!startedUp) m_summary.startFailed();
+                           startFailed ? "Start-up failed: %s" : "The run failed: %s", e.what());
+            if (startFailed) m_summary.startFailed();
             m_failed = true;
         }
     }
@@ -313,7 +316,7 @@ int LinuxShell::run() {
     // Taken before the view goes with the game; written after the saves, as
     // the other outputs are.
     Picture last;
-    if (started && takesLastFrame()) last = lastFrame();
+    if (started && !startFailed && takesLastFrame()) last = lastFrame();
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;
@@ -335,24 +338,36 @@ int LinuxShell::run() {
 
     pf::WebViewHost::setToolkitWatcher(nullptr);
 
+    auto notStarted = [](const char* what, const std::string& path) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "No %s was written to %s: the run did not start", what, path.c_str());
+    };
     if (m_recorder) {
-        writeAudio();
+        if (startFailed)
+            notStarted("sound recording", m_options.audioFile);
+        else
+            writeAudio();
         tellSecondSignal();
     }
     if (m_replayRecorder) {
-        writeReplay();
+        if (startFailed)
+            notStarted("replay", m_options.recordReplayFile);
+        else
+            writeReplay();
         tellSecondSignal();
     }
     if (!last.rgba.empty()) {
         writeLastFrame(last);
         tellSecondSignal();
     }
-    if (started)
+    if (startFailed && !m_options.screenshotFile.empty())
+        notStarted("screenshot", m_options.screenshotFile);
+    else if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
                 lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                               "No screenshot of frame %lld: the run ended after %lld frames",
-                               frame, m_frame);
+                               "No screenshot of frame %lld: the run ended after %s", frame,
+                               counted(m_frame, "frame").c_str());
                 m_failed = true;
             }
     finishSummary(m_failed ? 1 : code);
@@ -404,7 +419,8 @@ void LinuxShell::writeAudio() {
         io::detail::replaceFile(m_options.audioFile, wav.data(), wav.size());
         m_audioWritten = true;
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "Sound of %lld frames written to %s", m_frame, m_options.audioFile.c_str());
+                       "Sound of %s written to %s", counted(m_frame, "frame").c_str(),
+                       m_options.audioFile.c_str());
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "The sound recording was not written to %s: %s", m_options.audioFile.c_str(),
@@ -415,8 +431,8 @@ void LinuxShell::writeAudio() {
 
 void LinuxShell::writeReplay() {
     const std::string& file = m_options.recordReplayFile;
-    std::string comment = "What the game was handed in a run of " + std::to_string(m_frame) +
-                          " frames" + (m_window ? " in a window" : "") +
+    std::string comment = "What the game was handed in a run of " + counted(m_frame, "frame") +
+                          (m_window ? " in a window" : "") +
                           ", for --replay: play it\nwith the same data, from the saves the run "
                           "began with.";
     // Which level and attempt it played, for whoever keeps it.
@@ -428,7 +444,8 @@ void LinuxShell::writeReplay() {
         io::detail::replaceFile(file, text.data(), text.size());
         m_replayWritten = true;
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "Replay of %lld frames written to %s", m_frame, file.c_str());
+                       "Replay of %s written to %s", counted(m_frame, "frame").c_str(),
+                       file.c_str());
         m_replayRecorder->warnDifferences(file);
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
@@ -511,7 +528,7 @@ void LinuxShell::chooseMode() {
     std::string end =
         "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
     if (m_options.frames >= 0)
-        end = "for " + std::to_string(m_options.frames) + " frames";
+        end = "for " + counted(m_options.frames, "frame");
     else if (m_replay && m_replay->end())
         end = "until the end of the replay " + m_replay->name() + " (frame " +
               std::to_string(m_replay->lastFrame()) + ")";
@@ -542,7 +559,8 @@ std::string LinuxShell::loop() {
             return onBackKey ? m_backKey + " was pressed and " + quit : quit;
         }
         if (m_options.frames >= 0 && m_frame >= m_options.frames)
-            return "the " + std::to_string(m_options.frames) + " frames asked for were played";
+            return "the " + counted(m_options.frames, "frame") + " asked for " +
+                   (m_options.frames == 1 ? "was" : "were") + " played";
         std::string lost;
         if (displayLost(&lost)) return lost;
         deliverNotifications();
@@ -891,7 +909,7 @@ void LinuxShell::viewDrawn(long long frame, bool whole) {
 LinuxShell::Picture LinuxShell::lastFrame() {
     std::string why;
     if (!m_view || !m_viewFrame)
-        why = "the game drew none of the run's " + std::to_string(m_frame) + " frames";
+        why = "the game drew none of the run's " + counted(m_frame, "frame");
     else
         why = m_viewLost;
     if (why.empty()) {
