@@ -3,6 +3,7 @@
 #include <io/FileKind.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
+#include <io/detail.h>
 #include <lang/Exception.h>
 #include <lang/log.h>
 
@@ -270,11 +271,8 @@ std::string CipherKeys::toText() const {
 }
 
 std::string CipherKeys::userKeyFile(const std::string& game) {
-    // The XDG base directory rules: a relative value does not count.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + game + "/keys.txt";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config/" + game + "/keys.txt";
+    const std::string config = io::detail::userFolder("XDG_CONFIG_HOME", ".config");
+    if (!config.empty()) return config + "/" + game + "/keys.txt";
     throw lang::Exception(
         lang::Format("There is no folder for the user's key file: neither $XDG_CONFIG_HOME nor "
                      "$HOME is an absolute path; give a key file with --key-file"));

@@ -13,6 +13,11 @@ std::string appdataPath();
 void setBundlePath(const std::string& path);
 void setAppdataPath(const std::string& path);
 
+// A folder of the user's by the XDG base directory rules: $variable when it
+// is an absolute path, else $HOME/underHome when $HOME is one (such as
+// "XDG_DATA_HOME" and ".local/share"); "" when neither is.
+std::string userFolder(const char* variable, const std::string& underHome);
+
 // True when a name relative to a root climbs above it: walking its segments
 // as the system resolves them, a ".." finds nothing left to take away.
 bool climbsOut(const std::string& name);
@@ -64,6 +69,19 @@ bool isStandardOutput(const std::string& path);
 // character devices take each output in its turn (/dev/null), and paths
 // that replaceFile refuses lead nowhere.
 bool sameOutput(const std::string& a, const std::string& b);
+
+// Whether replaceFile at output would take the place of the file that a run
+// reads at input, as sameOutput tells for two outputs; a name where nothing
+// stands yet is the file that will be made there. The process's standard
+// output and the other devices replace no file.
+bool writesOver(const std::string& output, const std::string& input);
+
+// Whether replaceFile at output would write a file of folder or of a folder
+// below it: one there by its name or through a link, one with another name
+// there (a hard link, or a symbolic link there to it), or a new one; folder
+// need not stand yet. The process's standard output and the other devices
+// write no file there.
+bool writesInto(const std::string& output, const std::string& folder);
 
 // Ends the waits of replaceFile for a reader that have begun (a FIFO that no
 // process opened, a pipe without room), as the program is asked to end: each

@@ -54,6 +54,13 @@ std::vector<unsigned char> readBytes(const std::string& path) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+std::map<std::string, std::string> contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().string()] = entry.is_regular_file() ? readText(entry.path()) : "";
+    return files;
+}
+
 namespace {
 
 // The tests' own folder under the temporary directory.

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ extern const std::string REFERENCES;
 
 std::string readText(const std::string& path);
 std::vector<unsigned char> readBytes(const std::string& path);
+// Every file of a folder and those below it, and its bytes (folders as "").
+std::map<std::string, std::string> contents(const std::string& folder);
 
 // A new folder of that name in the tests' scratch folder, which is removed at
 // the end unless a test failed, so that its frames and logs can be looked at.

@@ -47,14 +47,6 @@ float plays(const std::string& saves, std::string* why) {
     return readSave(saves + "/settings.lua", settings, why) ? settings.getNumber("plays") : -1.f;
 }
 
-// Every file of a folder and its bytes.
-std::map<std::string, std::string> contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[entry.path().string()] = entry.is_regular_file() ? readText(entry.path()) : "";
-    return files;
-}
-
 // The started program's exit status, without reading its output: -1 when a
 // signal ended it or it was still running after the guard's seconds.
 int exitStatus(pid_t pid, int guardSeconds = 120) {

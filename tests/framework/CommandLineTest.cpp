@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using framework::CommandLine;
@@ -236,6 +238,174 @@ TEST(CommandLine, TwoOutputsOnOneFileAreRefused) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// Sets the environment's variables for as long as it lives (nullptr: unset).
+class Environment {
+public:
+    explicit Environment(const std::vector<std::pair<const char*, const char*>>& variables) {
+        for (const auto& v : variables) {
+            const char* before = std::getenv(v.first);
+            m_kept.emplace_back(v.first,
+                                before ? std::optional<std::string>(before) : std::nullopt);
+            if (v.second)
+                setenv(v.first, v.second, 1);
+            else
+                unsetenv(v.first);
+        }
+    }
+    ~Environment() {
+        for (const auto& v : m_kept)
+            if (v.second)
+                setenv(v.first, v.second->c_str(), 1);
+            else
+                unsetenv(v.first);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_kept;
+};
+
+std::string ownFolder() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer));
+    const std::string program = n > 0 ? std::string(buffer, size_t(n)) : "";
+    return program.substr(0, program.rfind('/'));
+}
+
+// An output that leads to what the run reads (its replay, a key file, a file
+// of the save or the data folder) would take its place: refused before the
+// run, naming the output and the input, or the default the input is.
+TEST(CommandLine, AnOutputOnWhatTheRunReadsIsRefused) {
+    char pattern[] = "/tmp/command_line_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string f = pattern;
+    std::ofstream(f + "/mine.txt") << "5 key KEY_BACK down\n";
+    ASSERT_EQ(symlink("mine.txt", (f + "/mine-link.txt").c_str()), 0);
+    ASSERT_EQ(link((f + "/mine.txt").c_str(), (f + "/mine-hard.txt").c_str()), 0);
+    std::ofstream(f + "/keys.txt") << "bundle=00\n";
+    ASSERT_EQ(symlink("keys.txt", (f + "/keys-link.txt").c_str()), 0);
+    std::filesystem::create_directories(f + "/saves/mediakeys");
+    std::ofstream(f + "/saves/settings.lua") << "plays = 6\n";
+    ASSERT_EQ(symlink("saves/settings.lua", (f + "/settings-link.lua").c_str()), 0);
+    ASSERT_EQ(link((f + "/saves/settings.lua").c_str(), (f + "/settings-hard.lua").c_str()), 0);
+    ASSERT_EQ(symlink("saves", (f + "/saves-link").c_str()), 0);
+    std::filesystem::create_directories(f + "/saves-other");
+    std::filesystem::create_directories(f + "/game/data_iphone/levels");
+    std::ofstream(f + "/game/data_iphone/levels/level1.lua") << "x";
+    ASSERT_EQ(
+        link((f + "/game/data_iphone/levels/level1.lua").c_str(), (f + "/level-hard.lua").c_str()),
+        0);
+    std::filesystem::create_directories(f + "/xdg-data/dallowmere");
+    std::filesystem::create_directories(f + "/xdg-config/dallowmere");
+    std::filesystem::create_directories(f + "/home/.local/share/dallowmere");
+    const std::string here = ownFolder();
+    const std::string same =
+        " lead to the same file, which the run reads: give the output a file "
+        "of its own";
+    const std::string into = ", which the run reads: give the output a file of its own";
+    const std::string saves = "leads into the save folder of --save \"" + f + "/saves\"";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {"the replay by name",
+         {"--replay", f + "/mine.txt", "--frames", "40", "--record-replay", f + "/mine.txt"},
+         "--record-replay \"" + f + "/mine.txt\" and --replay \"" + f + "/mine.txt\"" + same},
+        {"the replay by a symbolic link",
+         {"--replay", f + "/mine.txt", "--summary", f + "/mine-link.txt"},
+         "--summary \"" + f + "/mine-link.txt\" and --replay \"" + f + "/mine.txt\"" + same},
+        {"the replay by a hard link",
+         {"--replay", f + "/mine-hard.txt", "--summary", f + "/mine.txt"},
+         "--summary \"" + f + "/mine.txt\" and --replay \"" + f + "/mine-hard.txt\"" + same},
+        {"the key file by name",
+         {"--key-file", f + "/keys.txt", "--screenshot", f + "/keys.txt"},
+         "--screenshot \"" + f + "/keys.txt\" and --key-file \"" + f + "/keys.txt\"" + same},
+        {"the key file by a link, spelt otherwise",
+         {"--key-file", f + "/./keys-link.txt", "--summary", f + "/saves/../keys.txt"},
+         "--summary \"" + f + "/saves/../keys.txt\" and --key-file \"" + f + "/./keys-link.txt\"" +
+             same},
+        {"a save by name",
+         {"--save", f + "/saves", "--summary", f + "/saves/settings.lua"},
+         "--summary \"" + f + "/saves/settings.lua\" " + saves + into},
+        {"a save not there yet",
+         {"--save", f + "/saves", "--summary", f + "/saves/appsettings.json"},
+         "--summary \"" + f + "/saves/appsettings.json\" " + saves + into},
+        {"a file below the save folder",
+         {"--save", f + "/saves", "--record-replay", f + "/saves/mediakeys/new.txt"},
+         "--record-replay \"" + f + "/saves/mediakeys/new.txt\" " + saves + into},
+        {"a save by a symbolic link",
+         {"--save", f + "/saves", "--summary", f + "/settings-link.lua"},
+         "--summary \"" + f + "/settings-link.lua\" " + saves + into},
+        {"a save by a hard link",
+         {"--save", f + "/saves", "--summary", f + "/settings-hard.lua"},
+         "--summary \"" + f + "/settings-hard.lua\" " + saves + into},
+        {"the save folder by a link",
+         {"--save", f + "/saves-link", "--summary", f + "/saves/settings.lua"},
+         "leads into the save folder of --save \"" + f + "/saves-link\""},
+        {"a save folder not there yet",
+         {"--save", f + "/new-saves", "--summary", f + "/new-saves"},
+         "leads into the save folder of --save \"" + f + "/new-saves\""},
+        {"a file of the data folder",
+         {"--data", f + "/game", "--save", f + "/saves", "--summary",
+          f + "/game/data_iphone/levels/level1.lua"},
+         "--summary \"" + f + "/game/data_iphone/levels/level1.lua\" leads into the data folder " +
+             f + "/game/data_iphone of --data \"" + f + "/game\"" + into},
+        {"a new file of the data folder, named as it",
+         {"--data", f + "/game/data_iphone", "--save", f + "/saves", "--summary",
+          f + "/game/data_iphone/new.txt"},
+         "leads into the data folder " + f + "/game/data_iphone of --data"},
+        {"a file of the data folder by a hard link",
+         {"--data", f + "/game", "--save", f + "/saves", "--summary", f + "/level-hard.lua"},
+         "--summary \"" + f + "/level-hard.lua\" leads into the data folder"},
+        // The defaults: the save folder, the user's key file, the data's key
+        // file and the data folder beside the program.
+        {"a save of the default save folder",
+         {"--summary", f + "/xdg-data/dallowmere/settings.lua"},
+         "--summary \"" + f + "/xdg-data/dallowmere/settings.lua\" leads into the save folder " +
+             f + "/xdg-data/dallowmere (the default of --save)" + into},
+        {"the user's key file",
+         {"--save", f + "/saves", "--summary", f + "/xdg-config/dallowmere/keys.txt"},
+         "--summary \"" + f + "/xdg-config/dallowmere/keys.txt\" and the key file " + f +
+             "/xdg-config/dallowmere/keys.txt (the default of --key-file)" + same},
+        {"the data's key file beside the program",
+         {"--save", f + "/saves", "--summary", here + "/keys.txt"},
+         "--summary \"" + here + "/keys.txt\" and the key file " + here +
+             "/keys.txt (the default of --key-file)" + same},
+        {"the data folder beside the program",
+         {"--save", f + "/saves", "--summary", here + "/data_iphone"},
+         "--summary \"" + here + "/data_iphone\" leads into the data folder " + here +
+             "/data_iphone (the default of --data)" + into},
+        // What is not read is written.
+        {"another file", {"--replay", f + "/mine.txt", "--summary", f + "/other.txt"}, ""},
+        {"a folder of a name that begins as the save folder's",
+         {"--save", f + "/saves", "--summary", f + "/saves-other/settings.lua"},
+         ""},
+        {"standard output", {"--replay", f + "/mine.txt", "--summary", "-"}, ""},
+        {"a key file given in place of the user's",
+         {"--key-file", f + "/keys.txt", "--save", f + "/saves", "--summary",
+          f + "/xdg-config/dallowmere/keys.txt"},
+         ""},
+    };
+    Environment environment({{"XDG_DATA_HOME", (f + "/xdg-data").c_str()},
+                             {"XDG_CONFIG_HOME", (f + "/xdg-config").c_str()}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.error.empty())
+            EXPECT_EQ("", refusalOf(c.args));
+        else
+            EXPECT_THAT(refusalOf(c.args), HasSubstr(c.error));
+    }
+    {
+        SCOPED_TRACE("the save folder under $HOME");
+        Environment home({{"XDG_DATA_HOME", nullptr}, {"HOME", (f + "/home").c_str()}});
+        EXPECT_THAT(refusalOf({"--summary", f + "/home/.local/share/dallowmere/highscores.lua"}),
+                    HasSubstr("leads into the save folder " + f +
+                              "/home/.local/share/dallowmere (the default of --save)"));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(f, ignored);
+}
+
 TEST(CommandLine, TheRendererReplacesTheGamesList) {
     LinuxShell::Options options;
     std::string error;
@@ -332,8 +502,6 @@ TEST(CommandLine, MistakesAreNamed) {
 // The hint after a mistake names a command that works for the user: the one
 // a script that started the program names, else the program as invoked.
 TEST(CommandLine, TheHintNamesTheCommandTheUserGave) {
-    const char* before = std::getenv("KILNBROOK_COMMAND");
-    const std::string kept = before ? before : "";
     const struct {
         const char* command;
         std::string hint;
@@ -343,10 +511,7 @@ TEST(CommandLine, TheHintNamesTheCommandTheUserGave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command ? c.command : "no script");
-        if (c.command)
-            setenv("KILNBROOK_COMMAND", c.command, 1);
-        else
-            unsetenv("KILNBROOK_COMMAND");
+        const Environment command({std::make_pair("KILNBROOK_COMMAND", c.command)});
         char program[] = "build/release/bundle/dallowmere";
         char option[] = "--fullscreen";
         char* argv[] = {program, option, nullptr};
@@ -356,10 +521,6 @@ TEST(CommandLine, TheHintNamesTheCommandTheUserGave) {
         EXPECT_EQ(2, status);
         EXPECT_EQ("dallowmere: unknown option \"--fullscreen\"\n" + c.hint, said);
     }
-    if (before)
-        setenv("KILNBROOK_COMMAND", kept.c_str(), 1);
-    else
-        unsetenv("KILNBROOK_COMMAND");
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST_F(LinuxShellTest, AFailureWhileASignalIsHonouredIsStillAFailure) {
         SCOPED_TRACE(c.name);
         updates = 0;
         onUpdate = [&] {
-            if (updates < 2) return;
+            // Drawn: the start is through.
+            if (updates < 2) return shell->driver().context()->present();
             raise(SIGTERM);
             if (c.stopped) lang::Termination::noteStopped();
             throw std::runtime_error(c.error);
@@ -786,6 +787,79 @@ TEST_F(LinuxShellTest, WithoutAWholeLastFrameNoScreenshotIsWritten) {
                                       ": " + c.why))
             << captured.all();
         EXPECT_EQ("old", shelltest::readText(options.screenshotFile));
+    }
+}
+
+// The start is through once the game drew a frame: a run that fails before
+// has nothing to record, and leaves the files of its outputs as they were;
+// one that fails after writes what it ran. A count of one is "1 frame".
+TEST_F(LinuxShellTest, AStartThatFailsWritesNoRecording) {
+    const struct {
+        const char* name;
+        long long frames;
+        bool drawsFirst;
+        int status;
+        std::vector<std::string> says;
+        bool written;
+    } cases[] = {
+        {"a start that fails",
+         -1,
+         false,
+         1,
+         {"Start-up failed: no level", "No replay was written to {R}: the run did not start",
+          "No sound recording was written to {S}: the run did not start",
+          "No screenshot was written to {P}: the run did not start"},
+         false},
+        {"a run that fails after its first frame was drawn",
+         -1,
+         true,
+         1,
+         {"The run failed: no level", "Replay of 1 frame written to {R}",
+          "Sound of 1 frame written to {S}",
+          "No screenshot was written to {P}: frame 2 stopped before it was drawn whole"},
+         true},
+        {"a run of one frame",
+         1,
+         true,
+         0,
+         {"The run ends: the 1 frame asked for was played", "Replay of 1 frame written to {R}",
+          "Sound of 1 frame written to {S}",
+          "Run summary: frame CPU median: ", " (of 1 drawn frame, main thread)"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates == 1 && c.drawsFirst) shell->driver().context()->present();
+            if (updates == 2) throw std::runtime_error("no level");
+        };
+        LinuxShell::Options options = headless();
+        options.frames = c.frames;
+        options.recordReplayFile = folder / "recorded.txt";
+        options.audioFile = folder / "sound.wav";
+        options.screenshotFile = folder / "last.png";
+        for (const std::string& file :
+             {options.recordReplayFile, options.audioFile, options.screenshotFile})
+            std::ofstream(file) << "old";
+        shelltest::LogCapture captured;
+        EXPECT_EQ(c.status, run(options)) << captured.all();
+        for (std::string said : c.says) {
+            for (const auto& file : {std::make_pair("{R}", options.recordReplayFile),
+                                     std::make_pair("{S}", options.audioFile),
+                                     std::make_pair("{P}", options.screenshotFile)})
+                if (said.find(file.first) != std::string::npos)
+                    said.replace(said.find(file.first), 3, file.second);
+            EXPECT_TRUE(captured.contains(said)) << said << "\n" << captured.all();
+        }
+        for (const std::string& file : {options.recordReplayFile, options.audioFile})
+            EXPECT_EQ(!c.written, shelltest::readText(file) == "old") << file;
+        EXPECT_EQ(c.status != 0, shelltest::readText(options.screenshotFile) == "old");
+        if (c.written) {
+            EXPECT_EQ(0u,
+                      shelltest::readText(options.recordReplayFile)
+                          .find("# What the game was handed in a run of 1 frame, for --replay"));
+        }
     }
 }
 

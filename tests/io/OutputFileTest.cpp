@@ -124,6 +124,15 @@ std::string systemWords(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// What enter does in inChild to make the file at path its standard output.
+std::function<std::string()> standardOutputTo(const std::string& path) {
+    return [path] {
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        return out >= 0 && dup2(out, STDOUT_FILENO) == STDOUT_FILENO ? std::string()
+                                                                     : systemWords("no log");
+    };
+}
+
 // What run gives back with mounts of its own: as root, or as the root of a
 // user namespace of its own where the system allows one.
 std::string withOwnMounts(const std::function<std::string()>& run) {
@@ -316,30 +325,70 @@ TEST_F(OutputFileTest, TheProcesssOwnOutputIsWrittenThroughIt) {
 TEST_F(OutputFileTest, ADashIsTheStandardOutput) {
     const std::string log = m_dir + "/log.txt";
     std::fflush(stdout);
-    const std::string result = inChild(
-        [&] {
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            return out >= 0 && dup2(out, STDOUT_FILENO) == STDOUT_FILENO ? ""
-                                                                         : systemWords("no log");
-        },
-        [&] {
-            std::printf("logged\n");
-            std::string said = io::detail::isStandardOutput("-") ? "standard" : "not standard";
-            said += "|" + io::detail::outputProblem("-") + "|" + replace("-", "summary\n");
-            if (chdir(m_dir.c_str()) != 0) return systemWords("chdir");
-            said += "|" + std::string(io::detail::isStandardOutput("./-") ? "standard" : "a file");
-            said += "|" + replace("./-", "a file");
-            // Onto a file of the kernel, as /dev/stdout would lead there.
-            const int kernel = open("/proc/version", O_RDONLY | O_CLOEXEC);
-            if (kernel < 0 || dup2(kernel, STDOUT_FILENO) != STDOUT_FILENO)
-                return systemWords("no /proc/version");
-            return said + "|" + replace("-", "x");
-        });
+    const std::string result = inChild(standardOutputTo(log), [&] {
+        std::printf("logged\n");
+        std::string said = io::detail::isStandardOutput("-") ? "standard" : "not standard";
+        said += "|" + io::detail::outputProblem("-") + "|" + replace("-", "summary\n");
+        if (chdir(m_dir.c_str()) != 0) return systemWords("chdir");
+        said += "|" + std::string(io::detail::isStandardOutput("./-") ? "standard" : "a file");
+        said += "|" + replace("./-", "a file");
+        // Onto a file of the kernel, as /dev/stdout would lead there.
+        const int kernel = open("/proc/version", O_RDONLY | O_CLOEXEC);
+        if (kernel < 0 || dup2(kernel, STDOUT_FILENO) != STDOUT_FILENO)
+            return systemWords("no /proc/version");
+        return said + "|" + replace("-", "x");
+    });
     EXPECT_EQ(result,
               "standard|||a file||- cannot be written: it is a file of the kernel (procfs), not "
               "an output");
     EXPECT_EQ(slurp(log), "logged\nsummary\n");
     EXPECT_EQ(slurp(m_dir + "/-"), "a file");
+}
+
+// What a run reads stays as it is: an output that leads into a folder it
+// reads, by any name of a file there, is told, and so is one whose folder is
+// not made yet; standard output and the devices write no file there.
+TEST_F(OutputFileTest, AnOutputIntoAFolderIsToldByAnyNameOfItsFile) {
+    const std::string saves = m_dir + "/saves";
+    std::filesystem::create_directories(saves + "/sub");
+    std::ofstream(saves + "/sub/settings.lua") << "plays = 6\n";
+    std::ofstream(m_dir + "/elsewhere.lua") << "x";
+    std::ofstream(m_dir + "/outside.lua") << "x";
+    // A save kept elsewhere, and a loop that the look through the folder
+    // must not walk.
+    ASSERT_EQ(symlink("../elsewhere.lua", (saves + "/linked.lua").c_str()), 0);
+    ASSERT_EQ(symlink("..", (saves + "/sub/up").c_str()), 0);
+    const struct {
+        std::string output;
+        std::string folder;
+        bool into;
+    } cases[] = {
+        {saves + "/sub/settings.lua", saves, true},
+        {saves + "/new.lua", saves, true},
+        {m_dir + "/elsewhere.lua", saves, true},
+        {m_dir + "/outside.lua", saves, false},
+        {m_dir + "/saves2.lua", saves, false},
+        {m_dir + "/new/deeper/x.lua", m_dir + "/new", true},
+        {m_dir + "/new", m_dir + "/new/../new", true},
+        {m_dir + "/newer.lua", m_dir + "/new", false},
+        {"/dev/null", "/dev", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(io::detail::writesInto(c.output, c.folder), c.into)
+            << c.output << " into " << c.folder;
+    EXPECT_TRUE(io::detail::writesOver(m_dir + "/new.txt", m_dir + "/saves/../new.txt"));
+    EXPECT_FALSE(io::detail::writesOver("/dev/null", "/dev/null"));
+
+    const std::string log = saves + "/log.txt";
+    std::fflush(stdout);
+    const std::string result = inChild(standardOutputTo(log), [&] {
+        std::string said;
+        for (const char* output : {"-", "/dev/stdout"})
+            said += std::string(io::detail::writesInto(output, saves) ? "into" : "not") +
+                    (io::detail::writesOver(output, log) ? " over|" : " not|");
+        return said;
+    });
+    EXPECT_EQ(result, "not not|not not|");
 }
 
 // A file the user made read-only is refused, though the folder would let a

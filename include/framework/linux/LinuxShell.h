@@ -82,6 +82,11 @@ public:
         // The key file of the game's data; empty: the one the game names.
         // The shell only carries it to the program's start.
         std::string keyFile;
+        // The name of the key files that the game reads without keyFile:
+        // the data's, in the bundle root, and this user's save key, in
+        // <game> of the user's configuration folder. Only so that no output
+        // takes their place.
+        std::string keyFileName = "keys.txt";
         // Touches and keys to hand to the application at given frames
         // (Replay), when not empty.
         std::string replayFile;
@@ -111,7 +116,9 @@ public:
     // code when it quit, else 0; 1 when start-up or a frame failed, a
     // screenshot, the summary, the sound recording or the recorded replay was
     // not written or a save made while terminating failed. Failures are logged, those before
-    // the first frame is through as of start-up. The app-data folder is
+    // the game drew its first frame as of start-up: such a run writes no
+    // recording, screenshot or sound file (the summary says "start:
+    // failed"), and leaves the files there as they were. The app-data folder is
     // locked for the run: when another copy of the game holds it, the run
     // returns 1 at once, having read and written nothing. A second SIGINT
     // or SIGTERM while a signal is honoured ends the process at once, with
@@ -167,6 +174,17 @@ public:
     // Whether one of them is the process's standard output: the console then
     // goes to standard error, so that the output holds its own bytes alone.
     static bool writesToStandardOutput(const Options& options);
+    // What a run reads, which no output may take the place of: the replay,
+    // the key files, and the save and data folders with all they hold. Each
+    // is named as its option gives it, or as the default it is; one that
+    // cannot be told (no data folder there) is left out, as the run fails
+    // at its start without it.
+    struct Input {
+        std::string name;
+        std::string path;
+        bool folder = false;
+    };
+    static std::vector<Input> inputs(const Options& options);
     // Writes the view's frame as an opaque PNG, replacing the file only once
     // the new one is complete. Throws io::IOException naming the file.
     void writeScreenshot(const std::string& path);

@@ -32,6 +32,10 @@ private:
     std::uint64_t m_count = 0;
 };
 
+// "1 frame", "2 frames": a count of what (one of it) as the run's messages
+// and outputs give it.
+std::string counted(long long n, const std::string& what);
+
 // What a run did and what its frames cost: the frames run, the time from the
 // start to the first drawn frame, the main thread's CPU time per drawn frame
 // (the game, its scripts, physics and the drawing calls; not the GL driver's

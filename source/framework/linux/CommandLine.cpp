@@ -252,6 +252,19 @@ CommandLine::Action CommandLine::parse(int argc, const char* const* argv,
                     ": give each output a file of its own";
                 return INVALID;
             }
+    // Nor may an output take the place of what the run reads, or of a save
+    // the game holds while it runs.
+    const auto inputs = LinuxShell::inputs(options);
+    for (const auto& file : files)
+        for (const auto& input : inputs)
+            if (input.folder ? io::detail::writesInto(file.second, input.path)
+                             : io::detail::writesOver(file.second, input.path)) {
+                error = file.first + " " + quoted(file.second) +
+                        (input.folder ? " leads into " + input.name
+                                      : " and " + input.name + " lead to the same file") +
+                        ", which the run reads: give the output a file of its own";
+                return INVALID;
+            }
     return RUN;
 }
 
@@ -350,8 +363,9 @@ std::string CommandLine::help(const std::string& program) {
            "recorded replay), so they repeat, also with --replay.\n"
            "\n"
            "An output FILE of - is standard output (so is /dev/stdout); the console then\n"
-           "goes to standard error. Each output needs a file of its own, and one that\n"
-           "cannot be written is named before the run.\n"
+           "goes to standard error. Each output needs a file of its own, none that the\n"
+           "run reads (the replay, the key files, the save and data folders), and one\n"
+           "that cannot be written is named before the run.\n"
            "\n"
            "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
            "start-up or a frame fails or a screenshot, the summary or the recorded\n"

@@ -184,12 +184,10 @@ std::string executableFolder() {
     return parentFolder(std::string(buffer, size_t(n)));
 }
 
-// The XDG base directory rules: a relative value does not count.
-std::string defaultSaveFolder(const std::string& game) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + game;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share/" + game;
+std::string saveFolderOf(const LinuxShell::Options& options) {
+    if (!options.saveFolder.empty()) return options.saveFolder;
+    const std::string data = io::detail::userFolder("XDG_DATA_HOME", ".local/share");
+    if (!data.empty()) return data + "/" + options.game;
     throw io::IOException(
         lang::Format("There is no folder for saves: neither $XDG_DATA_HOME nor $HOME is an "
                      "absolute path; give one with --save"));
@@ -217,6 +215,12 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string bundleRootFor(const LinuxShell::Options& options) {
+    return options.dataFolder.empty()
+               ? executableFolder()
+               : LinuxShell::bundleRootOf(options.dataFolder, options.dataName);
 }
 
 }  // namespace
@@ -264,6 +268,9 @@ int LinuxShell::run() {
     SignalGuard signals(writesToStandardOutput(m_options) ? STDERR_FILENO : STDOUT_FILENO);
     AppDataLock appdataLock;
     bool started = false;
+    // A run that fails before the game drew a frame has nothing to record,
+    // and writes over no recording, screenshot or sound file.
+    bool startFailed = false;
     std::string end;
     try {
         // Before anything reads or writes the app-data folder: a second copy
@@ -293,12 +300,12 @@ int LinuxShell::run() {
             // order, as for any signal.
             end = signalText(s_signal) + ", which stopped the frame: " + e.what();
         } else {
-            // Applications build themselves in their first frame: a failure
-            // before it is through is one of start-up.
-            const bool startedUp = started && m_frame > 0;
+            // Applications build themselves in their first frames (the
+            // game, then its level): the start is through once one is drawn.
+            startFailed = m_summary.firstFrameMillis() < 0.;
             lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                           startedUp ? "The run failed: %s" : "Start-up failed: %s", e.what());
-            if (!startedUp) m_summary.startFailed();
+                           startFailed ? "Start-up failed: %s" : "The run failed: %s", e.what());
+            if (startFailed) m_summary.startFailed();
             m_failed = true;
         }
     }
@@ -309,7 +316,7 @@ int LinuxShell::run() {
     // Taken before the view goes with the game; written after the saves, as
     // the other outputs are.
     Picture last;
-    if (started && takesLastFrame()) last = lastFrame();
+    if (started && !startFailed && takesLastFrame()) last = lastFrame();
 
     const App* app = m_driver.app();
     const int code = app && app->quitRequested() ? app->exitCode() : 0;
@@ -331,24 +338,36 @@ int LinuxShell::run() {
 
     pf::WebViewHost::setToolkitWatcher(nullptr);
 
+    auto notStarted = [](const char* what, const std::string& path) {
+        lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
+                       "No %s was written to %s: the run did not start", what, path.c_str());
+    };
     if (m_recorder) {
-        writeAudio();
+        if (startFailed)
+            notStarted("sound recording", m_options.audioFile);
+        else
+            writeAudio();
         tellSecondSignal();
     }
     if (m_replayRecorder) {
-        writeReplay();
+        if (startFailed)
+            notStarted("replay", m_options.recordReplayFile);
+        else
+            writeReplay();
         tellSecondSignal();
     }
     if (!last.rgba.empty()) {
         writeLastFrame(last);
         tellSecondSignal();
     }
-    if (started)
+    if (startFailed && !m_options.screenshotFile.empty())
+        notStarted("screenshot", m_options.screenshotFile);
+    else if (started)
         for (long long frame : m_options.screenshotFrames)
             if (frame > m_frame) {
                 lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
-                               "No screenshot of frame %lld: the run ended after %lld frames",
-                               frame, m_frame);
+                               "No screenshot of frame %lld: the run ended after %s", frame,
+                               counted(m_frame, "frame").c_str());
                 m_failed = true;
             }
     finishSummary(m_failed ? 1 : code);
@@ -400,7 +419,8 @@ void LinuxShell::writeAudio() {
         io::detail::replaceFile(m_options.audioFile, wav.data(), wav.size());
         m_audioWritten = true;
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "Sound of %lld frames written to %s", m_frame, m_options.audioFile.c_str());
+                       "Sound of %s written to %s", counted(m_frame, "frame").c_str(),
+                       m_options.audioFile.c_str());
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
                        "The sound recording was not written to %s: %s", m_options.audioFile.c_str(),
@@ -411,8 +431,8 @@ void LinuxShell::writeAudio() {
 
 void LinuxShell::writeReplay() {
     const std::string& file = m_options.recordReplayFile;
-    std::string comment = "What the game was handed in a run of " + std::to_string(m_frame) +
-                          " frames" + (m_window ? " in a window" : "") +
+    std::string comment = "What the game was handed in a run of " + counted(m_frame, "frame") +
+                          (m_window ? " in a window" : "") +
                           ", for --replay: play it\nwith the same data, from the saves the run "
                           "began with.";
     // Which level and attempt it played, for whoever keeps it.
@@ -424,7 +444,8 @@ void LinuxShell::writeReplay() {
         io::detail::replaceFile(file, text.data(), text.size());
         m_replayWritten = true;
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,
-                       "Replay of %lld frames written to %s", m_frame, file.c_str());
+                       "Replay of %s written to %s", counted(m_frame, "frame").c_str(),
+                       file.c_str());
         m_replayRecorder->warnDifferences(file);
     } catch (const std::exception& e) {
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::ERROR,
@@ -544,7 +565,7 @@ void LinuxShell::chooseMode() {
     std::string end =
         "until the game quits or a signal ends it (Ctrl-C); --frames N ends it after N frames";
     if (m_options.frames >= 0)
-        end = "for " + std::to_string(m_options.frames) + " frames";
+        end = "for " + counted(m_options.frames, "frame");
     else if (m_replay && m_replay->end())
         end = "until the end of the replay " + m_replay->name() + " (frame " +
               std::to_string(m_replay->lastFrame()) + ")";
@@ -575,7 +596,8 @@ std::string LinuxShell::loop() {
             return onBackKey ? m_backKey + " was pressed and " + quit : quit;
         }
         if (m_options.frames >= 0 && m_frame >= m_options.frames)
-            return "the " + std::to_string(m_options.frames) + " frames asked for were played";
+            return "the " + counted(m_options.frames, "frame") + " asked for " +
+                   (m_options.frames == 1 ? "was" : "were") + " played";
         std::string lost;
         if (displayLost(&lost)) return lost;
         deliverNotifications();
@@ -840,6 +862,48 @@ bool LinuxShell::writesToStandardOutput(const Options& options) {
     return false;
 }
 
+std::vector<LinuxShell::Input> LinuxShell::inputs(const Options& options) {
+    std::vector<Input> files;
+    auto given = [](const char* option, const std::string& path) {
+        return std::string(option) + " \"" + path + "\"";
+    };
+    if (!options.replayFile.empty())
+        files.push_back(Input{given("--replay", options.replayFile), options.replayFile});
+    std::string root;
+    try {
+        root = bundleRootFor(options);
+        const std::string data = inFolder(root, options.dataName);
+        files.push_back(
+            Input{"the data folder " + data +
+                      (options.dataFolder.empty() ? " (the default of --data)"
+                                                  : " of " + given("--data", options.dataFolder)),
+                  data, true});
+    } catch (const std::exception&) {
+        // No data folder: the run stops at its start.
+    }
+    if (!options.keyFile.empty()) {
+        files.push_back(Input{given("--key-file", options.keyFile), options.keyFile});
+    } else {
+        const std::string config = io::detail::userFolder("XDG_CONFIG_HOME", ".config");
+        std::vector<std::string> keys;
+        if (!root.empty()) keys.push_back(inFolder(root, options.keyFileName));
+        if (!config.empty())
+            keys.push_back(config + "/" + options.game + "/" + options.keyFileName);
+        for (const std::string& key : keys)
+            files.push_back(Input{"the key file " + key + " (the default of --key-file)", key});
+    }
+    try {
+        const std::string saves = saveFolderOf(options);
+        files.push_back(Input{options.saveFolder.empty()
+                                  ? "the save folder " + saves + " (the default of --save)"
+                                  : "the save folder of " + given("--save", saves),
+                              saves, true});
+    } catch (const std::exception&) {
+        // No save folder: the run stops at its start.
+    }
+    return files;
+}
+
 void LinuxShell::writeScreenshot(const std::string& path) {
     if (!m_view) throw io::IOException(lang::Format("There is no frame to write to {0}", path));
     writePicture(path, viewPicture());
@@ -882,7 +946,7 @@ void LinuxShell::viewDrawn(long long frame, bool whole) {
 LinuxShell::Picture LinuxShell::lastFrame() {
     std::string why;
     if (!m_view || !m_viewFrame)
-        why = "the game drew none of the run's " + std::to_string(m_frame) + " frames";
+        why = "the game drew none of the run's " + counted(m_frame, "frame");
     else
         why = m_viewLost;
     if (why.empty()) {
@@ -943,8 +1007,7 @@ OSInterface* LinuxShell::createOSInterface(FrameDriver&) {
 }
 
 bool LinuxShell::lockAppData(AppDataLock& lock) {
-    m_appdataRoot =
-        m_options.saveFolder.empty() ? defaultSaveFolder(m_options.game) : m_options.saveFolder;
+    m_appdataRoot = saveFolderOf(m_options);
     makeFolders(m_appdataRoot);
     std::string why;
     if (lock.take(m_appdataRoot, &why)) return true;
@@ -953,10 +1016,7 @@ bool LinuxShell::lockAppData(AppDataLock& lock) {
 }
 
 void LinuxShell::setDataRoots() {
-    if (m_options.dataFolder.empty())
-        m_bundleRoot = executableFolder();
-    else
-        m_bundleRoot = bundleRootOf(m_options.dataFolder, m_options.dataName);
+    m_bundleRoot = bundleRootFor(m_options);
     io::detail::setBundlePath(m_bundleRoot);
     io::detail::setAppdataPath(m_appdataRoot);
     lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO,

@@ -97,13 +97,17 @@ std::vector<std::pair<std::string, std::string>> RunSummary::takeNewReports() {
     return taken;
 }
 
+std::string counted(long long n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string RunSummary::text(long long frames, int exitStatus) const {
     if (m_startFailed) return "start: failed\n";
     std::string text = "frames: " + std::to_string(frames) + "\n";
     if (m_firstFrameMillis >= 0.) {
         text += "start to first frame: " + millis(m_firstFrameMillis) + "\n";
         text += "frame CPU median: " + millis(m_frameCpuMicros.percentile(50.) / 1000.) + " (of " +
-                std::to_string(m_frameCpuMicros.count()) + " drawn frames, main thread)\n";
+                counted(m_frameCpuMicros.count(), "drawn frame") + ", main thread)\n";
         text += "frame CPU p99: " + millis(m_frameCpuMicros.percentile(99.) / 1000.) + "\n";
     } else {
         text += "start to first frame: none was drawn\n";

@@ -3,6 +3,7 @@
 #include <io/detail.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace io {
@@ -85,6 +86,15 @@ void setBundlePath(const std::string& path) {
 }
 void setAppdataPath(const std::string& path) {
     appdataRoot() = path;
+}
+
+std::string userFolder(const char* variable, const std::string& underHome) {
+    // A relative value does not count.
+    const char* folder = std::getenv(variable);
+    if (folder && folder[0] == '/') return folder;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/" + underHome;
+    return std::string();
 }
 
 std::string rootPath(const std::string& root, const std::string& name) {

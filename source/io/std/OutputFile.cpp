@@ -7,6 +7,7 @@
 
 #include <lang/log.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
@@ -429,55 +430,154 @@ Target outputTarget(const std::string& path) {
     return path == STANDARD_OUTPUT ? standardOutput() : targetOf(nameOf(path));
 }
 
-// What an output leads to, as far as two outputs are compared.
+// What an output or a file that a run reads leads to, as far as they are
+// compared.
 struct Identity {
     bool known = false;
-    // A file that stands there (dev and ino), else a new name (path).
+    // A file that stands there (dev and ino), else a new name.
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    // Where it lies, every link resolved: the file's own path, or the new
+    // name in its folder as the system resolves it. Empty for the process's
+    // own output.
     std::string path;
     bool device = false;
     bool standard = false;
 };
 
-Identity identityOf(const std::string& path) {
+// The path a name leads to, every link resolved, whether or not anything
+// stands there yet: the deepest of its folders that stands, as the system
+// resolves it, and the rest as it is written.
+std::string resolvedPath(const std::string& path) {
+    std::string rest;
+    for (std::string name = path;;) {
+        char* real = ::realpath(name.c_str(), nullptr);
+        if (real) {
+            const std::string resolved = real;
+            std::free(real);
+            return rest.empty() ? resolved : inFolder(resolved, rest);
+        }
+        const size_t slash = name.rfind('/');
+        const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (!last.empty()) rest = rest.empty() ? last : last + "/" + rest;
+        name = slash == std::string::npos ? "." : folderOf(name);
+    }
+}
+
+// What the name of a file leads to, through its links.
+Identity fileIdentity(const std::string& path) {
     Identity id;
-    const Target t = outputTarget(path);
-    if (t.way == Target::REFUSED) return id;
     struct stat st;
-    bool found = false;
-    if (t.way == Target::STANDARD)
-        found = ::fstat(t.descriptor, &st) == 0;
-    else if (t.way != Target::REPLACE || t.regular)
-        found = ::stat(t.path.c_str(), &st) == 0;
-    if (found) {
+    if (::stat(path.c_str(), &st) == 0) {
         id.exists = true;
         id.dev = st.st_dev;
         id.ino = st.st_ino;
         id.device = S_ISCHR(st.st_mode);
-        id.standard = t.way == Target::STANDARD;
+        id.path = resolvedPath(path);
     } else {
-        // A new name, however it is spelt: in its folder as the system
-        // resolves it.
-        const std::string folder = folderOf(t.path);
-        char* real = ::realpath(folder.c_str(), nullptr);
-        id.path = inFolder(real ? real : folder, t.path.substr(t.path.rfind('/') + 1));
-        std::free(real);
+        // A new name, however it is spelt: where its links lead.
+        std::string target = path, reason;
+        if (!followLinks(target, reason)) return id;
+        id.path = resolvedPath(target);
     }
     id.known = true;
     return id;
 }
 
-}  // namespace
+Identity outputIdentity(const std::string& path) {
+    const Target t = outputTarget(path);
+    if (t.way == Target::REFUSED) return Identity();
+    if (t.way != Target::STANDARD) return fileIdentity(t.path);
+    Identity id;
+    struct stat st;
+    if (::fstat(t.descriptor, &st) != 0) return id;
+    id.known = id.exists = id.standard = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.device = S_ISCHR(st.st_mode);
+    return id;
+}
 
-bool sameOutput(const std::string& a, const std::string& b) {
-    const Identity x = identityOf(a), y = identityOf(b);
+bool same(const Identity& x, const Identity& y) {
     if (!x.known || !y.known || x.exists != y.exists) return false;
     if (!x.exists) return x.path == y.path;
     // A device takes each output in its turn as it comes (/dev/null does
     // nothing with them): only the process's own output is one stream.
     return x.dev == y.dev && x.ino == y.ino && (!x.device || (x.standard && y.standard));
+}
+
+// An output as it may take the place of a file that the run reads: the
+// process's own output and the devices are written as they are, and replace
+// no file (unknown).
+Identity replacingIdentity(const std::string& output) {
+    const Identity id = outputIdentity(output);
+    return id.standard || id.device ? Identity() : id;
+}
+
+bool isFolder(const std::string& path, const struct stat& folder) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == folder.st_dev &&
+           st.st_ino == folder.st_ino;
+}
+
+// How deep below a folder its names are looked through: no game keeps its
+// files deeper.
+const int MAX_DEPTH = 32;
+
+// Whether a name in folder, or in a folder below it, leads to the file: a
+// hard link of it, or a symbolic link to it. Links to folders are not
+// followed, so that no loop is walked.
+bool holds(const std::string& folder, const Identity& file, int depth) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = inFolder(folder, name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            found = depth < MAX_DEPTH && holds(path, file, depth + 1);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) continue;
+        found = st.st_dev == file.dev && st.st_ino == file.ino;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+bool sameOutput(const std::string& a, const std::string& b) {
+    return same(outputIdentity(a), outputIdentity(b));
+}
+
+bool writesOver(const std::string& output, const std::string& input) {
+    return same(replacingIdentity(output), fileIdentity(nameOf(input)));
+}
+
+bool writesInto(const std::string& output, const std::string& folder) {
+    const Identity id = replacingIdentity(output);
+    if (!id.known) return false;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // Not there yet: made where its name leads.
+        const std::string made = resolvedPath(nameOf(folder));
+        return id.path == made || id.path.rfind(made == "/" ? made : made + "/", 0) == 0;
+    }
+    // By its own path, the folder reached by whichever name (a bind mount
+    // too)...
+    for (std::string path = id.path; path.size() > 1;) {
+        path = folderOf(path);
+        if (isFolder(path, st)) return true;
+    }
+    // ...or through another name of it there.
+    return id.exists && holds(folder, id, 0);
 }
 
 std::string outputProblem(const std::string& path) {
