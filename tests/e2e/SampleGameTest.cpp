@@ -388,8 +388,6 @@ std::string copyData(const std::string& name) {
 // every shot.
 const char* const MISSES_BLOCKS =
     "    { name = \"crate\", definition = \"WOOD_BOX\", x = 22.9, y = -0.7 },\n";
-// Where the character waits on that level's sling, in pixels of the view.
-const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 
 // The level's shots all missed, each taken a moment after the one before has
 // ended. The first, pulled a little to the right and down, flies up and to
@@ -402,7 +400,7 @@ const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 // whatever it is.
 std::string misses() {
     auto pull = [&](long long frame, int dx, int dy) {
-        return pullAt(frame, MISSES_SLING_X, MISSES_SLING_Y, dx, dy);
+        return pullAt(frame, OWN_SLING_X, OWN_SLING_Y, dx, dy);
     };
     std::string replay = pull(20, 3, 12);
     // Each shot's end comes near frame 161 and 79 frames after a full pull's

@@ -34,38 +34,11 @@ using namespace e2e;
 
 namespace {
 
-// The sample level with its crate moved to the left inside the lower storey.
-// The level is the test's own, so that it holds whatever the sample's level
-// was changed to.
-const char* const MOVED_CRATE_BLOCKS =
-    R"(    { name = "postLeft", definition = "WOOD_POST", x = 15.2, y = -1.5 },
-    { name = "postRight", definition = "WOOD_POST", x = 17.8, y = -1.5 },
-    { name = "crate", definition = "WOOD_BOX", x = 16.0, y = -0.7 },
-    { name = "floor", definition = "WOOD_BEAM", x = 16.5, y = -3.3 },
-    { name = "postLeftTop", definition = "WOOD_POST", x = 15.2, y = -5.1 },
-    { name = "postRightTop", definition = "WOOD_POST", x = 17.8, y = -5.1 },
-    { name = "roof", definition = "WOOD_BEAM", x = 16.5, y = -6.9 },
-    { name = "barrel", definition = "BARREL", x = 16.5, y = -7.9 },
-)";
-// The level's blocks as the pulls below were chosen for, so that a change to
-// the sample's own (their strength, say) changes nothing here.
-const char* const WOOD_BLOCKS = R"(wood = {
-    { definition = "WOOD_POST", type = "box", sprite = "WOOD_POST",
-      damagedSprite = "WOOD_POST_CRACKED", width = 0.6, height = 3.0, material = "wood",
-      damageFactors = "wood", strength = 5, defence = 0.3, z = 1 },
-    { definition = "WOOD_BEAM", type = "box", sprite = "WOOD_BEAM",
-      damagedSprite = "WOOD_BEAM_CRACKED", width = 4.0, height = 0.6, material = "wood",
-      damageFactors = "wood", strength = 4.5, defence = 0.3, z = 1 },
-    { definition = "WOOD_BOX", type = "box", sprite = "WOOD_BOX",
-      damagedSprite = "WOOD_BOX_CRACKED", width = 1.4, height = 1.4, material = "wood",
-      damageFactors = "wood", strength = 3.5, defence = 0.3, z = 1 },
-    { definition = "BARREL", type = "circle", sprite = "BARREL",
-      damagedSprite = "BARREL_CRACKED", radius = 0.7, material = "wood",
-      damageFactors = "wood", strength = 2, defence = 0.3, z = 2 },
-}
-)";
-// Where the character waits on the sling, in pixels of the view.
-const int SLING_X = 80, SLING_Y = 200;
+// The sample level with its crate moved to the left inside the lower storey,
+// and the wooden blocks as the pulls below were chosen for. The level is the
+// test's own, so that it holds whatever the sample's level was changed to
+// (its blocks' strength, say).
+const double MOVED_CRATE_X = 16.0;
 // A pull right all the way throws the stone off the left of the screen and
 // leaves the tower alone; its shot ends a second later.
 const int MISS_PULL_X = 48, MISS_PULL_Y = 0;
@@ -85,12 +58,13 @@ const long long CLOCK_TICK = 30;
 const char* const SCREEN = "1280x1024x24";
 
 // The game beside its key file, as the data build lays it out, with the
-// level changed.
+// level and the wooden blocks given (by default, the crate moved).
 struct Game {
     std::string folder, data, keys;
 };
 
-Game changedGame(const std::string& name) {
+Game changedGame(const std::string& name, const std::string& blocks = towerBlocks(MOVED_CRATE_X),
+                 const std::string& wood = woodBlocks()) {
     Game game;
     game.folder = newFolder(name);
     game.data = game.folder + "/game/data_iphone";
@@ -98,8 +72,8 @@ Game changedGame(const std::string& name) {
     fs::create_directories(game.data);
     fs::copy(DATA, game.data, fs::copy_options::recursive);
     fs::copy_file(KEYS, game.keys);
-    if (!packText(game.data, "levels/level1.lua", levelWith(MOVED_CRATE_BLOCKS), game.keys) ||
-        !packText(game.data, "scripts/blocks_wood.lua", WOOD_BLOCKS, game.keys))
+    if (!packText(game.data, "levels/level1.lua", levelWith(blocks), game.keys) ||
+        !packText(game.data, "scripts/blocks_wood.lua", wood, game.keys))
         game.data.clear();
     return game;
 }
@@ -170,8 +144,8 @@ public:
     }
     // A pull from the sling by that much, in pixels of the view.
     void pull(int dx, int dy) {
-        const Point sling = onScreen(SLING_X, SLING_Y, m_width, m_height);
-        const Point to = onScreen(SLING_X + dx, SLING_Y + dy, m_width, m_height);
+        const Point sling = onScreen(OWN_SLING_X, OWN_SLING_Y, m_width, m_height);
+        const Point to = onScreen(OWN_SLING_X + dx, OWN_SLING_Y + dy, m_width, m_height);
         Pointer(m_display, m_window).pull(sling.x, sling.y, to.x, to.y);
     }
     void tap(int x, int y) {
