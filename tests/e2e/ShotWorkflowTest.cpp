@@ -1,6 +1,7 @@
 // The README's way of changing the game, followed as a newcomer follows it:
 // the level changed, a shot played by hand in the window with the recorder
-// on and the recording ended as a player ends it, kept with
+// on and the recording ended as a player ends it (or a shot written by hand,
+// where the window adds nothing to what is tested), kept with
 // scripts/keep-shot.sh, and then the sample game's tests pass on that copy of
 // the game, every one of them run.
 
@@ -19,6 +20,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -180,12 +182,15 @@ private:
     std::string m_problem;
 };
 
+// The sample game's tests: those of the game as a whole, and of its sound
+// switch.
+const char* const SAMPLE_TESTS = "--gtest_filter=SampleGame*:SoundSwitch*";
+
 // The number of the sample game's tests that this binary holds: the lines
 // of the listing that name a test, indented below their suite's.
 int sampleGameTests() {
-    const GameRun listed =
-        finish(startProgram({fs::read_symlink("/proc/self/exe").string(), "--gtest_list_tests",
-                             "--gtest_filter=SampleGame*"}));
+    const GameRun listed = finish(startProgram(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_list_tests", SAMPLE_TESTS}));
     if (listed.status != 0) return -1;
     std::istringstream lines(listed.log);
     int tests = 0;
@@ -209,7 +214,7 @@ void expectKeptAndPassing(const Game& game, const std::string& shot,
     ASSERT_GT(expected, 0);
     const GameRun tests = finish(
         startProgram(
-            {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=SampleGame*"},
+            {fs::read_symlink("/proc/self/exe").string(), SAMPLE_TESTS},
             {"KILNBROOK_TEST_DATA=" + game.data, "KILNBROOK_TEST_KEY_FILE=" + game.keys,
              "KILNBROOK_TEST_REPLAYS=" + replays, "KILNBROOK_TEST_REFERENCES=" + references}),
         400);
@@ -295,6 +300,39 @@ TEST(ShotWorkflow, AWinInALaterAttemptEndedWithCtrlCIsKeptAndPassesTheSampleGame
     EXPECT_EQ(Shot(play.shot()).releases().size(), 5u);
 
     expectKeptAndPassing(game, play.shot(), {" wins the level in attempt 2"});
+}
+
+// The barrel moved along the roof from its middle, weaker posts, and a crate
+// left past the level's right edge: the game counts the crate fallen off at
+// once, and the barrel rolls from near frame 30, heard before the shot's first
+// touch, and falls. A shot written by hand (as a headless run of the program
+// tried it) is kept as a recording is.
+const double ROLLING_BARREL_X = TOWER_MIDDLE + 0.9, WEAK_POSTS = 3;
+const char* const CRATE_PAST_THE_EDGE =
+    "    { name = \"lostCrate\", definition = \"WOOD_BOX\", x = 45, y = -0.7 },\n";
+const long long LATE_TOUCH = 60;
+const int ROLLING_PULL_X = -44, ROLLING_PULL_Y = 8;
+
+TEST(ShotWorkflow, AShotOfALevelHeardBeforeItsFirstTouchIsKeptAndPassesTheSampleGamesTests) {
+    const Game game = changedGame("workflow-rolling",
+                                  towerBlocks(TOWER_MIDDLE, ROLLING_BARREL_X) + CRATE_PAST_THE_EDGE,
+                                  woodBlocks(WEAK_POSTS));
+    ASSERT_FALSE(game.data.empty());
+    const std::string untouched = game.folder + "/untouched.wav";
+    const GameRun alone = play({"--verbose", "--data", game.data, "--key-file", game.keys, "--save",
+                                game.folder + "/untouched-saves", "--frames",
+                                std::to_string(LATE_TOUCH), "--record-audio", untouched});
+    ASSERT_EQ(alone.status, 0) << alone.log;
+    EXPECT_EQ(blocksIn(alone.log).destroyed, 1) << alone.log;
+    const std::vector<unsigned char> heard = readBytes(untouched);
+    ASSERT_GT(heard.size(), 44u) << untouched;
+    EXPECT_TRUE(std::any_of(heard.begin() + 44, heard.end(), [](unsigned char b) { return b; }))
+        << "the level is not heard before frame " << LATE_TOUCH << ": " << untouched;
+
+    const std::string shot = game.folder + "/shot.txt";
+    std::ofstream(shot) << pullAt(LATE_TOUCH, OWN_SLING_X, OWN_SLING_Y, ROLLING_PULL_X,
+                                  ROLLING_PULL_Y);
+    expectKeptAndPassing(game, shot, {" wins the level in attempt 1"});
 }
 
 }  // namespace
