@@ -224,48 +224,57 @@ TEST(SampleGame, TheReplayedShotWinsTheLevelTheSameWayTwice) {
     }
 }
 
-// The shot's run, a frame of each tenth of a second of it written: the log
-// tells in which tenth each block broke, and the frames show the score at the
-// top left. In the attempt that wins, the tower breaks over many hits as it
-// falls, not at once; the score rises with every break, and with the stone's
-// hits that break nothing.
-const int TENTH = 6;
+// A bundle of the built data with one change.
+std::string copyData(const std::string& name) {
+    const std::string folder = newFolder(name);
+    fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
+    return folder + "/data_iphone";
+}
 
-// The pixels of the score's line at the top left, the letters' white alone,
-// at the view's scale.
-std::vector<bool> scoreShown(const Picture& picture, double scale) {
+// The sample's tower, on a level of the test's own with its own definitions
+// of the wooden blocks, so that no change to the sample's level or blocks
+// changes what is seen here: a pull low into its left post, let go at frame
+// 32, topples it, and its last block breaks near frame 160. The run, a frame
+// of each tenth of a second of it written: the log tells in which tenth each
+// block broke, and the frames show the score at the top left. The tower
+// breaks over many hits as it falls, not at once; the score rises with every
+// break, and with the stone's hits that break nothing.
+const int TENTH = 6;
+const long long TOWER_FRAMES = 240;
+const int TOWER_PULL_X = -46, TOWER_PULL_Y = 8;
+
+// The pixels of the score's line at the top left, the letters' white alone.
+std::vector<bool> scoreShown(const Picture& picture) {
     std::vector<bool> shown;
-    for (int y = int(2 * scale); y < int(24 * scale); ++y)
+    for (int y = 2; y < 24; ++y)
         for (int x = 0; x < picture.width / 2; ++x) shown.push_back(ink(pixelAt(picture, x, y)));
     return shown;
 }
 
 TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
-    KEPT_SHOT_RUN(kept);
-    const Shot shot;
-    std::vector<long long> frames;
-    for (long long frame = TENTH; frame < shot.lastFrame(); frame += TENTH) frames.push_back(frame);
-    frames.push_back(shot.lastFrame());
+    const std::string data = copyData("tower-level");
+    ASSERT_TRUE(packText(data, "levels/level1.lua", levelWith(towerBlocks())));
+    ASSERT_TRUE(packText(data, "scripts/blocks_wood.lua", woodBlocks()));
     const std::string folder = newFolder("tenths");
-    const GameRun run = play(shot.onItsScreen(
-        {"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
-         SHOT, "--screenshot", folder + "/shot.png", "--screenshot-frames", listed(frames)}));
+    std::ofstream(folder + "/shot.txt")
+        << pullAt(20, OWN_SLING_X, OWN_SLING_Y, TOWER_PULL_X, TOWER_PULL_Y) << TOWER_FRAMES + 1
+        << " end\n";
+    std::vector<long long> frames;
+    for (long long frame = TENTH; frame <= TOWER_FRAMES; frame += TENTH) frames.push_back(frame);
+    const GameRun run = play({"--verbose", "--data", data, "--key-file", KEYS, "--save",
+                              folder + "/saves", "--replay", folder + "/shot.txt", "--screenshot",
+                              folder + "/shot.png", "--screenshot-frames", listed(frames)});
     ASSERT_EQ(run.status, 0) << run.log;
     const Blocks blocks = blocksIn(run.log);
     ASSERT_EQ(blocks.destroyed, blocks.total) << run.log;
     ASSERT_GT(blocks.total, 0) << run.log;
 
-    // The blocks that broke in each tenth (after the frame written last) of
-    // the winning attempt, the last, which began in the tenth `began`.
+    // The blocks that broke in each tenth, after the frame written last.
     std::map<size_t, int> broken;
-    size_t tenth = 0, began = 0;
+    size_t tenth = 0;
     std::istringstream lines(run.log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("] (Shell): Screenshot of frame ") != std::string::npos) ++tenth;
-        if (line.find("Summary attempt: ") != std::string::npos) {
-            broken.clear();
-            began = tenth;
-        }
         if (line.find("Summary blocks destroyed: ") != std::string::npos &&
             blocksIn(line).destroyed > 0)
             ++broken[tenth];
@@ -278,14 +287,13 @@ TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
     }();
     ASSERT_FALSE(broken.empty()) << run.log;
     EXPECT_LT(broken.begin()->second, blocks.total) << when;
-    EXPECT_GE(broken.size(), size_t(std::min(blocks.total, 3))) << when;
+    EXPECT_GE(broken.size(), 3u) << when;
 
     // Tenths in which the score changed, with a break and without one.
     size_t withBreaks = 0, withHitsAlone = 0;
-    std::vector<bool> before = scoreShown(readPNG(frameFile(folder, frames[began])), shot.scale());
-    for (size_t at = began + 1; at < frames.size(); ++at) {
-        const std::vector<bool> shown =
-            scoreShown(readPNG(frameFile(folder, frames[at])), shot.scale());
+    std::vector<bool> before = scoreShown(readPNG(frameFile(folder, frames[0])));
+    for (size_t at = 1; at < frames.size(); ++at) {
+        const std::vector<bool> shown = scoreShown(readPNG(frameFile(folder, frames[at])));
         const bool changed = shown != before;
         before = shown;
         if (broken.count(at)) {
@@ -302,13 +310,18 @@ TEST(SampleGame, TheTowerBreaksOverManyHitsAndTheScoreFollowsTheShot) {
 // The winning shot, then a tap a little over a second after its last frame,
 // when the end banner shows all of its lines, "TAP TO PLAY AGAIN" the last; as
 // quick as a touchpad's, its press and release before one frame, the tap plays
-// again: the summary is of the next attempt, which the run ends in.
+// again: the summary is of the next attempt, which the run ends in, and which
+// has gone as far as the level's own run (nobody touching it) in as many
+// frames from its start (frame 2 of a run, the frame after the tap here).
+const long long AGAIN_PLAYED = 30;
+
 TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::string folder = newFolder("again");
     const long long tap = shot.lastFrame() + BANNER_SHOWN + 1;
-    std::ofstream(folder + "/again.txt") << shot.playedOn(tap + 30, shot.tapAt(tap, 240, 160));
+    std::ofstream(folder + "/again.txt")
+        << shot.playedOn(tap + AGAIN_PLAYED, shot.tapAt(tap, 240, 160));
     const GameRun run = play(shot.onItsScreen(
         {"--data", DATA, "--key-file", KEYS, "--save", folder + "/saves", "--replay",
          folder + "/again.txt", "--screenshot", folder + "/banner.png", "--screenshot-frames",
@@ -317,11 +330,17 @@ TEST(SampleGame, AQuickTapPlaysAgainAndTheSummaryIsOfTheLastAttempt) {
     // "LEVEL CLEARED!", the score, "NEW BEST SCORE!" when it was, and "TAP TO
     // PLAY AGAIN".
     expectBanner(folder + "/banner.png", kept.newBest ? 4 : 3, shot.scale());
+    const std::string aloneSummary = folder + "/alone-summary.txt";
+    const GameRun alone = play(shot.onItsScreen(
+        {"--data", DATA, "--key-file", KEYS, "--save", folder + "/alone-saves", "--frames",
+         std::to_string(1 + AGAIN_PLAYED), "--summary", aloneSummary}));
+    ASSERT_EQ(alone.status, 0) << alone.log;
+    const Blocks untouched = blocksIn(readText(aloneSummary));
     const std::string summary = readText(folder + "/summary.txt");
     const std::string again = std::to_string(kept.attempt + 1);
-    EXPECT_THAT(summary,
-                HasSubstr("attempt: " + again + "\nlevel: " + kept.level +
-                          "\nblocks destroyed: 0 of " + std::to_string(kept.blocks.total) + "\n"));
+    EXPECT_THAT(summary, HasSubstr("attempt: " + again + "\nlevel: " + kept.level +
+                                   "\nblocks destroyed: " + std::to_string(untouched.destroyed) +
+                                   " of " + std::to_string(kept.blocks.total) + "\n"));
     EXPECT_THAT(summary, Not(HasSubstr("outcome:")));
     EXPECT_TRUE(run.logs("Run summary: attempt: " + again + "\n")) << run.log;
     EXPECT_FALSE(run.logs("Run summary: outcome:")) << run.log;
@@ -366,7 +385,9 @@ TEST(SampleGame, AShotThatDoesNotWinIsToldInOneMessage) {
     ASSERT_GT(stillRun.blocks.total, 0) << stillRun.problem;
     const std::string keep =
         ": record a new shot and keep it with scripts/keep-shot.sh (README: Keep a shot)";
-    EXPECT_EQ(stillRun.problem, still + " no longer wins the level (blocks destroyed 0 of " +
+    ASSERT_GE(stillRun.blocks.destroyed, 0) << stillRun.summary;
+    EXPECT_EQ(stillRun.problem, still + " no longer wins the level (blocks destroyed " +
+                                    std::to_string(stillRun.blocks.destroyed) + " of " +
                                     std::to_string(stillRun.blocks.total) + ")" + keep);
     const ShotRun unreadRun = runShot(unread);
     EXPECT_THAT(unreadRun.problem, HasSubstr(unread + " line 1: "));
@@ -375,21 +396,12 @@ TEST(SampleGame, AShotThatDoesNotWinIsToldInOneMessage) {
               "data/sample/replays/win.txt");
 }
 
-// A bundle of the built data with one change.
-std::string copyData(const std::string& name) {
-    const std::string folder = newFolder(name);
-    fs::copy(DATA, folder + "/data_iphone", fs::copy_options::recursive);
-    return folder + "/data_iphone";
-}
-
 // A level of the test's own, so that no change to the sample level (a tower
 // that settles for a while, a block in the stones' way) moves the misses'
 // timing: one crate at rest on the ground at the right of the view, away from
 // every shot.
 const char* const MISSES_BLOCKS =
     "    { name = \"crate\", definition = \"WOOD_BOX\", x = 22.9, y = -0.7 },\n";
-// Where the character waits on that level's sling, in pixels of the view.
-const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 
 // The level's shots all missed, each taken a moment after the one before has
 // ended. The first, pulled a little to the right and down, flies up and to
@@ -402,7 +414,7 @@ const int MISSES_SLING_X = 80, MISSES_SLING_Y = 200;
 // whatever it is.
 std::string misses() {
     auto pull = [&](long long frame, int dx, int dy) {
-        return pullAt(frame, MISSES_SLING_X, MISSES_SLING_Y, dx, dy);
+        return pullAt(frame, OWN_SLING_X, OWN_SLING_Y, dx, dy);
     };
     std::string replay = pull(20, 3, 12);
     // Each shot's end comes near frame 161 and 79 frames after a full pull's
@@ -573,24 +585,45 @@ void writeSettings(const std::string& path, const std::string& text) {
 // The sounds of a winning shot, in frames from a release: the whoosh lasts
 // 0.42 s, then the blocks break. A sound is mixed when the output's queue of
 // about 0.28 s is next refilled, so it is heard up to 17 frames after its
-// frame; before the first touch nothing plays. Played on until the level has
-// settled, every sound has faded a while before the run's last frame.
+// frame. Played on until the level has settled, every sound has faded a
+// while before the run's last frame.
 const int LAUNCH_FRAMES = 43, QUIET_AT_THE_END = 10;
 // The levels the sounds keep, at full scale 1: the whoosh (60 % volume) with
 // the creak of the sling before it, and the cracks (80 %) with the knocks.
 const double LAUNCH_LEVEL = 0.05, BREAKS_LEVEL = 0.1;
 
+// The frames in which the game reported blocks destroyed in the last attempt
+// of a run, from its log with --verbose.
+std::vector<long long> breakFrames(const std::string& log) {
+    std::vector<long long> frames;
+    const std::regex line("Frame ([0-9]+): the game reported (attempt|blocks destroyed): ([0-9]+)");
+    for (std::sregex_iterator found(log.begin(), log.end(), line), end; found != end; ++found)
+        if ((*found)[2] == "attempt")
+            frames.clear();
+        else if (std::stoi((*found)[3].str()) > 0)
+            frames.push_back(std::stoll((*found)[1].str()));
+    return frames;
+}
+
+// What a run played, and its log.
+struct Heard {
+    GameRun run;
+    Recording sound;
+};
+
 // The sample game starts with sound on, and the winning shot is heard: a
 // launch after one of its releases (not every touch is a pull), and the
 // blocks breaking after it; a player's saved choice of no sound wins, and that
-// run is silent. The recording follows the headless clock, so both runs sound
-// the same each time.
+// run is silent. Before the first touch the level sounds as it does on its
+// own (a block set to roll or fall as it starts is heard; the sample's own
+// level is silent): the shot's lines before the touch played alone. The
+// recording follows the headless clock, so the runs sound the same each time.
 TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     KEPT_SHOT_RUN(kept);
     const Shot shot;
     const std::vector<long long> touches = shot.touches(), releases = shot.releases();
     ASSERT_FALSE(releases.empty()) << SHOT;
-    const long long last = shot.settledFrame();
+    const long long last = shot.settledFrame(), touched = touches.front();
     struct {
         const char* what;
         const char* savedSettings;  // null: a first start
@@ -600,36 +633,62 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = newFolder(std::string("sound-") + c.what);
-        fs::create_directories(folder + "/saves");
-        if (c.savedSettings) writeSettings(folder + "/saves/settings.lua", c.savedSettings);
-        std::ofstream(folder + "/settled.txt") << shot.playedOn(last);
-        const GameRun run = play(shot.onItsScreen(
-            {"--verbose", "--data", DATA, "--key-file", KEYS, "--save", folder + "/saves",
-             "--replay", folder + "/settled.txt", "--record-audio", folder + "/sound.wav"}));
+        // A run of the replay to its frame, on saves of its own as the case
+        // has them.
+        auto heard = [&](const std::string& name, const std::string& replay, long long frames) {
+            const std::string saves = folder + "/" + name + "-saves";
+            fs::create_directories(saves);
+            if (c.savedSettings) writeSettings(saves + "/settings.lua", c.savedSettings);
+            std::ofstream(folder + "/" + name + ".txt") << replay;
+            Heard played;
+            played.run = play(shot.onItsScreen(
+                {"--verbose", "--data", DATA, "--key-file", KEYS, "--save", saves, "--replay",
+                 folder + "/" + name + ".txt", "--record-audio", folder + "/" + name + ".wav"}));
+            played.sound = readRecording(folder + "/" + name + ".wav");
+            played.sound.clock = shot.clock(frames);
+            return played;
+        };
+        const Heard settled = heard("settled", shot.playedOn(last), last);
+        const GameRun& run = settled.run;
+        const Recording& sound = settled.sound;
         ASSERT_EQ(run.status, 0) << run.log;
         const Blocks blocks = blocksIn(run.log);
         EXPECT_EQ(blocks.destroyed, blocks.total) << run.log;
         EXPECT_FALSE(run.logs("[ERROR]")) << run.log;
-        Recording sound = readRecording(folder + "/sound.wav");
         ASSERT_EQ(sound.problem, "");
-        sound.clock = shot.clock(last);
         // The frames' time, at their own steps, to the sample.
-        EXPECT_EQ(sound.samples.size(), sound.endOf(last));
-        EXPECT_TRUE(sound.silent(1, touches.front())) << sound.rms(1, touches.front());
+        ASSERT_EQ(sound.samples.size(), sound.endOf(last));
+
+        const Heard alone = heard("untouched", shot.before(touched), touched);
+        ASSERT_EQ(alone.run.status, 0) << alone.run.log;
+        ASSERT_EQ(alone.sound.problem, "");
+        ASSERT_EQ(alone.sound.samples.size(), alone.sound.endOf(touched));
+        EXPECT_TRUE(std::equal(alone.sound.samples.begin(), alone.sound.samples.end(),
+                               sound.samples.begin()))
+            << "up to the first touch, at frame " << touched
+            << ", the shot sounds otherwise than the level alone: RMS " << sound.rms(1, touched)
+            << ", alone " << alone.sound.rms(1, touched);
         if (c.audible) {
             long long lastHeard = last;
             while (lastHeard > 0 && sound.silent(lastHeard, lastHeard)) --lastHeard;
-            // A launch after one of the releases (not every touch is a pull),
-            // and after the first the blocks breaking: the loudest stretch.
+            // A launch after one of the releases (not every touch is a pull).
             long long launched = 0;
             for (long long release : releases)
                 if (!launched && sound.rms(release, release + LAUNCH_FRAMES) >= LAUNCH_LEVEL)
                     launched = release + LAUNCH_FRAMES;
             ASSERT_GT(launched, 0) << "no launch is heard after a release";
+            // The blocks breaking, and the win, once the whoosh of the pull
+            // before the first break has passed: the loudest stretch.
+            const std::vector<long long> broke = breakFrames(run.log);
+            ASSERT_FALSE(broke.empty()) << run.log;
+            long long from = broke.front();
+            for (long long release : releases)
+                if (release < broke.front())
+                    from = std::max(broke.front(), release + LAUNCH_FRAMES);
             double breaks = 0.;
-            for (long long frame = launched; frame + LAUNCH_FRAMES <= lastHeard; ++frame)
+            for (long long frame = from; frame + LAUNCH_FRAMES <= last; ++frame)
                 breaks = std::max(breaks, sound.rms(frame, frame + LAUNCH_FRAMES));
-            EXPECT_GE(breaks, BREAKS_LEVEL) << "the loudest stretch after frame " << launched;
+            EXPECT_GE(breaks, BREAKS_LEVEL) << "the loudest stretch from frame " << from;
             EXPECT_LE(lastHeard, last - QUIET_AT_THE_END) << "sounds go on to the end of the run";
             // The loud moments are limited, not clipped.
             EXPECT_EQ(sound.atFullScale(), 0);
@@ -640,7 +699,7 @@ TEST(SampleGameSound, TheWinningShotIsHeardUnlessThePlayerTurnedSoundOff) {
         lua::LuaState state;
         lua::LuaTable settings(&state);
         std::string why;
-        ASSERT_TRUE(readSave(folder + "/saves/settings.lua", settings, &why)) << why;
+        ASSERT_TRUE(readSave(folder + "/settled-saves/settings.lua", settings, &why)) << why;
         ASSERT_TRUE(settings.isBoolean("audioEnabled"));
         EXPECT_EQ(settings.getBoolean("audioEnabled"), c.audible);
     }

@@ -8,6 +8,7 @@
 #include <lua/LuaTable.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace e2e {
 
@@ -47,6 +48,49 @@ world = {
     { name = "ground", definition = "Ground", x = 12, y = 1, width = 80, height = 2 },
 )" + blocks +
            "}\n";
+}
+
+namespace {
+
+// A number as a level's text holds it: 16.5, 16.
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+std::string towerBlocks(double crateX, double barrelX) {
+    return R"(    { name = "postLeft", definition = "WOOD_POST", x = 15.2, y = -1.5 },
+    { name = "postRight", definition = "WOOD_POST", x = 17.8, y = -1.5 },
+    { name = "crate", definition = "WOOD_BOX", x = )" +
+           number(crateX) + R"(, y = -0.7 },
+    { name = "floor", definition = "WOOD_BEAM", x = 16.5, y = -3.3 },
+    { name = "postLeftTop", definition = "WOOD_POST", x = 15.2, y = -5.1 },
+    { name = "postRightTop", definition = "WOOD_POST", x = 17.8, y = -5.1 },
+    { name = "roof", definition = "WOOD_BEAM", x = 16.5, y = -6.9 },
+    { name = "barrel", definition = "BARREL", x = )" +
+           number(barrelX) + ", y = -7.9 },\n";
+}
+
+std::string woodBlocks(double postStrength) {
+    return R"(wood = {
+    { definition = "WOOD_POST", type = "box", sprite = "WOOD_POST",
+      damagedSprite = "WOOD_POST_CRACKED", width = 0.6, height = 3.0, material = "wood",
+      damageFactors = "wood", strength = )" +
+           number(postStrength) + R"(, defence = 0.3, z = 1 },
+    { definition = "WOOD_BEAM", type = "box", sprite = "WOOD_BEAM",
+      damagedSprite = "WOOD_BEAM_CRACKED", width = 4.0, height = 0.6, material = "wood",
+      damageFactors = "wood", strength = 4.5, defence = 0.3, z = 1 },
+    { definition = "WOOD_BOX", type = "box", sprite = "WOOD_BOX",
+      damagedSprite = "WOOD_BOX_CRACKED", width = 1.4, height = 1.4, material = "wood",
+      damageFactors = "wood", strength = 3.5, defence = 0.3, z = 1 },
+    { definition = "BARREL", type = "circle", sprite = "BARREL",
+      damagedSprite = "BARREL_CRACKED", radius = 0.7, material = "wood",
+      damageFactors = "wood", strength = 2, defence = 0.3, z = 2 },
+}
+)";
 }
 
 }  // namespace e2e

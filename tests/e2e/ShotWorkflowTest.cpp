@@ -1,6 +1,7 @@
 // The README's way of changing the game, followed as a newcomer follows it:
 // the level changed, a shot played by hand in the window with the recorder
-// on and the recording ended as a player ends it, kept with
+// on and the recording ended as a player ends it (or a shot written by hand,
+// where the window adds nothing to what is tested), kept with
 // scripts/keep-shot.sh, and then the sample game's tests pass on that copy of
 // the game, every one of them run.
 
@@ -19,6 +20,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,38 +36,11 @@ using namespace e2e;
 
 namespace {
 
-// The sample level with its crate moved to the left inside the lower storey.
-// The level is the test's own, so that it holds whatever the sample's level
-// was changed to.
-const char* const MOVED_CRATE_BLOCKS =
-    R"(    { name = "postLeft", definition = "WOOD_POST", x = 15.2, y = -1.5 },
-    { name = "postRight", definition = "WOOD_POST", x = 17.8, y = -1.5 },
-    { name = "crate", definition = "WOOD_BOX", x = 16.0, y = -0.7 },
-    { name = "floor", definition = "WOOD_BEAM", x = 16.5, y = -3.3 },
-    { name = "postLeftTop", definition = "WOOD_POST", x = 15.2, y = -5.1 },
-    { name = "postRightTop", definition = "WOOD_POST", x = 17.8, y = -5.1 },
-    { name = "roof", definition = "WOOD_BEAM", x = 16.5, y = -6.9 },
-    { name = "barrel", definition = "BARREL", x = 16.5, y = -7.9 },
-)";
-// The level's blocks as the pulls below were chosen for, so that a change to
-// the sample's own (their strength, say) changes nothing here.
-const char* const WOOD_BLOCKS = R"(wood = {
-    { definition = "WOOD_POST", type = "box", sprite = "WOOD_POST",
-      damagedSprite = "WOOD_POST_CRACKED", width = 0.6, height = 3.0, material = "wood",
-      damageFactors = "wood", strength = 5, defence = 0.3, z = 1 },
-    { definition = "WOOD_BEAM", type = "box", sprite = "WOOD_BEAM",
-      damagedSprite = "WOOD_BEAM_CRACKED", width = 4.0, height = 0.6, material = "wood",
-      damageFactors = "wood", strength = 4.5, defence = 0.3, z = 1 },
-    { definition = "WOOD_BOX", type = "box", sprite = "WOOD_BOX",
-      damagedSprite = "WOOD_BOX_CRACKED", width = 1.4, height = 1.4, material = "wood",
-      damageFactors = "wood", strength = 3.5, defence = 0.3, z = 1 },
-    { definition = "BARREL", type = "circle", sprite = "BARREL",
-      damagedSprite = "BARREL_CRACKED", radius = 0.7, material = "wood",
-      damageFactors = "wood", strength = 2, defence = 0.3, z = 2 },
-}
-)";
-// Where the character waits on the sling, in pixels of the view.
-const int SLING_X = 80, SLING_Y = 200;
+// The sample level with its crate moved to the left inside the lower storey,
+// and the wooden blocks as the pulls below were chosen for. The level is the
+// test's own, so that it holds whatever the sample's level was changed to
+// (its blocks' strength, say).
+const double MOVED_CRATE_X = 16.0;
 // A pull right all the way throws the stone off the left of the screen and
 // leaves the tower alone; its shot ends a second later.
 const int MISS_PULL_X = 48, MISS_PULL_Y = 0;
@@ -85,12 +60,13 @@ const long long CLOCK_TICK = 30;
 const char* const SCREEN = "1280x1024x24";
 
 // The game beside its key file, as the data build lays it out, with the
-// level changed.
+// level and the wooden blocks given (by default, the crate moved).
 struct Game {
     std::string folder, data, keys;
 };
 
-Game changedGame(const std::string& name) {
+Game changedGame(const std::string& name, const std::string& blocks = towerBlocks(MOVED_CRATE_X),
+                 const std::string& wood = woodBlocks()) {
     Game game;
     game.folder = newFolder(name);
     game.data = game.folder + "/game/data_iphone";
@@ -98,8 +74,8 @@ Game changedGame(const std::string& name) {
     fs::create_directories(game.data);
     fs::copy(DATA, game.data, fs::copy_options::recursive);
     fs::copy_file(KEYS, game.keys);
-    if (!packText(game.data, "levels/level1.lua", levelWith(MOVED_CRATE_BLOCKS), game.keys) ||
-        !packText(game.data, "scripts/blocks_wood.lua", WOOD_BLOCKS, game.keys))
+    if (!packText(game.data, "levels/level1.lua", levelWith(blocks), game.keys) ||
+        !packText(game.data, "scripts/blocks_wood.lua", wood, game.keys))
         game.data.clear();
     return game;
 }
@@ -170,8 +146,8 @@ public:
     }
     // A pull from the sling by that much, in pixels of the view.
     void pull(int dx, int dy) {
-        const Point sling = onScreen(SLING_X, SLING_Y, m_width, m_height);
-        const Point to = onScreen(SLING_X + dx, SLING_Y + dy, m_width, m_height);
+        const Point sling = onScreen(OWN_SLING_X, OWN_SLING_Y, m_width, m_height);
+        const Point to = onScreen(OWN_SLING_X + dx, OWN_SLING_Y + dy, m_width, m_height);
         Pointer(m_display, m_window).pull(sling.x, sling.y, to.x, to.y);
     }
     void tap(int x, int y) {
@@ -206,12 +182,15 @@ private:
     std::string m_problem;
 };
 
+// The sample game's tests: those of the game as a whole, and of its sound
+// switch.
+const char* const SAMPLE_TESTS = "--gtest_filter=SampleGame*:SoundSwitch*";
+
 // The number of the sample game's tests that this binary holds: the lines
 // of the listing that name a test, indented below their suite's.
 int sampleGameTests() {
-    const GameRun listed =
-        finish(startProgram({fs::read_symlink("/proc/self/exe").string(), "--gtest_list_tests",
-                             "--gtest_filter=SampleGame*"}));
+    const GameRun listed = finish(startProgram(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_list_tests", SAMPLE_TESTS}));
     if (listed.status != 0) return -1;
     std::istringstream lines(listed.log);
     int tests = 0;
@@ -235,7 +214,7 @@ void expectKeptAndPassing(const Game& game, const std::string& shot,
     ASSERT_GT(expected, 0);
     const GameRun tests = finish(
         startProgram(
-            {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=SampleGame*"},
+            {fs::read_symlink("/proc/self/exe").string(), SAMPLE_TESTS},
             {"KILNBROOK_TEST_DATA=" + game.data, "KILNBROOK_TEST_KEY_FILE=" + game.keys,
              "KILNBROOK_TEST_REPLAYS=" + replays, "KILNBROOK_TEST_REFERENCES=" + references}),
         400);
@@ -321,6 +300,39 @@ TEST(ShotWorkflow, AWinInALaterAttemptEndedWithCtrlCIsKeptAndPassesTheSampleGame
     EXPECT_EQ(Shot(play.shot()).releases().size(), 5u);
 
     expectKeptAndPassing(game, play.shot(), {" wins the level in attempt 2"});
+}
+
+// The barrel moved along the roof from its middle, weaker posts, and a crate
+// left past the level's right edge: the game counts the crate fallen off at
+// once, and the barrel rolls from near frame 30, heard before the shot's first
+// touch, and falls. A shot written by hand (as a headless run of the program
+// tried it) is kept as a recording is.
+const double ROLLING_BARREL_X = TOWER_MIDDLE + 0.9, WEAK_POSTS = 3;
+const char* const CRATE_PAST_THE_EDGE =
+    "    { name = \"lostCrate\", definition = \"WOOD_BOX\", x = 45, y = -0.7 },\n";
+const long long LATE_TOUCH = 60;
+const int ROLLING_PULL_X = -44, ROLLING_PULL_Y = 8;
+
+TEST(ShotWorkflow, AShotOfALevelHeardBeforeItsFirstTouchIsKeptAndPassesTheSampleGamesTests) {
+    const Game game = changedGame("workflow-rolling",
+                                  towerBlocks(TOWER_MIDDLE, ROLLING_BARREL_X) + CRATE_PAST_THE_EDGE,
+                                  woodBlocks(WEAK_POSTS));
+    ASSERT_FALSE(game.data.empty());
+    const std::string untouched = game.folder + "/untouched.wav";
+    const GameRun alone = play({"--verbose", "--data", game.data, "--key-file", game.keys, "--save",
+                                game.folder + "/untouched-saves", "--frames",
+                                std::to_string(LATE_TOUCH), "--record-audio", untouched});
+    ASSERT_EQ(alone.status, 0) << alone.log;
+    EXPECT_EQ(blocksIn(alone.log).destroyed, 1) << alone.log;
+    const std::vector<unsigned char> heard = readBytes(untouched);
+    ASSERT_GT(heard.size(), 44u) << untouched;
+    EXPECT_TRUE(std::any_of(heard.begin() + 44, heard.end(), [](unsigned char b) { return b; }))
+        << "the level is not heard before frame " << LATE_TOUCH << ": " << untouched;
+
+    const std::string shot = game.folder + "/shot.txt";
+    std::ofstream(shot) << pullAt(LATE_TOUCH, OWN_SLING_X, OWN_SLING_Y, ROLLING_PULL_X,
+                                  ROLLING_PULL_Y);
+    expectKeptAndPassing(game, shot, {" wins the level in attempt 1"});
 }
 
 }  // namespace

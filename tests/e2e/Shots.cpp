@@ -69,6 +69,17 @@ std::string Shot::playedOn(long long lastFrame, const std::string& lines) const 
     return open.text("") + lines + std::to_string(lastFrame + 1) + " end\n";
 }
 
+std::string Shot::before(long long frame) const {
+    framework::Replay cut;
+    if (m_replay->screen()) cut.setScreen(*m_replay->screen());
+    for (const framework::Replay::Event& event : m_replay->events())
+        if (event.frame < frame) cut.add(event);
+    for (const auto& step : m_replay->steps())
+        if (step.first <= frame) cut.setStep(step.first, step.second);
+    cut.setEnd(frame + 1);
+    return cut.text("");
+}
+
 std::string Shot::linesMovedBy(long long frames) const {
     framework::Replay moved;
     for (framework::Replay::Event event : m_replay->events()) {

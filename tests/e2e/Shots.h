@@ -61,6 +61,10 @@ public:
     // Its replay played on to lastFrame, its frames after its own at the
     // headless step, with the lines given (replay lines of those frames).
     std::string playedOn(long long lastFrame, const std::string& lines = "") const;
+    // Its run up to the end of that frame without what happens at it and
+    // after it: its events of earlier frames, its steps up to it. Before its
+    // first touch, the level's own run as the shot's run gives it.
+    std::string before(long long frame) const;
     // Its lines, events and steps, that many frames later, to follow other
     // lines: without touch ids of their own, so the reader gives them the
     // next ones.

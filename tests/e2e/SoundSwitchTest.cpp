@@ -28,8 +28,6 @@ namespace {
 // holds.
 const char* const BLOCKS =
     "    { name = \"crate\", definition = \"WOOD_BOX\", x = 22.9, y = -0.7 },\n";
-// Where the character waits on that level's sling, in pixels of the view.
-const int SLING_X = 80, SLING_Y = 200;
 
 // Two shots: the first, released at frame 32, lands near the sling, and its
 // launch is still heard when the key goes down at frame 40; the key is held
@@ -38,7 +36,7 @@ const int SLING_X = 80, SLING_Y = 200;
 const long long PRESSED = 40, SECOND_SHOT = 180, END = 300;
 
 std::string pull(long long frame, int dx, int dy) {
-    return pullAt(frame, SLING_X, SLING_Y, dx, dy);
+    return pullAt(frame, OWN_SLING_X, OWN_SLING_Y, dx, dy);
 }
 
 std::string replay(bool withKey) {
