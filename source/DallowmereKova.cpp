@@ -330,7 +330,6 @@ void DallowmereKova::updateGame(float dt, gr::Context* context) {
     updateVolumeKeys();
     switchResolution(context);
     m_game->update(dt);
-    m_game->releaseReplacedWorlds();
     context->statistics().reset();
     m_game->cursor().setBoolean("wheelTriggered", false);
 }

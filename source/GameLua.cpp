@@ -132,7 +132,6 @@ GameLua::~GameLua() {
     m_renderObjects.clear();
     m_retired.clear();
     m_world.reset();
-    m_replacedWorlds.clear();
     m_particles.reset();
     m_commerce.reset();
     m_localNotifications.reset();
@@ -148,23 +147,29 @@ void GameLua::createWorld() {
     configureWorld();
 }
 
-void GameLua::renewWorld() {
-    // Inside a step the library would go on in a world that is gone.
-    checkUnlocked("renewWorld");
-    removeAllObjects();
-    m_replacedWorlds.clear();
-    m_vertices.clear();
-    m_timeAccumulator = 0.f;
-    m_stateIndex = 0;
-    // Made in the old world's memory: with a new allocation of its size, a
-    // harness that renews the world after every input takes half as long
-    // again under the sanitizers. The library's constructor allocates through
-    // malloc and throws nothing;
+void GameLua::remakeWorld() {
+    // Made in the old world's memory: a new allocation of its size (the
+    // library keeps its stack allocator inside the world) while the old one
+    // is held splits the heap a little more with every attempt, and under
+    // the sanitizers a harness that renews the world after every input takes
+    // half as long again. The address staying also keeps valid what holds
+    // the world over a script call, such as the step's clearing of forces.
+    // The library's constructor allocates through malloc and throws nothing;
     // were it to, the program ends here rather than keep a destroyed world
     // that its owner would destroy again.
     m_world->~b2World();
     [this]() noexcept { new (m_world.get()) b2World(GRAVITY); }();
     configureWorld();
+}
+
+void GameLua::renewWorld() {
+    // Inside a step the library would go on in a world that is gone.
+    checkUnlocked("renewWorld");
+    removeAllObjects();
+    m_vertices.clear();
+    m_timeAccumulator = 0.f;
+    m_stateIndex = 0;
+    remakeWorld();
     m_objects = lua::LuaTable(getState());
     setTable("objects", m_objects);
 }

@@ -516,9 +516,6 @@ public:
     // Why the main script did not run, empty while it has not failed.
     const std::string& compileFailure() const { return m_compileFailure; }
     bool isLevelLoading() const { return m_levelLoading; }
-    // Frees the worlds that level loads replaced; the game class calls it
-    // once the frame's update has returned.
-    void releaseReplacedWorlds() { m_replacedWorlds.clear(); }
     // Every object and joint gone, the objects table, the vertices and the
     // step's own state as a new game object has them, and a new empty world
     // made in the old one's memory: for a harness that keeps one game object
@@ -576,6 +573,8 @@ private:
                                   bool collisionEnabled, bool controllable, float zOrder);
     void registerNatives();
     void createWorld();
+    // A new empty world in place of the current one, whose bodies are gone.
+    void remakeWorld();
     void configureWorld();
     void createCommerce();
     void createPlatformServices();
@@ -711,10 +710,9 @@ private:
     std::vector<unsigned char> m_deviceKey;
 
     unsigned m_bgColor;
+    // One address for the game object's life: a new world is made in the
+    // old one's memory (remakeWorld).
     std::unique_ptr<b2World> m_world;
-    // Worlds that level loads replaced: a physics step that ran the load may
-    // still hold one until it returns.
-    std::vector<std::unique_ptr<b2World>> m_replacedWorlds;
     RenderObjects m_renderObjects;
     std::map<int, std::vector<std::string>> m_zOrderIndex;
     std::map<std::string, RenderObjectData*> m_controllableCircles;

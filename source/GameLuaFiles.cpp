@@ -249,10 +249,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 
     lang::Debug::printf("Removing physics objects...\n");
     removeAllObjects();
-    if (m_deterministicPhysics) {
-        m_replacedWorlds.push_back(std::move(m_world));
-        createWorld();
-    }
+    if (m_deterministicPhysics) remakeWorld();
     setTable("loadedObjects", level);
 }
 

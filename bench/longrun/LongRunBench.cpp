@@ -31,7 +31,7 @@ namespace {
 using framework::Replay;
 
 const long long SHORT_RUN = 9000;  // 2.5 minutes at 60 frames a second
-const long long LONG_RUN = 90000;  // 25 minutes
+const long long LONG_RUN = 180000;  // 50 minutes
 // After the shot's run, whose last frame shows the banner in full: the tap
 // that plays again, and time for the level to start anew.
 const long long TAP_AFTER = 2;

@@ -229,22 +229,50 @@ TEST_F(LevelFilesTest, TheNameInsideALevelIsShownAsText) {
     }
 }
 
-TEST_F(LevelFilesTest, DeterministicPhysicsGetsAFreshWorldEvenMidStep) {
-    run("setGameParameters({deterministicPhysics = true})");
-    createGround();
-    run("createBox('box', '', 0, 9, 1, 1, 1, 0.5, 0, true, false, 0); setPhysicsEnabled(true)");
-    b2World* before = game->world();
-    // The load runs inside the physics step, which still holds the old world.
-    run("local remove = removeBlocks; removeBlocks = function() removeBlocks = remove;"
-        "loadLevel('levels/level1') end");
+// Each level of a game that asks for it plays in a new world, made where the
+// old one was: a long run of attempts does not split the heap, and the step
+// that ran a load from a script finishes on a world that is there.
+TEST_F(LevelFilesTest, DeterministicPhysicsMakesEachLevelANewWorldInTheOldOnesMemory) {
+    run("setGameParameters({deterministicPhysics = true}); setPhysicsEnabled(true)");
+    run("loadLevel('levels/level1')");
     frame();
-    EXPECT_NE(game->world(), before);
-    EXPECT_EQ(game->world()->GetBodyCount(), 0);
-    EXPECT_EQ(game->world()->GetGravity().y, 20.f);
-    createGround();
-    run("createBox('box', '', 0, 7, 1, 1, 1, 0.5, 0, true, false, 0)");
-    for (int i = 0; i < 60; ++i) frame();
-    EXPECT_NEAR(body("box")->GetPosition().y, 9.35f, 0.1f);
+    b2World* const world = game->world();
+    const auto play = [this] {
+        createGround();
+        for (int i = 0; i < 4; ++i)
+            run("createBox('b" + std::to_string(i) + "', '', " + std::to_string(0.3 * i) + ", " +
+                std::to_string(8.5 - 1.2 * i) + ", 1, 1, 1, 0.5, 0, true, false, 0)");
+        for (int i = 0; i < 60; ++i) frame();
+        std::string at;
+        for (int i = 0; i < 4; ++i) {
+            const b2Body* box = body("b" + std::to_string(i));
+            at += std::to_string(box->GetPosition().x) + "," +
+                  std::to_string(box->GetPosition().y) + "," + std::to_string(box->GetAngle()) +
+                  " ";
+        }
+        return at;
+    };
+    const std::string first = play();
+    const struct {
+        const char* where;
+        const char* load;
+    } loads[] = {
+        {"between frames", "loadLevel('levels/level1')"},
+        {"inside the physics step",
+         "local remove = removeBlocks; removeBlocks = function() removeBlocks = remove;"
+         "loadLevel('levels/level1') end"},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.where);
+        run(load.load);
+        frame();
+        EXPECT_EQ(text("loadedObjects.filename"), "level1.lua");
+        EXPECT_EQ(game->world(), world);
+        EXPECT_EQ(game->world()->GetBodyCount(), 0);
+        EXPECT_EQ(game->world()->GetProxyCount(), 0);
+        EXPECT_EQ(game->world()->GetGravity().y, 20.f);
+        EXPECT_EQ(play(), first);
+    }
 }
 
 TEST_F(LevelFilesTest, NoLevelLoadInsideACollision) {

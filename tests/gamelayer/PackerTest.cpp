@@ -166,12 +166,13 @@ struct PackerRun {
     std::string errors;
 };
 
-PackerRun packHere(const std::vector<std::string>& args) {
+PackerRun packHere(const std::vector<std::string>& args,
+                   const Packer::Limits& limits = Packer::GAME_LIMITS) {
     std::vector<const char*> argv = {"packer"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::ostringstream out, err;
     PackerRun run;
-    run.status = Packer::main(int(argv.size()), argv.data(), out, err);
+    run.status = Packer::main(int(argv.size()), argv.data(), out, err, limits);
     run.errors = err.str();
     EXPECT_EQ(out.str(), "");
     return run;
@@ -245,6 +246,73 @@ TEST_F(PackerTest, ASourceThatDoesNotCompileIsNamedAndNothingIsPacked) {
     EXPECT_EQ(packHere({"unpack", "--no-check", "--key-file", KB_GAMELAYER_KEYS, folder + "/x.lua"})
                   .status,
               2);
+}
+
+// What the game would refuse is not packed, as the build packs: the file is
+// named with the limit, read no further than it, and leaves no output, neither
+// a new one nor the one an earlier pack made.
+TEST_F(PackerTest, WhatTheGameWouldRefuseIsNotPacked) {
+    const std::string cap = std::to_string(Packer::GAME_LIMITS.textSize);
+    // It compiles, and packs to a few kilobytes, but the game reads the text.
+    const std::string level = folder + "/level1.lua";
+    writeText(level, "filename = \"level1.lua\"\n--[[" + std::string(20 << 20, ' ') + "]]\n");
+    const std::string packed = folder + "/packed.lua";
+    EXPECT_EQ(runPacker({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, level}), 1);
+    EXPECT_FALSE(std::filesystem::exists(packed));
+
+    const std::string fifo = folder + "/endless.lua";
+    for (const std::string& input : {level, std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, GOOD}).status, 0);
+        std::unique_ptr<FifoFeed> feed;
+        if (input == fifo)
+            feed = std::make_unique<FifoFeed>(fifo,
+                                              std::string(Packer::GAME_LIMITS.textSize + 1, '-'));
+        const PackerRun run =
+            packHere({"pack", "--no-check", "--key-file", KB_GAMELAYER_KEYS, packed, input});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "packer: " + input + " is longer than " + cap +
+                                  " bytes, the most the game reads of a Lua text\n");
+        EXPECT_FALSE(std::filesystem::exists(packed));
+        EXPECT_FALSE(std::filesystem::exists(packed + ".tmp"));
+    }
+    for (const char* command : {"unpack", "open"}) {
+        const PackerRun run = packHere({command, "--key-file", KB_GAMELAYER_KEYS, "/dev/zero"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.errors, "packer: /dev/zero is longer than " +
+                                  std::to_string(Packer::GAME_LIMITS.packedSize) +
+                                  " bytes, the most the game reads of a data file\n")
+            << command;
+    }
+}
+
+// Each limit is the last byte the game reads: the Lua text and the packed file.
+TEST_F(PackerTest, ALimitIsTheLastByteTheGameReads) {
+    const std::string text = readText(GOOD);
+    const size_t size = Packer::pack({{"good.lua", text}}, testKeys().bundle).size();
+    const std::string packed = folder + "/packed.lua";
+    const struct {
+        Packer::Limits limits;
+        std::string errors;
+    } cases[] = {
+        {{size, text.size()}, ""},
+        {{size, text.size() - 1},
+         std::string("packer: ") + GOOD + " is longer than " + std::to_string(text.size() - 1) +
+             " bytes, the most the game reads of a Lua text\n"},
+        {{size - 1, text.size()},
+         "packer: " + packed + " was not written: packed, it would be " + std::to_string(size) +
+             " bytes, more than the " + std::to_string(size - 1) +
+             " the game reads of a data file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errors);
+        ASSERT_EQ(packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, GOOD}).status, 0);
+        const PackerRun run =
+            packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, GOOD}, c.limits);
+        EXPECT_EQ(run.status, c.errors.empty() ? 0 : 1);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(std::filesystem::exists(packed), c.errors.empty());
+    }
 }
 
 }  // namespace

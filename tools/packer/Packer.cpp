@@ -9,6 +9,7 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <lua/LuaDataReader.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -115,7 +117,11 @@ CipherKeys Packer::newKeys() {
     return keys;
 }
 
-std::vector<unsigned char> Packer::readFile(const std::string& path) {
+const Packer::Limits Packer::GAME_LIMITS = {BundleLuaFile::MAX_FILE_SIZE,
+                                            lua::LuaDataReader::DEFAULT_LIMITS.maxTextSize};
+
+std::vector<unsigned char> Packer::readFile(const std::string& path, size_t maxSize,
+                                            const std::string& what) {
     // Read to the end without asking for the length first: a pipe or a
     // process substitution has none. The runtime's streams take regular
     // files only, so the tool reads through the system itself.
@@ -137,6 +143,12 @@ std::vector<unsigned char> Packer::readFile(const std::string& path) {
                 throw io::IOException(
                     lang::Format("Failed to read {0} with errno {1}", path, io::errnoText(error)));
             return bytes;
+        }
+        if (static_cast<size_t>(count) > maxSize - bytes.size()) {
+            ::close(fd);
+            throw io::IOException(
+                lang::Format("{0} is longer than {1} bytes, the most the game reads of {2}", path,
+                             std::to_string(maxSize), what));
         }
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
@@ -190,8 +202,16 @@ std::string Packer::help(const std::string& program) {
            "                          key. The game reads entry 0 only. With no INPUT the\n"
            "                          archive is empty. Each INPUT is compiled first, not\n"
            "                          run: when one does not compile, the compiler's message\n"
-           "                          names it and its line, nothing is packed and an earlier\n"
-           "                          OUTPUT is removed (unless it is an INPUT).\n"
+           "                          names it and its line. The game's limits hold: no\n"
+           "                          INPUT longer than " +
+           std::to_string(GAME_LIMITS.textSize) +
+           " bytes, no OUTPUT longer\n"
+           "                          than " +
+           std::to_string(GAME_LIMITS.packedSize) +
+           " bytes. When an INPUT cannot be read,\n"
+           "                          does not compile or passes a limit, nothing is\n"
+           "                          packed and an earlier OUTPUT is removed (unless it\n"
+           "                          is an INPUT).\n"
            "  unpack INPUT [OUTPUT]   Deciphers a packed file with the bundle key, as the\n"
            "                          game does, and writes the Lua text of entry 0 to\n"
            "                          OUTPUT, or to standard output.\n"
@@ -211,7 +231,8 @@ std::string Packer::help(const std::string& program) {
            "  --device-id TEXT        The device identifier of the device key (default:\n"
            "                          this machine's, as the game derives it).\n"
            "  --no-check              pack: packs the inputs without compiling them, such\n"
-           "                          as a test's file that is broken on purpose.\n"
+           "                          as a test's file that is broken on purpose (the\n"
+           "                          limits still hold).\n"
            "  -h, --help              Shows this text.\n"
            "\n"
            "The key file has one key a line; '#' starts a comment line:\n"
@@ -220,8 +241,14 @@ std::string Packer::help(const std::string& program) {
            "  analytics=<the application's analytics key>   (optional)\n"
            "Each key is exactly 32 bytes. Output files are written whole or not at all.\n"
            "\n"
+           "Every INPUT is read no further than " +
+           std::to_string(std::max(GAME_LIMITS.textSize, GAME_LIMITS.packedSize)) +
+           " bytes, so a device or a file\n"
+           "that grows is refused rather than read without end.\n"
+           "\n"
            "Exit status: 0 on success, 1 when a file cannot be read, deciphered or\n"
-           "written or a Lua source does not compile, 2 for a wrong command line.\n";
+           "written, or a Lua source does not compile or passes a limit, 2 for a wrong\n"
+           "command line.\n";
 }
 
 namespace {
@@ -330,11 +357,13 @@ void removeStaleOutput(const Arguments& args) {
     ::unlink(args.files[0].c_str());
 }
 
-void pack(const Arguments& args, const CipherKeys& keys, std::ostream& err) {
+std::vector<unsigned char> packed(const Arguments& args, const CipherKeys& keys,
+                                  const Packer::Limits& limits, std::ostream& err) {
     std::vector<Packer::Entry> entries;
     size_t failed = 0;
     for (size_t i = 1; i < args.files.size(); ++i) {
-        const std::vector<unsigned char> bytes = Packer::readFile(args.files[i]);
+        const std::vector<unsigned char> bytes =
+            Packer::readFile(args.files[i], limits.textSize, "a Lua text");
         std::string text(bytes.begin(), bytes.end());
         const std::string problem = args.noCheck ? "" : luaSourceProblem(text, args.files[i]);
         // The compiler's own line, so that an editor finds the place.
@@ -342,17 +371,34 @@ void pack(const Arguments& args, const CipherKeys& keys, std::ostream& err) {
         failed += !problem.empty();
         entries.push_back({baseName(args.files[i]), std::move(text)});
     }
-    if (failed) {
-        removeStaleOutput(args);
+    if (failed)
         throw lang::Exception(
             lang::Format("{0} was not written: {1}", args.files[0],
                          failed == 1 ? std::string("a Lua source does not compile")
                                      : std::to_string(failed) + " Lua sources do not compile"));
-    }
-    Packer::writeFile(args.files[0], Packer::pack(entries, keys.bundle));
+    std::vector<unsigned char> bytes = Packer::pack(entries, keys.bundle);
+    if (bytes.size() > limits.packedSize)
+        throw lang::Exception(lang::Format(
+            "{0} was not written: packed, it would be {1} bytes, more than the {2} the game "
+            "reads of a data file",
+            args.files[0], std::to_string(bytes.size()), std::to_string(limits.packedSize)));
+    return bytes;
 }
 
-void run(const Arguments& args, std::ostream& out, std::ostream& err) {
+void pack(const Arguments& args, const CipherKeys& keys, const Packer::Limits& limits,
+          std::ostream& err) {
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = packed(args, keys, limits, err);
+    } catch (...) {
+        removeStaleOutput(args);
+        throw;
+    }
+    Packer::writeFile(args.files[0], bytes);
+}
+
+void run(const Arguments& args, const Packer::Limits& limits, std::ostream& out,
+         std::ostream& err) {
     if (args.command == "keygen") {
         const std::string text = Packer::newKeys().toText();
         Packer::writeFile(args.files[0], std::vector<unsigned char>(text.begin(), text.end()),
@@ -362,10 +408,11 @@ void run(const Arguments& args, std::ostream& out, std::ostream& err) {
     io::FileInputStream keyStream(args.keyFile);
     const CipherKeys keys = CipherKeys::read(keyStream);
     if (args.command == "pack") {
-        pack(args, keys, err);
+        pack(args, keys, limits, err);
     } else if (args.command == "unpack") {
         const std::string text =
-            Packer::unpack(Packer::readFile(args.files[0]), keys.bundle, args.files[0]);
+            Packer::unpack(Packer::readFile(args.files[0], limits.packedSize, "a data file"),
+                           keys.bundle, args.files[0]);
         writeResult(args, 1, std::vector<unsigned char>(text.begin(), text.end()), out);
     } else {
         std::vector<unsigned char> key = keys.save;
@@ -373,7 +420,8 @@ void run(const Arguments& args, std::ostream& out, std::ostream& err) {
         if (args.key == "device")
             key = CipherKeys::deviceKey(keys.bundle,
                                         args.hasDeviceId ? args.deviceId : getUniqueID());
-        const std::vector<unsigned char> input = Packer::readFile(args.files[0]);
+        const std::vector<unsigned char> input =
+            Packer::readFile(args.files[0], limits.packedSize, "a data file");
         if (args.command == "seal")
             Packer::writeFile(args.files[1], Packer::seal(input, key));
         else
@@ -383,7 +431,8 @@ void run(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int Packer::main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int Packer::main(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                 const Limits& limits) {
     std::string program = argc > 0 && argv[0] && *argv[0] ? baseName(argv[0]) : "packer";
     Arguments args;
     const std::string problem = parse(argc, argv, args);
@@ -396,7 +445,7 @@ int Packer::main(int argc, const char* const* argv, std::ostream& out, std::ostr
         return 2;
     }
     try {
-        run(args, out, err);
+        run(args, limits, out, err);
     } catch (const std::exception& e) {
         err << program << ": " << e.what() << "\n";
         return 1;

@@ -2,6 +2,7 @@
 
 #include "CipherKeys.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -33,8 +34,21 @@ public:
     // Random bundle and save keys from the operating system.
     static CipherKeys newKeys();
 
-    // The whole file, also one of unknown length such as a pipe.
-    static std::vector<unsigned char> readFile(const std::string& path);
+    // What the game reads of a Lua file of the bundle: the packed file, as
+    // it opens a data file, and the Lua text of its entry, as its data reader
+    // takes one. The build refuses what the game would.
+    struct Limits {
+        size_t packedSize;
+        size_t textSize;
+    };
+    static const Limits GAME_LIMITS;
+
+    // The whole file, also one of unknown length such as a pipe, read no
+    // further than maxSize bytes: io::IOException "{path} is longer than
+    // {maxSize} bytes, the most the game reads of {what}" once it passes
+    // that (a device, a file that grows).
+    static std::vector<unsigned char> readFile(const std::string& path, size_t maxSize,
+                                               const std::string& what);
     // Writes through a temporary file renamed over the path, so a failure
     // never leaves half a file. With exclusive set an existing file is
     // refused instead, and the file is readable by its owner only.
@@ -42,6 +56,7 @@ public:
                           bool exclusive = false);
 
     // The command line; returns the exit status.
-    static int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+    static int main(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                    const Limits& limits = GAME_LIMITS);
     static std::string help(const std::string& program);
 };
