@@ -1,7 +1,7 @@
 // How the machine around the program ends a run, and how each end is said: a
-// hang-up ends it as SIGTERM does, an output nobody reads any more does not
-// end it, a second copy of the game on the same app-data folder does not
-// start, and every way a run ends says what happened.
+// hang-up ends it as SIGTERM does, a run cut short by a signal says so, an
+// output nobody reads any more does not end it, a second copy of the game on the same app-data
+// folder does not start, and every way a run ends says what happened.
 
 #include "GameRuns.h"
 
@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -236,6 +238,49 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
         EXPECT_FALSE(fs::exists(summary));
         EXPECT_FALSE(fs::exists(replay));
+    }
+}
+
+// A run given its end and ended by a signal before it is half a run: its
+// status and its summary say so, as its log does. A run with no end of its
+// own ends with status 0 (EachWayOfEndingSaysWhatHappened).
+TEST(RunEnd, ARunCutShortByASignalSaysWhereInItsStatusAndSummary) {
+    const std::string replay = newFolder("cut-short") + "/replay.txt";
+    // No end line: the run ends the 600 settling frames after its last line.
+    std::ofstream(replay) << "1000000000 key KEY_MENU down\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int signal;
+        long long end;
+    } cases[] = {
+        {"--frames", {"--frames", "1000000000"}, SIGINT, 1000000000},
+        {"a replay without an end line", {"--replay", replay}, SIGTERM, 1000000600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("cut-") + c.what);
+        const std::string summary = saves + "-summary.txt";
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--summary", summary});
+        Started started = startPlaying(saves, options);
+        kill(started.pid, c.signal);
+        const GameRun run = finish(started);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.log;
+        const std::string text = readText(summary);
+        const long long frames = std::atoll(text.c_str() + std::string("frames: ").size());
+        EXPECT_GT(frames, 0) << text;
+        const std::string where = " at frame " + std::to_string(frames) +
+                                  ", before the end at frame " + std::to_string(c.end);
+        EXPECT_NE(text.find("\ncut short: ended by signal " + std::to_string(c.signal) + where +
+                            "\nexit status: " + std::to_string(128 + c.signal) + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(run.logs("The run ends: signal " + std::to_string(c.signal) + " (" +
+                             strsignal(c.signal) + "); cut short" + where + "\n"))
+            << run.log;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
     }
 }
 

@@ -291,7 +291,8 @@ int LinuxShell::run() {
         if (s_signal && lang::Termination::isStop(e)) {
             // The signal stopped a script that did not end: the run ends in
             // order, as for any signal.
-            end = signalText(s_signal) + ", which stopped the frame: " + e.what();
+            m_endSignal = s_signal;
+            end = signalText(m_endSignal) + ", which stopped the frame: " + e.what();
         } else {
             // Applications build themselves in their first frame: a failure
             // before it is through is one of start-up.
@@ -303,6 +304,15 @@ int LinuxShell::run() {
         }
     }
     if (m_replay && started && !m_failed) m_replay->warnUnplayed(m_frame);
+    // A signal before the end the run was given leaves half a run, which
+    // its status and summary must not pass off as a whole one.
+    const long long ownEnd = ownLastFrame();
+    const bool cutShort = m_endSignal && ownEnd >= 0 && m_frame < ownEnd;
+    if (cutShort) {
+        m_summary.cutShort(m_endSignal, ownEnd);
+        end += "; cut short at frame " + std::to_string(m_frame) + ", before the end at frame " +
+               std::to_string(ownEnd);
+    }
     if (!end.empty())
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "The run ends: %s",
                        end.c_str());
@@ -312,7 +322,9 @@ int LinuxShell::run() {
     if (started && takesLastFrame()) last = lastFrame();
 
     const App* app = m_driver.app();
-    const int code = app && app->quitRequested() ? app->exitCode() : 0;
+    const int code = cutShort                      ? 128 + m_endSignal
+                     : app && app->quitRequested() ? app->exitCode()
+                                                   : 0;
     // Terminating deletes the application, which saves: a save that fails
     // there fails the run.
     const unsigned failedSaves = io::detail::failedSaves();
@@ -476,12 +488,18 @@ void LinuxShell::matchReplayScreen(int width, int height, int orientation) {
                    screenText(from).c_str(), what.c_str());
 }
 
+long long LinuxShell::ownLastFrame() const {
+    if (m_options.frames >= 0) return m_options.frames;
+    // A window without an end line hands the game over to the player.
+    if (m_replay && (!m_window || m_replay->end())) return m_replay->lastFrame();
+    return -1;
+}
+
 bool LinuxShell::playReplay(std::string* why) {
     if (!m_replay || !m_driver.ticking()) return true;
     m_replay->deliver(m_frame + 1, m_appInput, m_window != nullptr);
-    // A window without an end line hands the game over to the player.
-    if (m_options.frames >= 0 || (m_window && !m_replay->end()) || m_frame < m_replay->lastFrame())
-        return true;
+    // --frames ends the run, or the player takes it over.
+    if (m_options.frames >= 0 || ownLastFrame() < 0 || m_frame < m_replay->lastFrame()) return true;
     *why = m_replay->end() ? "the run recorded in " + m_replay->name() + " ended here"
                            : "the " + std::to_string(Replay::SETTLE_FRAMES) +
                                  " frames after the last line of " + m_replay->name() + " (frame " +
@@ -527,7 +545,10 @@ void LinuxShell::chooseMode() {
 
 std::string LinuxShell::loop() {
     for (;;) {
-        if (s_signal) return signalText(s_signal);
+        if (s_signal) {
+            m_endSignal = s_signal;
+            return signalText(m_endSignal);
+        }
         if (m_endRequested) return m_endReason;
         const App* app = m_driver.app();
         if (app && app->quitRequested()) {
