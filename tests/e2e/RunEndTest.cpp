@@ -1,7 +1,8 @@
 // How the machine around the program ends a run, and how each end is said: a
-// hang-up ends it as SIGTERM does, a run cut short by a signal says so, an
-// output nobody reads any more does not end it, a second copy of the game on the same app-data
-// folder does not start, and every way a run ends says what happened.
+// hang-up ends it as SIGTERM does, a signal ignored at the start stays
+// ignored, a run cut short by a signal says so, an output nobody reads any
+// more does not end it, a second copy of the game on the same app-data folder
+// does not start, and every way a run ends says what happened.
 
 #include "GameRuns.h"
 
@@ -74,15 +75,23 @@ int exitStatus(pid_t pid, int guardSeconds = 120) {
 }
 
 // Started on a level it does not play, the game runs until something ends
-// it.
-Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {}) {
+// it; under the program that wraps it (timeout, nohup, a script), when given.
+Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {},
+                     const std::vector<std::string>& wrapper = {}) {
     // The script's own lines, which say the level is up, show with --verbose.
-    std::vector<std::string> options = {"--headless", "--verbose", "--data", DATA,
-                                        "--key-file", KEYS,        "--save", saves};
-    options.insert(options.end(), more.begin(), more.end());
-    Started started = start(options);
+    std::vector<std::string> argv = wrapper;
+    argv.insert(argv.end(), {KB_PROGRAM, "--headless", "--verbose", "--data", DATA, "--key-file",
+                             KEYS, "--save", saves});
+    argv.insert(argv.end(), more.begin(), more.end());
+    Started started = startProgram(argv);
     EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
     return started;
+}
+
+// The program's own process, which a wrapper may have started: the one that
+// holds the saves.
+pid_t gamePid(const std::string& saves) {
+    return pid_t(std::atoi(readText(saves + "/lock").c_str()));
 }
 
 TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
@@ -238,6 +247,46 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
         EXPECT_FALSE(fs::exists(summary));
         EXPECT_FALSE(fs::exists(replay));
+    }
+}
+
+// Under nohup (SIGHUP ignored) and as a background job of a script (SIGINT
+// and SIGQUIT ignored), what the caller keeps away from the program stays
+// away: the hang-up or the interrupt to the group does not end the run, and
+// the SIGTERM after it is what does.
+TEST(RunEnd, ASignalIgnoredAtTheStartStaysIgnored) {
+    const struct {
+        const char* what;
+        std::vector<std::string> wrapper;
+        int ignored;
+    } cases[] = {
+        {"nohup", {"/usr/bin/setsid", "/usr/bin/nohup"}, SIGHUP},
+        {"a background job of a script",
+         {"/usr/bin/setsid", "/bin/bash", "-c", "\"$0\" \"$@\" & wait"},
+         SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("ignored-") + c.what);
+        const std::string summary = saves + "-summary.txt";
+        Started started = startPlaying(saves, {"--summary", summary}, c.wrapper);
+        const pid_t game = gamePid(saves);
+        // setsid made the first program of the wrapper its group's leader.
+        // An ignored signal is dropped as it is sent, before the next one.
+        if (game > 0) {
+            kill(-started.pid, c.ignored);
+            kill(game, SIGTERM);
+        }
+        const GameRun run = finish(started);
+        ASSERT_GT(game, 0) << run.log;
+        EXPECT_TRUE(run.logs("Signal " + std::to_string(c.ignored) + " (" + strsignal(c.ignored) +
+                             ") was ignored when the program started: it stays ignored"))
+            << run.log;
+        EXPECT_TRUE(run.logs("The run ends: signal 15 (Terminated)\n")) << run.log;
+        EXPECT_NE(readText(summary).find("\nexit status: 0\n"), std::string::npos)
+            << readText(summary);
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
     }
 }
 

@@ -114,7 +114,9 @@ void publishLines(int step, const std::string& end) {
 }
 
 // The signals end the loop, which then terminates in order; the handlers
-// that were there before come back afterwards.
+// that were there before come back afterwards. A signal that was ignored
+// when the program started (nohup, a background job of a script) stays
+// ignored, as the caller asked.
 class SignalGuard {
 public:
     explicit SignalGuard(int console) {
@@ -130,10 +132,21 @@ public:
         // for the first.
         sigemptyset(&action.sa_mask);
         for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
-        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &m_old[i]);
+        for (size_t i = 0; i < kSignalCount; ++i) {
+            m_installed[i] =
+                sigaction(kSignals[i], nullptr, &m_old[i]) == 0 && m_old[i].sa_handler != SIG_IGN;
+            if (m_installed[i])
+                sigaction(kSignals[i], &action, nullptr);
+            else
+                lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::DEBUG,
+                               "Signal %d (%s) was ignored when the program started: it stays "
+                               "ignored",
+                               kSignals[i], strsignal(kSignals[i]));
+        }
     }
     ~SignalGuard() {
-        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+        for (size_t i = 0; i < kSignalCount; ++i)
+            if (m_installed[i]) sigaction(kSignals[i], &m_old[i], nullptr);
         lang::Termination::clear();
     }
     SignalGuard(const SignalGuard&) = delete;
@@ -141,6 +154,7 @@ public:
 
 private:
     struct sigaction m_old[kSignalCount];
+    bool m_installed[kSignalCount];
 };
 
 // "a", "a and b", "a, b and c".
