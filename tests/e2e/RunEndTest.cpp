@@ -1,10 +1,12 @@
 // How the machine around the program ends a run, and how each end is said: a
-// hang-up ends it as SIGTERM does, a signal ignored at the start stays
-// ignored, a run cut short by a signal says so, an output nobody reads any
-// more does not end it, a second copy of the game on the same app-data folder
-// does not start, and every way a run ends says what happened.
+// hang-up ends it as SIGTERM does, one signal sent twice is one, a signal
+// ignored at the start stays ignored, a run cut short says so, an output
+// nobody reads any more does not end it, a second copy of the game on the
+// same app-data folder does not start, and every way a run ends says what
+// happened.
 
 #include "GameRuns.h"
+#include "SecondRequest.h"
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -92,6 +95,26 @@ Started startPlaying(const std::string& saves, const std::vector<std::string>& m
 // holds the saves.
 pid_t gamePid(const std::string& saves) {
     return pid_t(std::atoi(readText(saves + "/lock").c_str()));
+}
+
+// Whether the settings of the saves have the sound off.
+bool soundOff(const std::string& saves, std::string* why) {
+    lua::LuaState state;
+    lua::LuaTable settings(&state);
+    return readSave(saves + "/settings.lua", settings, why) && settings.isBoolean("audioEnabled") &&
+           !settings.getBoolean("audioEnabled");
+}
+
+// What the next start on the saves hears: the Menu key says which way it
+// switched the sound.
+std::string nextStartsSound(const std::string& saves) {
+    const std::string replay = saves + "-menu.txt";
+    std::ofstream(replay) << "2 key KEY_MENU down\n3 key KEY_MENU up\n5 end\n";
+    const GameRun next = play({"--verbose", "--save", saves, "--replay", replay});
+    if (next.status != 0) return "a next start that failed:\n" + next.log;
+    for (const char* said : {"Sound turned on", "Sound turned off"})
+        if (next.logs(said)) return said;
+    return "a next start that did not say:\n" + next.log;
 }
 
 TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
@@ -233,8 +256,9 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         Started started = startPlaying(
             saves, {"--record-audio", sound.path, "--record-replay", replay, "--summary", summary});
         kill(started.pid, SIGINT);
-        const bool written = sound.written();
-        if (written) kill(started.pid, SIGINT);
+        // The recording waits for its reader, which the first signal came
+        // too early to end.
+        const bool written = sound.written() && sendSecondRequest(started, SIGINT, SIGINT);
         const GameRun run = finish(started);
         ASSERT_TRUE(written) << run.log;
         EXPECT_EQ(run.status, 128 + SIGINT) << run.log;
@@ -247,6 +271,63 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
         EXPECT_FALSE(fs::exists(summary));
         EXPECT_FALSE(fs::exists(replay));
+    }
+}
+
+// GNU timeout signals the program and then its process group, and a job
+// runner kills a process and then its group: the program gets one signal
+// twice within microseconds, which is one request, and the run ends in order
+// with its saves. The player turned the sound off at frame 30 of a replay
+// whose run ends far later. Without its saves, SIGKILL leaves the choice,
+// saved as it was made.
+TEST(RunEnd, OneSignalThatComesTwiceIsOneAndTheSavesAreKept) {
+    const std::string folder = newFolder("signal-twice");
+    const std::string replay = folder + "/menu.txt";
+    std::ofstream(replay) << "30 key KEY_MENU down\n31 key KEY_MENU up\n1000000000 end\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> wrapper;
+        std::function<void(const Started&, pid_t)> signal;
+        int status;
+    } cases[] = {
+        // What timeout does once its time is out, it does for a signal it
+        // is sent: to the program, then to the group.
+        {"timeout",
+         {"/usr/bin/timeout", "-s", "TERM", "100000"},
+         [](const Started& timeout, pid_t) { kill(timeout.pid, SIGTERM); },
+         128 + SIGTERM},
+        {"a kill of the process, then of its group",
+         {"/usr/bin/setsid"},
+         [](const Started&, pid_t game) {
+             kill(game, SIGTERM);
+             kill(-game, SIGTERM);
+         },
+         128 + SIGTERM},
+        {"SIGKILL", {}, [](const Started&, pid_t game) { kill(game, SIGKILL); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("twice-") + c.what);
+        Started started = startPlaying(
+            saves,
+            {"--replay", replay, "--screenshot", saves + "-40.png", "--screenshot-frames", "40"},
+            c.wrapper);
+        // Frame 30 is through once frame 40 was drawn.
+        const bool switched = waitForLog(started, "Screenshot of frame 40 written");
+        if (switched) c.signal(started, gamePid(saves));
+        const GameRun run = finish(started);
+        ASSERT_TRUE(switched) << run.log;
+        EXPECT_TRUE(run.logs("Sound turned off")) << run.log;
+        EXPECT_EQ(run.status, c.status) << run.log;
+        EXPECT_FALSE(run.logs("again before the run could end")) << run.log;
+        if (c.status > 0) {
+            EXPECT_TRUE(run.logs("The run ends: signal 15 (Terminated); cut short at frame "))
+                << run.log;
+        }
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+        EXPECT_TRUE(soundOff(saves, &why)) << why;
+        EXPECT_EQ(nextStartsSound(saves), "Sound turned on");
     }
 }
 

@@ -115,10 +115,12 @@ public:
     // terminating failed. Failures are logged, those before the first frame
     // is through as of start-up. The app-data folder is locked for the run:
     // when another copy of the game holds it, the run returns 1 at once,
-    // having read and written nothing. SIGHUP, SIGINT and SIGTERM end the
-    // run, unless the signal was ignored when the program started. A second
-    // SIGINT or SIGTERM while a signal is honoured ends the process at once,
-    // with the status 128 plus its number; a second SIGHUP changes nothing.
+    // having read and written nothing. SIGHUP, SIGINT and SIGTERM end the run,
+    // unless the signal was ignored when the program started. A second SIGINT
+    // or SIGTERM a second or more after the first, while the first is
+    // honoured, ends the process at once, with the status 128 plus its
+    // number; copies that come together are one, and a second SIGHUP changes
+    // nothing.
     int run();
 
     FrameDriver& driver() { return m_driver; }

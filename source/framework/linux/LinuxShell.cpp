@@ -31,6 +31,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,16 +52,25 @@ namespace {
 
 const char* const kTag = "Shell";
 
-volatile sig_atomic_t s_signal = 0;
+// The signal that ends the run, and when it came (CLOCK_MONOTONIC, in
+// microseconds): a signal may reach any thread, so two handlers can run at
+// once, and the first to store its time is the first signal.
+std::atomic<int> s_signal(0);
+std::atomic<std::int64_t> s_firstSignalAt(0);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "a signal handler stores the time");
+// GNU timeout and job runners signal the process and then its group: copies
+// that come within this time of the first are the first.
+const std::int64_t kSecondRequestMicros = 1000000;
 
 // A hang-up (a closed terminal, a dropped session) ends the run as SIGTERM
 // does.
 const int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
 const size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
-// What a second signal writes, made before it can come: the handler may only
-// write. Each step of the run's end has lines of its own, made once and then
-// handed to the handler, which takes the step's number from an atomic.
+// What a signal writes, made before it can come: the handler may only
+// write. Each step of the run's end has lines of its own for a second
+// signal, made once and then handed to the handler, which takes the step's
+// number from an atomic.
 struct Line {
     char text[320];
     size_t length;
@@ -70,46 +80,64 @@ struct Line {
 // summary.
 const int kSteps = 6;
 Line s_lines[kSteps][kSignalCount];
+// What the first signal says: that the run ends, and how to end it at once.
+Line s_firstLines[kSignalCount];
 std::atomic<int> s_step(0);
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the step");
 // Where the console writes.
 int s_console = STDOUT_FILENO;
 
+void writeLine(const Line (&lines)[kSignalCount], int signal) {
+    for (size_t i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == signal) {
+            const ssize_t written = write(s_console, lines[i].text, lines[i].length);
+            (void)written;
+        }
+}
+
+void makeLine(Line& line, const char* priority, const std::string& text) {
+    const int n = std::snprintf(line.text, sizeof(line.text), "[%s] (%s): %s\n", priority, kTag,
+                                text.c_str());
+    line.length = std::min(size_t(std::max(n, 0)), sizeof(line.text) - 1);
+}
+
+std::int64_t monotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Never 0, which stands for no signal yet.
+    return std::max<std::int64_t>(1, std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+}
+
 void onSignal(int signal) {
-    if (s_signal) {
-        // A closed terminal hangs up twice, by the shell and by the system as
-        // the session ends: only a person's second SIGINT or SIGTERM insists.
-        if (signal == SIGHUP) return;
-        // The first is still being honoured, and may never be (a script can
-        // spend minutes inside one C function): this one ends the process.
-        const Line* lines = s_lines[s_step.load(std::memory_order_acquire)];
-        for (size_t i = 0; i < kSignalCount; ++i)
-            if (kSignals[i] == signal) {
-                const ssize_t written = write(s_console, lines[i].text, lines[i].length);
-                (void)written;
-            }
-        _exit(128 + signal);
+    const std::int64_t now = monotonicMicros();
+    std::int64_t first = 0;
+    if (s_firstSignalAt.compare_exchange_strong(first, now)) {
+        s_signal.store(signal);
+        // A script that does not end by itself is stopped at its next check,
+        // and an output that waits for its reader is not written.
+        lang::Termination::request();
+        io::detail::stopWaiting();
+        writeLine(s_firstLines, signal);
+        return;
     }
-    s_signal = signal;
-    // A script that does not end by itself is stopped at its next check, and
-    // an output that waits for its reader is not written.
-    lang::Termination::request();
-    io::detail::stopWaiting();
+    // A closed terminal hangs up twice, by the shell and by the system as the
+    // session ends: only a person's second SIGINT or SIGTERM insists, and
+    // only once it is not a copy of the first.
+    if (signal == SIGHUP || now - first < kSecondRequestMicros) return;
+    // The first is still being honoured, and may never be (a script can
+    // spend minutes inside one C function): this one ends the process.
+    writeLine(s_lines[s_step.load(std::memory_order_acquire)], signal);
+    _exit(128 + signal);
 }
 
 // Makes the lines of a step, then hands them to the handler.
 void publishLines(int step, const std::string& end) {
     // A step's lines are never made again while the handler may read them.
     if (step >= kSteps) return;
-    for (size_t i = 0; i < kSignalCount; ++i) {
-        Line& line = s_lines[step][i];
-        const int n = std::snprintf(line.text, sizeof(line.text),
-                                    "[%s] (%s): Signal %d (%s) again before the run could end: the "
-                                    "program ends at once%s\n",
-                                    lang::log::priorityToString(lang::log::ERROR), kTag,
-                                    kSignals[i], strsignal(kSignals[i]), end.c_str());
-        line.length = std::min(size_t(std::max(n, 0)), sizeof(line.text) - 1);
-    }
+    for (size_t i = 0; i < kSignalCount; ++i)
+        makeLine(s_lines[step][i], lang::log::priorityToString(lang::log::ERROR),
+                 "Signal " + std::to_string(kSignals[i]) + " (" + strsignal(kSignals[i]) +
+                     ") again before the run could end: the program ends at once" + end);
     s_step.store(step, std::memory_order_release);
 }
 
@@ -121,15 +149,20 @@ class SignalGuard {
 public:
     explicit SignalGuard(int console) {
         s_signal = 0;
+        s_firstSignalAt = 0;
         lang::Termination::clear();
         s_console = console;
         publishLines(0, ", and the game did not save");
+        for (size_t i = 0; i < kSignalCount; ++i)
+            makeLine(s_firstLines[i], lang::log::priorityToString(lang::log::INFO),
+                     "Signal " + std::to_string(kSignals[i]) + " (" + strsignal(kSignals[i]) +
+                         "): the run ends in order; SIGINT or SIGTERM a second or more after "
+                         "it ends the program at once");
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
-        // One handler at a time: a second signal that came while the first
-        // was being delivered would otherwise run inside it, and be taken
-        // for the first.
+        // One handler at a time in a thread: a second signal that came while
+        // the first was being delivered would otherwise run inside it.
         sigemptyset(&action.sa_mask);
         for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
         for (size_t i = 0; i < kSignalCount; ++i) {
