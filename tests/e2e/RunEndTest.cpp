@@ -1,9 +1,12 @@
 // How the machine around the program ends a run, and how each end is said: a
-// hang-up ends it as SIGTERM does, an output nobody reads any more does not
-// end it, a second copy of the game on the same app-data folder does not
-// start, and every way a run ends says what happened.
+// hang-up ends it as SIGTERM does, one signal sent twice is one, a signal
+// ignored at the start stays ignored, a run cut short says so, an output
+// nobody reads any more does not end it, a second copy of the game on the
+// same app-data folder does not start, and every way a run ends says what
+// happened.
 
 #include "GameRuns.h"
+#include "SecondRequest.h"
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -20,8 +23,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -64,15 +70,43 @@ int exitStatus(pid_t pid, int guardSeconds = 120) {
 }
 
 // Started on a level it does not play, the game runs until something ends
-// it.
-Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {}) {
+// it; under the program that wraps it (timeout, nohup, a script), when given.
+Started startPlaying(const std::string& saves, const std::vector<std::string>& more = {},
+                     const std::vector<std::string>& wrapper = {}) {
     // The script's own lines, which say the level is up, show with --verbose.
-    std::vector<std::string> options = {"--headless", "--verbose", "--data", DATA,
-                                        "--key-file", KEYS,        "--save", saves};
-    options.insert(options.end(), more.begin(), more.end());
-    Started started = start(options);
+    std::vector<std::string> argv = wrapper;
+    argv.insert(argv.end(), {KB_PROGRAM, "--headless", "--verbose", "--data", DATA, "--key-file",
+                             KEYS, "--save", saves});
+    argv.insert(argv.end(), more.begin(), more.end());
+    Started started = startProgram(argv);
     EXPECT_TRUE(waitForLog(started, "Summary level: level1")) << started.log;
     return started;
+}
+
+// The program's own process, which a wrapper may have started: the one that
+// holds the saves.
+pid_t gamePid(const std::string& saves) {
+    return pid_t(std::atoi(readText(saves + "/lock").c_str()));
+}
+
+// Whether the settings of the saves have the sound off.
+bool soundOff(const std::string& saves, std::string* why) {
+    lua::LuaState state;
+    lua::LuaTable settings(&state);
+    return readSave(saves + "/settings.lua", settings, why) && settings.isBoolean("audioEnabled") &&
+           !settings.getBoolean("audioEnabled");
+}
+
+// What the next start on the saves hears: the Menu key says which way it
+// switched the sound.
+std::string nextStartsSound(const std::string& saves) {
+    const std::string replay = saves + "-menu.txt";
+    std::ofstream(replay) << "2 key KEY_MENU down\n3 key KEY_MENU up\n5 end\n";
+    const GameRun next = play({"--verbose", "--save", saves, "--replay", replay});
+    if (next.status != 0) return "a next start that failed:\n" + next.log;
+    for (const char* said : {"Sound turned on", "Sound turned off"})
+        if (next.logs(said)) return said;
+    return "a next start that did not say:\n" + next.log;
 }
 
 TEST(RunEnd, EachWayOfEndingSaysWhatHappened) {
@@ -214,8 +248,9 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         Started started = startPlaying(
             saves, {"--record-audio", sound.path, "--record-replay", replay, "--summary", summary});
         kill(started.pid, SIGINT);
-        const bool written = sound.written();
-        if (written) kill(started.pid, SIGINT);
+        // The recording waits for its reader, which the first signal came
+        // too early to end.
+        const bool written = sound.written() && sendSecondRequest(started, SIGINT, SIGINT);
         const GameRun run = finish(started);
         ASSERT_TRUE(written) << run.log;
         EXPECT_EQ(run.status, 128 + SIGINT) << run.log;
@@ -228,6 +263,146 @@ TEST(RunEnd, ASignalAfterTheSavesSaysTheyWereMadeAndWhichOutputsWereNot) {
         EXPECT_EQ(plays(saves, &why), 7.f) << why;
         EXPECT_FALSE(fs::exists(summary));
         EXPECT_FALSE(fs::exists(replay));
+    }
+}
+
+// GNU timeout signals the program and then its process group, and a job
+// runner kills a process and then its group: the program gets one signal
+// twice within microseconds, which is one request, and the run ends in order
+// with its saves. The player turned the sound off at frame 30 of a replay
+// whose run ends far later. Without its saves, SIGKILL leaves the choice,
+// saved as it was made.
+TEST(RunEnd, OneSignalThatComesTwiceIsOneAndTheSavesAreKept) {
+    const std::string folder = newFolder("signal-twice");
+    const std::string replay = folder + "/menu.txt";
+    std::ofstream(replay) << "30 key KEY_MENU down\n31 key KEY_MENU up\n1000000000 end\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> wrapper;
+        std::function<void(const Started&, pid_t)> signal;
+        int status;
+    } cases[] = {
+        // What timeout does once its time is out, it does for a signal it
+        // is sent: to the program, then to the group.
+        {"timeout",
+         {"/usr/bin/timeout", "-s", "TERM", "100000"},
+         [](const Started& timeout, pid_t) { kill(timeout.pid, SIGTERM); },
+         128 + SIGTERM},
+        {"a kill of the process, then of its group",
+         {"/usr/bin/setsid"},
+         [](const Started&, pid_t game) {
+             kill(game, SIGTERM);
+             kill(-game, SIGTERM);
+         },
+         128 + SIGTERM},
+        {"SIGKILL", {}, [](const Started&, pid_t game) { kill(game, SIGKILL); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("twice-") + c.what);
+        Started started = startPlaying(
+            saves,
+            {"--replay", replay, "--screenshot", saves + "-40.png", "--screenshot-frames", "40"},
+            c.wrapper);
+        // Frame 30 is through once frame 40 was drawn.
+        const bool switched = waitForLog(started, "Screenshot of frame 40 written");
+        if (switched) c.signal(started, gamePid(saves));
+        const GameRun run = finish(started);
+        ASSERT_TRUE(switched) << run.log;
+        EXPECT_TRUE(run.logs("Sound turned off")) << run.log;
+        EXPECT_EQ(run.status, c.status) << run.log;
+        EXPECT_FALSE(run.logs("again before the run could end")) << run.log;
+        if (c.status > 0) {
+            EXPECT_TRUE(run.logs("The run ends: signal 15 (Terminated); cut short at frame "))
+                << run.log;
+        }
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+        EXPECT_TRUE(soundOff(saves, &why)) << why;
+        EXPECT_EQ(nextStartsSound(saves), "Sound turned on");
+    }
+}
+
+// Under nohup (SIGHUP ignored) and as a background job of a script (SIGINT
+// and SIGQUIT ignored), what the caller keeps away from the program stays
+// away: the hang-up or the interrupt to the group does not end the run, and
+// the SIGTERM after it is what does.
+TEST(RunEnd, ASignalIgnoredAtTheStartStaysIgnored) {
+    const struct {
+        const char* what;
+        std::vector<std::string> wrapper;
+        int ignored;
+    } cases[] = {
+        {"nohup", {"/usr/bin/setsid", "/usr/bin/nohup"}, SIGHUP},
+        {"a background job of a script",
+         {"/usr/bin/setsid", "/bin/bash", "-c", "\"$0\" \"$@\" & wait"},
+         SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("ignored-") + c.what);
+        const std::string summary = saves + "-summary.txt";
+        Started started = startPlaying(saves, {"--summary", summary}, c.wrapper);
+        const pid_t game = gamePid(saves);
+        // setsid made the first program of the wrapper its group's leader.
+        // An ignored signal is dropped as it is sent, before the next one.
+        if (game > 0) {
+            kill(-started.pid, c.ignored);
+            kill(game, SIGTERM);
+        }
+        const GameRun run = finish(started);
+        ASSERT_GT(game, 0) << run.log;
+        EXPECT_TRUE(run.logs("Signal " + std::to_string(c.ignored) + " (" + strsignal(c.ignored) +
+                             ") was ignored when the program started: it stays ignored"))
+            << run.log;
+        EXPECT_TRUE(run.logs("The run ends: signal 15 (Terminated)\n")) << run.log;
+        EXPECT_NE(readText(summary).find("\nexit status: 0\n"), std::string::npos)
+            << readText(summary);
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
+    }
+}
+
+// A run given its end and ended by a signal before it is half a run: its
+// status and its summary say so, as its log does. A run with no end of its
+// own ends with status 0 (EachWayOfEndingSaysWhatHappened).
+TEST(RunEnd, ARunCutShortByASignalSaysWhereInItsStatusAndSummary) {
+    const std::string replay = newFolder("cut-short") + "/replay.txt";
+    // No end line: the run ends the 600 settling frames after its last line.
+    std::ofstream(replay) << "1000000000 key KEY_MENU down\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int signal;
+        long long end;
+    } cases[] = {
+        {"--frames", {"--frames", "1000000000"}, SIGINT, 1000000000},
+        {"a replay without an end line", {"--replay", replay}, SIGTERM, 1000000600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saves = savesOfSixPlays(std::string("cut-") + c.what);
+        const std::string summary = saves + "-summary.txt";
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--summary", summary});
+        Started started = startPlaying(saves, options);
+        kill(started.pid, c.signal);
+        const GameRun run = finish(started);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.log;
+        const std::string text = readText(summary);
+        const long long frames = std::atoll(text.c_str() + std::string("frames: ").size());
+        EXPECT_GT(frames, 0) << text;
+        const std::string where = " at frame " + std::to_string(frames) +
+                                  ", before the end at frame " + std::to_string(c.end);
+        EXPECT_NE(text.find("\ncut short: ended by signal " + std::to_string(c.signal) + where +
+                            "\nexit status: " + std::to_string(128 + c.signal) + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(run.logs("The run ends: signal " + std::to_string(c.signal) + " (" +
+                             strsignal(c.signal) + "); cut short" + where + "\n"))
+            << run.log;
+        std::string why;
+        EXPECT_EQ(plays(saves, &why), 7.f) << why;
     }
 }
 

@@ -2,10 +2,11 @@
 // in a loop, with the final saves of the state the script left: the sample
 // game's first table file, which it runs in the game's interpreter, is
 // replaced by one that never ends. A script stuck inside one C function
-// cannot be stopped: a second signal ends the program at once, saying that
-// the game did not save.
+// cannot be stopped: a second signal, a second or more after the first (not
+// a copy of it), ends the program at once, saying that the game did not save.
 
 #include "GameRuns.h"
+#include "SecondRequest.h"
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -118,15 +119,19 @@ TEST(StuckScript, ASecondSignalEndsTheProgramAtOnceWithoutSaving) {
             start({"--headless", "--data", data, "--key-file", KEYS, "--save", saves});
         ASSERT_GT(started.pid, 0);
         const bool searching = waitForLog(started, "the table file searches\n");
-        for (size_t i = 0; searching && i < c.signals.size(); ++i) {
+        if (searching) kill(started.pid, c.signals[0]);
+        // Those after the first are a person's, not copies of it.
+        const bool insisted = searching && sendSecondRequest(started, c.signals[0], c.signals[1]);
+        for (size_t i = 2; insisted && i < c.signals.size(); ++i) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (i > 0 && pending(started.pid, c.signals[i - 1]) &&
+            while (pending(started.pid, c.signals[i - 1]) &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             kill(started.pid, c.signals[i]);
         }
         const GameRun run = finish(started, 60);
         ASSERT_TRUE(searching) << run.log;
+        ASSERT_TRUE(insisted) << run.log;
         const int last = c.signals.back();
         EXPECT_EQ(run.status, 128 + last) << run.log;
         EXPECT_TRUE(run.logs("[ERROR] (Shell): Signal " + std::to_string(last) + " (" +

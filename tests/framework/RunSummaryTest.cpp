@@ -1,14 +1,19 @@
 #include "ShellSupport.h"
 
+#include <framework/linux/Replay.h>
 #include <framework/linux/RunSummary.h>
+#include <lang/Termination.h>
 #include <lang/log.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +26,7 @@ using framework::RunSummary;
 using framework::TimeHistogram;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::Pair;
 
 namespace {
@@ -131,7 +137,88 @@ TEST(RunSummary, ANewAttemptDropsWhatWasSaidOfTheOneBefore) {
                 ElementsAre(Pair("attempt", "2"), Pair("level", "one"), Pair("blocks", "0 of 3")));
 }
 
+// A run cut short says where, before its status, and still says so without
+// the timings: such a run is never a reference.
+TEST(RunSummary, ACutRunSaysWhereItWasCut) {
+    RunSummary summary;
+    summary.cutShort(15, 632);
+    const std::string cut =
+        "cut short: ended by signal 15 at frame 405, before the end at frame 632\n";
+    const std::string text = summary.text(405, 143);
+    EXPECT_THAT(text, HasSubstr("\n" + cut + "exit status: 143\n"));
+    EXPECT_EQ("frames: 405\n" + cut + "exit status: 143\n", RunSummary::withoutTimings(text));
+}
+
 class RunSummaryShellTest : public shelltest::ShellTest {};
+
+// A signal before the end the run was given: the status is 128 plus its
+// number, and the summary and the log say where the run was cut. A run that
+// reached its end, or has none of its own, ends as it would have.
+TEST_F(RunSummaryShellTest, ASignalBeforeTheRunsOwnEndCutsItShort) {
+    const std::string touch = "2 down 80 200\n3 up 80 200\n";
+    const std::string stop =
+        std::string("[string \"gamelogic.lua\"]:84: ") + lang::Termination::stopText();
+    const struct {
+        const char* name;
+        long long frames;
+        std::string replay;
+        int signal;
+        // Whether the signal stops a script in the frame, which is then not
+        // played.
+        bool stops;
+        // Where it is cut and the end it is cut before; no end: not cut.
+        long long cutAt, end;
+    } cases[] = {
+        {"--frames", 10, "", SIGTERM, false, 4, 10},
+        {"--frames, a hang-up", 10, "", SIGHUP, false, 4, 10},
+        {"--frames over a replay's end", 12, touch + "20 end\n", SIGINT, false, 4, 12},
+        {"a replay's end line", -1, touch + "20 end\n", SIGINT, false, 4, 19},
+        {"a replay without one", -1, touch, SIGTERM, false, 4,
+         3 + framework::Replay::SETTLE_FRAMES},
+        {"a script the signal stopped", 10, "", SIGTERM, true, 3, 10},
+        {"in the last frame", 4, "", SIGTERM, false, 4, -1},
+        {"no end of its own", -1, "", SIGTERM, false, 4, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        onUpdate = [&] {
+            if (updates != 4) return;
+            raise(c.signal);
+            if (!c.stops) return;
+            lang::Termination::noteStopped();
+            throw std::runtime_error(stop);
+        };
+        LinuxShell::Options options = headless();
+        options.frames = c.frames;
+        if (!c.replay.empty()) {
+            options.replayFile = folder / "replay.txt";
+            std::ofstream(options.replayFile) << c.replay;
+        }
+        options.summaryFile = folder / "summary.txt";
+        shelltest::LogCapture captured;
+        const int status = c.end < 0 ? 0 : 128 + c.signal;
+        EXPECT_EQ(status, run(options)) << captured.all();
+        const std::string text = readFile(options.summaryFile);
+        const std::string where = " at frame " + std::to_string(c.cutAt) +
+                                  ", before the end at frame " + std::to_string(c.end);
+        const std::string exit = "exit status: " + std::to_string(status) + "\n";
+        if (c.end < 0) {
+            EXPECT_THAT(text, HasSubstr("\n" + exit));
+            EXPECT_THAT(text, Not(HasSubstr("cut short")));
+            EXPECT_FALSE(captured.contains("cut short")) << captured.all();
+            continue;
+        }
+        EXPECT_THAT(text, HasSubstr("\ncut short: ended by signal " + std::to_string(c.signal) +
+                                    where + "\n" + exit));
+        const std::string signal =
+            "signal " + std::to_string(c.signal) + " (" + strsignal(c.signal) + ")";
+        EXPECT_TRUE(captured.contains("The run ends: " + signal +
+                                      (c.stops ? ", which stopped the frame: " + stop : "") +
+                                      "; cut short" + where))
+            << captured.all();
+    }
+}
 
 TEST_F(RunSummaryShellTest, TheRunWritesFramesTimingsAndReports) {
     LinuxShell::Options options = headless();

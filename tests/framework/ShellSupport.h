@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <ftw.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -139,6 +140,13 @@ private:
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The shell keeps a signal ignored at its start, and the tests raise
+        // them: one that the tests were started with ignored (under nohup,
+        // as a script's background job) is heard while a test runs.
+        for (size_t i = 0; i < sizeof(kHeard) / sizeof(kHeard[0]); ++i) {
+            sigaction(kHeard[i], nullptr, &m_signals[i]);
+            if (m_signals[i].sa_handler == SIG_IGN) signal(kHeard[i], SIG_DFL);
+        }
         fakes::configureHook = [this](framework::App::Configuration& config,
                                       framework::OSInterface&) {
             config.autoOrientations = {gr::Context::ORIENTATION_LANDSCAPE_HOME_RIGHT,
@@ -159,6 +167,8 @@ protected:
     void TearDown() override {
         fakes::configureHook = nullptr;
         fakes::initHook = nullptr;
+        for (size_t i = 0; i < sizeof(kHeard) / sizeof(kHeard[0]); ++i)
+            sigaction(kHeard[i], &m_signals[i], nullptr);
     }
 
     // Headless, three frames, saves in the test's folder.
@@ -187,6 +197,8 @@ protected:
         return result;
     }
 
+    static constexpr int kHeard[] = {SIGHUP, SIGINT, SIGTERM};
+    struct sigaction m_signals[sizeof(kHeard) / sizeof(kHeard[0])];
     TempFolder folder;
     LogCapture messages;
     fakes::Log log;

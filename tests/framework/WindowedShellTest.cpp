@@ -556,6 +556,37 @@ TEST_F(WindowedShellTest, AfterAReplayWithoutAnEndTheWindowsClockTakesOver) {
     EXPECT_TRUE(messages.contains("The run ends: the window was closed")) << messages.all();
 }
 
+// In a window a replay's end line ends the run, so a signal before it cuts
+// the run short; without one the player takes over, and a signal ends the
+// run as closing the window does.
+TEST_F(WindowedShellTest, ASignalCutsShortOnlyAReplayThatEndsTheRunInAWindow) {
+    const struct {
+        const char* name;
+        std::string replay;
+        int status;
+    } cases[] = {
+        {"an end line", "2 down 80 200\n3 up 80 200\n20 end\n", 128 + SIGTERM},
+        {"no end line", "2 down 80 200\n3 up 80 200\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates = 0;
+        LinuxShell::Options options = windowed();
+        options.replayFile = folder / "replay.txt";
+        std::ofstream(options.replayFile) << c.replay;
+        onUpdate = [&] {
+            if (updates == 4) raise(SIGTERM);
+            draw();
+        };
+        shelltest::LogCapture captured;
+        EXPECT_EQ(c.status, run(options)) << captured.all();
+        EXPECT_EQ(c.status != 0,
+                  captured.contains("The run ends: signal 15 (Terminated); cut short at frame 4, "
+                                    "before the end at frame 19"))
+            << captured.all();
+    }
+}
+
 // A replay in a window opens it on the replay's screen, or maps its touches
 // to the one --size names; the player's touches after it are the window's
 // pixels either way.

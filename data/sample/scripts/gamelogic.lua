@@ -463,9 +463,11 @@ end
 local touchedBefore = false
 
 -- The menu key turns the sound off and on; the settings keep the choice for
--- the next start. Once it is on again, the game layer starts the output at
--- its next frame; turned off, the output stops at once, and what was playing
--- is dropped rather than heard again later.
+-- the next start, saved as it is made, so that no way of ending the game
+-- loses it. Settings that cannot be saved do not end the game: the player is
+-- told, and the save at the end tries again. Once it is on again, the game
+-- layer starts the output at its next frame; turned off, the output stops at
+-- once, and what was playing is dropped rather than heard again later.
 local function switchSound()
     settings.audioEnabled = not settings.audioEnabled
     if not settings.audioEnabled then
@@ -473,6 +475,11 @@ local function switchSound()
         res.stopAudioOutput()
     end
     say(settings.audioEnabled and "Sound turned on" or "Sound turned off")
+    local ok, problem = pcall(saveLuaFile, "settings.lua", "settings", true)
+    if not ok then
+        warn("The sound choice (" .. (settings.audioEnabled and "on" or "off") ..
+             ") could not be saved: " .. tostring(problem))
+    end
 end
 
 function update(dt)

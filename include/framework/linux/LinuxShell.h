@@ -113,16 +113,21 @@ public:
     // Launches, runs the frame loop and terminates in order, so the
     // application object is deleted (and saves) however the run ends; how
     // it ended is logged. Returns the exit status: the application's exit
-    // code when it quit, else 0; 1 when start-up or a frame failed, a
-    // screenshot, the summary, the sound recording or the recorded replay was
-    // not written or a save made while terminating failed. Failures are logged, those before
-    // the game drew its first frame as of start-up: such a run writes no
-    // recording, screenshot or sound file (the summary says "start:
-    // failed"), and leaves the files there as they were. The app-data folder is
-    // locked for the run: when another copy of the game holds it, the run
-    // returns 1 at once, having read and written nothing. A second SIGINT
-    // or SIGTERM while a signal is honoured ends the process at once, with
-    // the status 128 plus its number; a second SIGHUP changes nothing.
+    // code when it quit, else 0; 128 plus the signal's number when a signal
+    // ended a run before the end of its own (ownLastFrame); 1, over both,
+    // when start-up or a frame failed, a screenshot, the summary, the sound
+    // recording or the recorded replay was not written or a save made while
+    // terminating failed. Failures are logged, those before the game drew its
+    // first frame as of start-up: such a run writes no recording, screenshot
+    // or sound file (the summary says "start: failed"), and leaves the files
+    // there as they were. The app-data folder is locked for the run: when
+    // another copy of the game holds it, the run returns 1 at once, having
+    // read and written nothing. SIGHUP, SIGINT and SIGTERM end the run,
+    // unless the signal was ignored when the program started. A second SIGINT
+    // or SIGTERM a second or more after the first, while the first is
+    // honoured, ends the process at once, with the status 128 plus its
+    // number; copies that come together are one, and a second SIGHUP changes
+    // nothing.
     int run();
 
     FrameDriver& driver() { return m_driver; }
@@ -232,6 +237,10 @@ private:
     // Once the surface is made: the screen it records, and how the replay's
     // positions reach it.
     void matchReplayScreen(int width, int height, int orientation);
+    // The last frame of a run that ends by itself: the frames of --frames,
+    // else a replay's last (in a window only at its end line); -1 for a run
+    // that goes on until it is ended.
+    long long ownLastFrame() const;
     // Hands over the replay's events of the next frame, as a window's come
     // between frames: before the frame's time moves on. False, with why, when
     // the recorded run ended there.
@@ -302,6 +311,8 @@ private:
     // not; 0: none.
     long long m_viewFrame = 0;
     std::string m_viewLost;
+    // The signal that ended the loop; 0 when something else did.
+    int m_endSignal = 0;
     bool m_endRequested = false;
     std::string m_endReason;
     // How the back key was last pressed, and after how many frames.

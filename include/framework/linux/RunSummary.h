@@ -66,11 +66,19 @@ public:
     // The run never got through its start: the summary says so and nothing
     // else (the log has said why).
     void startFailed() { m_startFailed = true; }
+    // A signal ended the run before the last frame it would have played:
+    // the summary says where it was cut.
+    void cutShort(int signal, long long lastFrame) {
+        m_cutBy = signal;
+        m_cutBefore = lastFrame;
+    }
 
-    // "key: value" lines, the game's reports after the timings.
+    // "key: value" lines: the frames, the timings, the game's reports, where
+    // a signal cut the run, and the exit status.
     std::string text(long long frames, int exitStatus) const;
     // A summary's text without the timings, which depend on the machine:
-    // what two runs of one replay share.
+    // what two runs of one replay share. A cut run keeps its "cut short:"
+    // line, so that it never passes for a whole one.
     static std::string withoutTimings(const std::string& text);
 
     void onLogEvent(const lang::log::Event& event) override;
@@ -78,6 +86,8 @@ public:
 private:
     std::int64_t m_startMicros;
     bool m_startFailed = false;
+    int m_cutBy = 0;
+    long long m_cutBefore = 0;
     std::int64_t m_frameCpuStart = 0;
     double m_firstFrameMillis = -1.;
     TimeHistogram m_frameCpuMicros;

@@ -357,8 +357,11 @@ std::string CommandLine::help(const std::string& program) {
            "In the window the left mouse button is a finger; hold Ctrl with it for a\n"
            "second finger mirrored about the centre (pinches); Escape is the back key.\n"
            "Closing the window, SIGINT, SIGTERM or SIGHUP ends the run in order, so the\n"
-           "game saves; a second SIGINT or SIGTERM before it could end ends the program\n"
-           "at once, without the saves, with status 128 plus the signal's number.\n"
+           "game saves; a signal ignored when the program starts (nohup) stays ignored.\n"
+           "A second SIGINT or SIGTERM, a second or more after the first and before the\n"
+           "run could end, ends the program at once, saying whether the game saved;\n"
+           "copies of one signal that come together (timeout, a kill of the process and\n"
+           "then of its group) are one.\n"
            "Headless runs advance a fixed 1/60 s per display refresh (or the steps of a\n"
            "recorded replay), so they repeat, also with --replay.\n"
            "\n"
@@ -367,10 +370,16 @@ std::string CommandLine::help(const std::string& program) {
            "run reads (the replay, the key files, the save and data folders), and one\n"
            "that cannot be written is named before the run.\n"
            "\n"
-           "Exit status: 0 on a clean run, or the game's own code when it quits; 1 when\n"
-           "start-up or a frame fails or a screenshot, the summary or the recorded\n"
-           "replay is not written, or another copy of the game uses the same app-data\n"
-           "folder; 2 on a bad command line.\n";
+           "Exit status: the game's own exit code when it quits (0 on the back key); 0\n"
+           "when the window closes, the run plays to its end, or a signal ends a run\n"
+           "that has no end of its own; 128 plus the signal's number when a signal ends\n"
+           "a run before its end (--frames N, a headless --replay, a replay's \"FRAME\n"
+           "end\" in a window: the summary then says \"cut short: ended by signal N at\n"
+           "frame F, before the end at frame E\"), or a second signal ends the program at\n"
+           "once; 1, over these, when start-up, a frame, a save or an output (a\n"
+           "screenshot, the summary, the sound recording or the recorded replay) fails,\n"
+           "or another copy of the game uses the same app-data folder; 2 on a bad\n"
+           "command line.\n";
 }
 
 std::string CommandLine::version(const std::string& program) {

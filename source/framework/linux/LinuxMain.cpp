@@ -56,13 +56,16 @@ int linuxMain(int argc, char** argv,
     }
     // A write to a closed pipe fails with EPIPE instead of ending the game
     // before it saved. A handler that does nothing rather than SIG_IGN,
-    // which the programs the game starts would inherit.
+    // which the programs the game starts would inherit, unless the caller
+    // ignored it already: that stays as it is.
     struct sigaction brokenPipe;
-    std::memset(&brokenPipe, 0, sizeof(brokenPipe));
-    brokenPipe.sa_handler = [](int) {};
-    brokenPipe.sa_flags = SA_RESTART;
-    sigemptyset(&brokenPipe.sa_mask);
-    sigaction(SIGPIPE, &brokenPipe, nullptr);
+    if (sigaction(SIGPIPE, nullptr, &brokenPipe) != 0 || brokenPipe.sa_handler != SIG_IGN) {
+        std::memset(&brokenPipe, 0, sizeof(brokenPipe));
+        brokenPipe.sa_handler = [](int) {};
+        brokenPipe.sa_flags = SA_RESTART;
+        sigemptyset(&brokenPipe.sa_mask);
+        sigaction(SIGPIPE, &brokenPipe, nullptr);
+    }
     framework::StdoutLogger console;
 
     std::string program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "dallowmere";

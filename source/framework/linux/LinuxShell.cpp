@@ -31,6 +31,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,16 +52,25 @@ namespace {
 
 const char* const kTag = "Shell";
 
-volatile sig_atomic_t s_signal = 0;
+// The signal that ends the run, and when it came (CLOCK_MONOTONIC, in
+// microseconds): a signal may reach any thread, so two handlers can run at
+// once, and the first to store its time is the first signal.
+std::atomic<int> s_signal(0);
+std::atomic<std::int64_t> s_firstSignalAt(0);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "a signal handler stores the time");
+// GNU timeout and job runners signal the process and then its group: copies
+// that come within this time of the first are the first.
+const std::int64_t kSecondRequestMicros = 1000000;
 
 // A hang-up (a closed terminal, a dropped session) ends the run as SIGTERM
 // does.
 const int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
 const size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
-// What a second signal writes, made before it can come: the handler may only
-// write. Each step of the run's end has lines of its own, made once and then
-// handed to the handler, which takes the step's number from an atomic.
+// What a signal writes, made before it can come: the handler may only
+// write. Each step of the run's end has lines of its own for a second
+// signal, made once and then handed to the handler, which takes the step's
+// number from an atomic.
 struct Line {
     char text[320];
     size_t length;
@@ -70,70 +80,106 @@ struct Line {
 // summary.
 const int kSteps = 6;
 Line s_lines[kSteps][kSignalCount];
+// What the first signal says: that the run ends, and how to end it at once.
+Line s_firstLines[kSignalCount];
 std::atomic<int> s_step(0);
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the step");
 // Where the console writes.
 int s_console = STDOUT_FILENO;
 
+void writeLine(const Line (&lines)[kSignalCount], int signal) {
+    for (size_t i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == signal) {
+            const ssize_t written = write(s_console, lines[i].text, lines[i].length);
+            (void)written;
+        }
+}
+
+void makeLine(Line& line, const char* priority, const std::string& text) {
+    const int n = std::snprintf(line.text, sizeof(line.text), "[%s] (%s): %s\n", priority, kTag,
+                                text.c_str());
+    line.length = std::min(size_t(std::max(n, 0)), sizeof(line.text) - 1);
+}
+
+std::int64_t monotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Never 0, which stands for no signal yet.
+    return std::max<std::int64_t>(1, std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+}
+
 void onSignal(int signal) {
-    if (s_signal) {
-        // A closed terminal hangs up twice, by the shell and by the system as
-        // the session ends: only a person's second SIGINT or SIGTERM insists.
-        if (signal == SIGHUP) return;
-        // The first is still being honoured, and may never be (a script can
-        // spend minutes inside one C function): this one ends the process.
-        const Line* lines = s_lines[s_step.load(std::memory_order_acquire)];
-        for (size_t i = 0; i < kSignalCount; ++i)
-            if (kSignals[i] == signal) {
-                const ssize_t written = write(s_console, lines[i].text, lines[i].length);
-                (void)written;
-            }
-        _exit(128 + signal);
+    const std::int64_t now = monotonicMicros();
+    std::int64_t first = 0;
+    if (s_firstSignalAt.compare_exchange_strong(first, now)) {
+        s_signal.store(signal);
+        // A script that does not end by itself is stopped at its next check,
+        // and an output that waits for its reader is not written.
+        lang::Termination::request();
+        io::detail::stopWaiting();
+        writeLine(s_firstLines, signal);
+        return;
     }
-    s_signal = signal;
-    // A script that does not end by itself is stopped at its next check, and
-    // an output that waits for its reader is not written.
-    lang::Termination::request();
-    io::detail::stopWaiting();
+    // A closed terminal hangs up twice, by the shell and by the system as the
+    // session ends: only a person's second SIGINT or SIGTERM insists, and
+    // only once it is not a copy of the first.
+    if (signal == SIGHUP || now - first < kSecondRequestMicros) return;
+    // The first is still being honoured, and may never be (a script can
+    // spend minutes inside one C function): this one ends the process.
+    writeLine(s_lines[s_step.load(std::memory_order_acquire)], signal);
+    _exit(128 + signal);
 }
 
 // Makes the lines of a step, then hands them to the handler.
 void publishLines(int step, const std::string& end) {
     // A step's lines are never made again while the handler may read them.
     if (step >= kSteps) return;
-    for (size_t i = 0; i < kSignalCount; ++i) {
-        Line& line = s_lines[step][i];
-        const int n = std::snprintf(line.text, sizeof(line.text),
-                                    "[%s] (%s): Signal %d (%s) again before the run could end: the "
-                                    "program ends at once%s\n",
-                                    lang::log::priorityToString(lang::log::ERROR), kTag,
-                                    kSignals[i], strsignal(kSignals[i]), end.c_str());
-        line.length = std::min(size_t(std::max(n, 0)), sizeof(line.text) - 1);
-    }
+    for (size_t i = 0; i < kSignalCount; ++i)
+        makeLine(s_lines[step][i], lang::log::priorityToString(lang::log::ERROR),
+                 "Signal " + std::to_string(kSignals[i]) + " (" + strsignal(kSignals[i]) +
+                     ") again before the run could end: the program ends at once" + end);
     s_step.store(step, std::memory_order_release);
 }
 
 // The signals end the loop, which then terminates in order; the handlers
-// that were there before come back afterwards.
+// that were there before come back afterwards. A signal that was ignored
+// when the program started (nohup, a background job of a script) stays
+// ignored, as the caller asked.
 class SignalGuard {
 public:
     explicit SignalGuard(int console) {
         s_signal = 0;
+        s_firstSignalAt = 0;
         lang::Termination::clear();
         s_console = console;
         publishLines(0, ", and the game did not save");
+        for (size_t i = 0; i < kSignalCount; ++i)
+            makeLine(s_firstLines[i], lang::log::priorityToString(lang::log::INFO),
+                     "Signal " + std::to_string(kSignals[i]) + " (" + strsignal(kSignals[i]) +
+                         "): the run ends in order; SIGINT or SIGTERM a second or more after "
+                         "it ends the program at once");
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_handler = onSignal;
-        // One handler at a time: a second signal that came while the first
-        // was being delivered would otherwise run inside it, and be taken
-        // for the first.
+        // One handler at a time in a thread: a second signal that came while
+        // the first was being delivered would otherwise run inside it.
         sigemptyset(&action.sa_mask);
         for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
-        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &m_old[i]);
+        for (size_t i = 0; i < kSignalCount; ++i) {
+            m_installed[i] =
+                sigaction(kSignals[i], nullptr, &m_old[i]) == 0 && m_old[i].sa_handler != SIG_IGN;
+            if (m_installed[i])
+                sigaction(kSignals[i], &action, nullptr);
+            else
+                lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::DEBUG,
+                               "Signal %d (%s) was ignored when the program started: it stays "
+                               "ignored",
+                               kSignals[i], strsignal(kSignals[i]));
+        }
     }
     ~SignalGuard() {
-        for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+        for (size_t i = 0; i < kSignalCount; ++i)
+            if (m_installed[i]) sigaction(kSignals[i], &m_old[i], nullptr);
         lang::Termination::clear();
     }
     SignalGuard(const SignalGuard&) = delete;
@@ -141,6 +187,7 @@ public:
 
 private:
     struct sigaction m_old[kSignalCount];
+    bool m_installed[kSignalCount];
 };
 
 // "a", "a and b", "a, b and c".
@@ -298,7 +345,8 @@ int LinuxShell::run() {
         if (s_signal && lang::Termination::isStop(e)) {
             // The signal stopped a script that did not end: the run ends in
             // order, as for any signal.
-            end = signalText(s_signal) + ", which stopped the frame: " + e.what();
+            m_endSignal = s_signal;
+            end = signalText(m_endSignal) + ", which stopped the frame: " + e.what();
         } else {
             // Applications build themselves in their first frames (the
             // game, then its level): the start is through once one is drawn.
@@ -310,6 +358,15 @@ int LinuxShell::run() {
         }
     }
     if (m_replay && started && !m_failed) m_replay->warnUnplayed(m_frame);
+    // A signal before the end the run was given leaves half a run, which
+    // its status and summary must not pass off as a whole one.
+    const long long ownEnd = ownLastFrame();
+    const bool cutShort = m_endSignal && ownEnd >= 0 && m_frame < ownEnd;
+    if (cutShort) {
+        m_summary.cutShort(m_endSignal, ownEnd);
+        end += "; cut short at frame " + std::to_string(m_frame) + ", before the end at frame " +
+               std::to_string(ownEnd);
+    }
     if (!end.empty())
         lang::log::log(kTag, __FILE__, __FUNCTION__, __LINE__, lang::log::INFO, "The run ends: %s",
                        end.c_str());
@@ -319,7 +376,9 @@ int LinuxShell::run() {
     if (started && !startFailed && takesLastFrame()) last = lastFrame();
 
     const App* app = m_driver.app();
-    const int code = app && app->quitRequested() ? app->exitCode() : 0;
+    const int code = cutShort                      ? 128 + m_endSignal
+                     : app && app->quitRequested() ? app->exitCode()
+                                                   : 0;
     // Terminating deletes the application, which saves: a save that fails
     // there fails the run.
     const unsigned failedSaves = io::detail::failedSaves();
@@ -534,12 +593,18 @@ void LinuxShell::matchReplayScreen(int width, int height, int orientation) {
                    screenText(from).c_str(), what.c_str());
 }
 
+long long LinuxShell::ownLastFrame() const {
+    if (m_options.frames >= 0) return m_options.frames;
+    // A window without an end line hands the game over to the player.
+    if (m_replay && (!m_window || m_replay->end())) return m_replay->lastFrame();
+    return -1;
+}
+
 bool LinuxShell::playReplay(std::string* why) {
     if (!m_replay || !m_driver.ticking()) return true;
     m_replay->deliver(m_frame + 1, m_appInput, m_window != nullptr);
-    // A window without an end line hands the game over to the player.
-    if (m_options.frames >= 0 || (m_window && !m_replay->end()) || m_frame < m_replay->lastFrame())
-        return true;
+    // --frames ends the run, or the player takes it over.
+    if (m_options.frames >= 0 || ownLastFrame() < 0 || m_frame < m_replay->lastFrame()) return true;
     *why = m_replay->end() ? "the run recorded in " + m_replay->name() + " ended here"
                            : "the " + std::to_string(Replay::SETTLE_FRAMES) +
                                  " frames after the last line of " + m_replay->name() + " (frame " +
@@ -585,7 +650,10 @@ void LinuxShell::chooseMode() {
 
 std::string LinuxShell::loop() {
     for (;;) {
-        if (s_signal) return signalText(s_signal);
+        if (s_signal) {
+            m_endSignal = s_signal;
+            return signalText(m_endSignal);
+        }
         if (m_endRequested) return m_endReason;
         const App* app = m_driver.app();
         if (app && app->quitRequested()) {

@@ -113,6 +113,10 @@ std::string RunSummary::text(long long frames, int exitStatus) const {
         text += "start to first frame: none was drawn\n";
     }
     for (const auto& report : reports()) text += report.first + ": " + report.second + "\n";
+    if (m_cutBy)
+        text += "cut short: ended by signal " + std::to_string(m_cutBy) + " at frame " +
+                std::to_string(frames) + ", before the end at frame " +
+                std::to_string(m_cutBefore) + "\n";
     text += "exit status: " + std::to_string(exitStatus) + "\n";
     return text;
 }
