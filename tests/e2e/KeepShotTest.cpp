@@ -233,36 +233,77 @@ std::string withCRLF(const std::string& text) {
     return std::regex_replace(text, std::regex("\n"), "\r\n");
 }
 
-// The kept shot's run is the one of the level's shot: the same lines, end and
-// references, whatever the recording held after the win. (The level's shot
-// ends where the level has settled, as the script keeps it, so that keeping
-// it again cuts nothing, and its text, comment and all, stays as it is.)
-TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
+// A recording kept as the level's shot, and what keep-shot said of the cut.
+struct Kept {
+    const char* what;
+    std::string recording;
+    // Where it is, and so where it is given: the kept win.txt itself, or a
+    // file of its own.
+    std::string file;
+    std::string told;
+    // What is kept is the recording's own text.
+    bool asItStands;
+};
+
+// The recording kept in a folder of its own: the run of what was kept is the
+// one of the level's shot, with the same lines, end and references.
+void expectKeptAsTheLevelsShot(const Kept& c) {
+    SCOPED_TRACE(c.what);
     const Shot shot;
     const framework::Replay own = framework::Replay::readFile(SHOT);
+    const std::string reference = readText(REFERENCES + "/win-summary.txt");
+    std::smatch attempt;
+    ASSERT_TRUE(std::regex_search(reference, attempt, std::regex("\nattempt: ([0-9]+)\n")));
+    const std::string folder = newFolder(std::string("kept-") + c.what);
+    fs::create_directories(folder + "/replays");
+    std::ofstream(folder + "/" + c.file) << c.recording;
+    // Paths relative to the folder it was started in, as a user gives them.
+    const GameRun run =
+        keepShot(folder, {"--replays", "replays", "--references", "reference", c.file});
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string summary = readText(folder + "/reference/win-summary.txt");
+    EXPECT_EQ(summary, reference);
+    EXPECT_EQ(summary, framework::RunSummary::withoutTimings(summary));
+    const Blocks blocks = blocksIn(summary);
+    EXPECT_THAT(run.log, HasSubstr(c.file + " wins the level in attempt " + attempt[1].str() +
+                                   ", at frame "));
+    EXPECT_THAT(run.log,
+                HasSubstr(": blocks destroyed " + std::to_string(blocks.destroyed) + " of " +
+                          std::to_string(blocks.total) + ", outcome: won, score "));
+    EXPECT_THAT(run.log, HasSubstr("\nCut there: " + c.told + ".\n"));
+    EXPECT_THAT(run.log, HasSubstr("Kept it as replays/win.txt, a run of " +
+                                   std::to_string(shot.lastFrame()) +
+                                   " frames, and wrote from that run:\n"
+                                   "  reference/win-last-frame.png: its last frame\n"
+                                   "  reference/win-summary.txt: its summary without the timings\n"
+                                   "Next, run the sample game's tests"));
+    const framework::Replay kept = framework::Replay::readFile(folder + "/replays/win.txt");
+    if (c.asItStands) {
+        EXPECT_EQ(readText(folder + "/replays/win.txt"), c.recording);
+    }
+    EXPECT_TRUE(kept.events() == own.events());
+    EXPECT_EQ(kept.steps(), own.steps());
+    EXPECT_EQ(kept.screen(), own.screen());
+    EXPECT_EQ(kept.end(), own.end());
+    const Picture last = readPNG(folder + "/reference/win-last-frame.png");
+    const Picture referenceFrame = readPNG(REFERENCES + "/win-last-frame.png");
+    EXPECT_EQ(last.width, referenceFrame.width);
+    EXPECT_EQ(last.height, referenceFrame.height);
+}
+
+// Whatever the recording held after the win, what is kept is the level's
+// shot. (The level's shot ends where the level has settled, as keep-shot
+// keeps it, so that keeping it again cuts nothing.)
+TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
+    const Shot shot;
     const SampleLevel level = readSampleLevel();
     ASSERT_EQ(level.problem, "");
     const long long win = winFrame();
     ASSERT_GT(win, 0);
     const long long after = shot.lastFrame() + 100, tap = shot.lastFrame() + 10;
-    const std::string end = std::to_string(own.end());
-    const std::string reference = readText(REFERENCES + "/win-summary.txt");
-    std::smatch attempt, played;
-    ASSERT_TRUE(std::regex_search(reference, attempt, std::regex("\nattempt: ([0-9]+)\n")));
-    ASSERT_TRUE(std::regex_search(reference, played, std::regex("\nlevel: ([^\n]+)\n")));
-    const struct {
-        const char* what;
-        std::string recording;
-        // Where it is, and so where it is given: the kept win.txt itself, or
-        // a file of its own.
-        std::string file;
-        std::string told;
-        // What is kept is the recording's own text.
-        bool asItStands;
-    } cases[] = {
+    const std::string end = std::to_string(framework::Replay::readFile(SHOT).end());
+    const Kept cases[] = {
         {"the level's own shot", readText(SHOT), "shot.txt", "nothing was cut", true},
-        {"the kept win.txt itself, as it stands", readText(SHOT), "replays/win.txt",
-         "nothing was cut", true},
         {"the kept win.txt itself, ended with Escape after the win",
          "# My notes on the shot.\n" + shot.playedOn(after, backKeyAt(after)), "replays/win.txt",
          "the back key at frame " + std::to_string(after) +
@@ -277,10 +318,6 @@ TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
              " and what followed it were left out; the recording's end at frame " +
              std::to_string(win + 1) + " was moved to " + end + ", where the level has settled",
          false},
-        {"CRLF line ends, recorded on this level",
-         withCRLF("# The game reported, at the run's end:\n#   level: " + played[1].str() + "\n" +
-                  readText(SHOT)),
-         "shot.txt", "nothing was cut", true},
         {"a tap that played again, and a losing attempt",
          shot.playedOn(tap + 20 + MISSES_TO_TAP, shot.tapAt(tap, SKY_X, SKY_Y) +
                                                      misses(tap + 20, level.slingX, level.slingY)),
@@ -292,45 +329,25 @@ TEST(KeepShot, AWinIsKeptCutWhereTheLevelHasSettledWhateverFollowedIt) {
              ", where the level has settled",
          false},
     };
-    const Picture referenceFrame = readPNG(REFERENCES + "/win-last-frame.png");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string folder = newFolder(std::string("kept-") + c.what);
-        fs::create_directories(folder + "/replays");
-        std::ofstream(folder + "/" + c.file) << c.recording;
-        // Paths relative to the folder it was started in, as a user gives them.
-        const GameRun run =
-            keepShot(folder, {"--replays", "replays", "--references", "reference", c.file});
-        ASSERT_EQ(run.status, 0) << run.log;
-        const std::string summary = readText(folder + "/reference/win-summary.txt");
-        EXPECT_EQ(summary, reference);
-        EXPECT_EQ(summary, framework::RunSummary::withoutTimings(summary));
-        const Blocks blocks = blocksIn(summary);
-        EXPECT_THAT(run.log, HasSubstr(c.file + " wins the level in attempt " + attempt[1].str() +
-                                       ", at frame "));
-        EXPECT_THAT(run.log,
-                    HasSubstr(": blocks destroyed " + std::to_string(blocks.destroyed) + " of " +
-                              std::to_string(blocks.total) + ", outcome: won, score "));
-        EXPECT_THAT(run.log, HasSubstr("\nCut there: " + c.told + ".\n"));
-        EXPECT_THAT(
-            run.log,
-            HasSubstr("Kept it as replays/win.txt, a run of " + std::to_string(shot.lastFrame()) +
-                      " frames, and wrote from that run:\n"
-                      "  reference/win-last-frame.png: its last frame\n"
-                      "  reference/win-summary.txt: its summary without the timings\n"
-                      "Next, run the sample game's tests"));
-        const framework::Replay kept = framework::Replay::readFile(folder + "/replays/win.txt");
-        if (c.asItStands) {
-            EXPECT_EQ(readText(folder + "/replays/win.txt"), c.recording);
-        }
-        EXPECT_TRUE(kept.events() == own.events());
-        EXPECT_EQ(kept.steps(), own.steps());
-        EXPECT_EQ(kept.screen(), own.screen());
-        EXPECT_EQ(kept.end(), own.end());
-        const Picture last = readPNG(folder + "/reference/win-last-frame.png");
-        EXPECT_EQ(last.width, referenceFrame.width);
-        EXPECT_EQ(last.height, referenceFrame.height);
-    }
+    for (const Kept& c : cases) expectKeptAsTheLevelsShot(c);
+}
+
+// A shot kept again with nothing cut keeps its text as it stands: the
+// comment written by hand at the top of win.txt, kept from itself, and the
+// line ends of a recording with CRLF, whose level is read without them.
+TEST(KeepShot, AShotKeptAgainAsItStandsKeepsItsText) {
+    const std::string reference = readText(REFERENCES + "/win-summary.txt");
+    std::smatch played;
+    ASSERT_TRUE(std::regex_search(reference, played, std::regex("\nlevel: ([^\n]+)\n")));
+    const Kept cases[] = {
+        {"the kept win.txt itself, as it stands", readText(SHOT), "replays/win.txt",
+         "nothing was cut", true},
+        {"CRLF line ends, recorded on this level",
+         withCRLF("# The game reported, at the run's end:\n#   level: " + played[1].str() + "\n" +
+                  readText(SHOT)),
+         "shot.txt", "nothing was cut", true},
+    };
+    for (const Kept& c : cases) expectKeptAsTheLevelsShot(c);
 }
 
 // Three misses, a tap on the banner, and the win: what is kept is the whole
