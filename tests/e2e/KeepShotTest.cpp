@@ -584,6 +584,8 @@ TEST(KeepShot, ASignalIgnoredWhenItStartedStaysIgnored) {
             standIn(folder, std::string("2 group ") + c.name + " the game reported attempt: 1");
         how.variables = {"TMPDIR=" + tmp};
         const GameRun run = keepShot(folder, INTO_THE_FOLDER, how);
+        if (run.logs("env: unrecognized option"))
+            GTEST_SKIP() << "no env --ignore-signal for a background job's signals: " << run.log;
         if (run.status == 0) {
             EXPECT_EQ(readText(folder + "/reference/win-summary.txt"), reference);
             EXPECT_EQ(readText(folder + "/replays/win.txt"), readText(SHOT));
