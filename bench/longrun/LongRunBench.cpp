@@ -1,11 +1,13 @@
 // A long run's memory stays flat: the program plays the sample level
-// headless, the committed winning shot again and again, each round ending
-// with a tap where "TAP TO PLAY AGAIN" shows, at two lengths. The counters
+// headless, the committed winning shot (or the one the command line names)
+// round after round as a player plays on, at two lengths. The counters
 // are the peak resident set of each run, from the kernel's account at its
 // exit, and the difference: what the longer run kept more, which should be
-// noise (a few pages), not a share of each frame.
+// noise (a few pages), not a share of each frame. A shot it cannot play
+// fails it: the status is 1.
 
-#include <framework/linux/LinuxShell.h>
+#include <Rounds.h>
+
 #include <framework/linux/Replay.h>
 
 #include <benchmark/benchmark.h>
@@ -19,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,62 +33,20 @@ using framework::Replay;
 
 const long long SHORT_RUN = 9000;  // 2.5 minutes at 60 frames a second
 const long long LONG_RUN = 180000;  // 50 minutes
-// After the shot's run, whose last frame shows the banner in full: the tap
-// that plays again, and time for the level to start anew.
-const long long TAP_AFTER = 2;
-const long long LIFT_AFTER = 4;
-const long long RESTART = 40;
 
-// The shot, round after round, for a run of that many frames. Touch ids
-// count on across the rounds, as the reader wants each given once.
-Replay rounds(const Replay& shot, long long frames) {
-    const long long round = shot.lastFrame() + RESTART;
-    // Where the banner's "TAP TO PLAY AGAIN" is: the middle of the screen
-    // the shot names, else of the run's.
-    const framework::LinuxShell::Size size =
-        shot.screen() ? framework::LinuxShell::Size{shot.screen()->width, shot.screen()->height}
-                      : framework::LinuxShell::DEFAULT_SIZE;
-    Replay replay;
-    if (shot.screen()) replay.setScreen(*shot.screen());
-    std::int64_t nextId = 1;
-    for (long long start = 0; start + round <= frames; start += round) {
-        std::map<int, std::int64_t> ids;
-        auto add = [&](Replay::Event event) {
-            event.frame += start;
-            if (event.kind == Replay::Event::TOUCH_DOWN) ids[event.finger] = nextId++;
-            if (event.kind == Replay::Event::TOUCH_DOWN ||
-                event.kind == Replay::Event::TOUCH_MOVE || event.kind == Replay::Event::TOUCH_UP)
-                event.id = ids[event.finger];
-            replay.add(event);
-        };
-        // A frame's step follows its events: both in the order of the frames.
-        auto step = shot.steps().begin();
-        auto stepsUpTo = [&](long long frame) {
-            for (; step != shot.steps().end() && step->first <= frame; ++step)
-                replay.setStep(start + step->first, step->second);
-        };
-        for (const Replay::Event& event : shot.events()) {
-            stepsUpTo(event.frame - 1);
-            add(event);
-        }
-        stepsUpTo(shot.lastFrame());
-        Replay::Event tap;
-        tap.x = size.width / 2;
-        tap.y = size.height / 2;
-        tap.frame = shot.lastFrame() + TAP_AFTER;
-        add(tap);
-        tap.kind = Replay::Event::TOUCH_UP;
-        tap.frame = shot.lastFrame() + LIFT_AFTER;
-        add(tap);
-    }
-    return replay;
-}
+// The shot the runs play: the committed one unless the command line names
+// another.
+std::string s_shot = KB_REPLAY;
+// A benchmark that could not run fails the program, so that a script that
+// runs it sees it.
+bool s_failed = false;
 
 void writeReplay(const std::string& path, const Replay& shot, long long frames) {
-    const std::string text = rounds(shot, frames).text("");
+    const long long count = (frames - shot::RESTART) / shot::roundFrames(shot);
+    const std::string text = shot::rounds(shot, int(count)).text("");
     // A shot that leaves a finger or a key down cannot follow itself: named
     // here, not by the program.
-    Replay::parse(text, path + " (the shot " KB_REPLAY " round after round)");
+    Replay::parse(text, path + " (the shot " + s_shot + " round after round)");
     std::ofstream out(path);
     out << text;
     if (!out.flush()) throw std::runtime_error("cannot write " + path);
@@ -140,10 +99,15 @@ private:
     std::string m_path;
 };
 
+void failed(benchmark::State& state, const std::string& why) {
+    state.SkipWithError(why.c_str());
+    s_failed = true;
+}
+
 void LongRunPeakMemory(benchmark::State& state) {
     TempFolder folder;
     if (folder.path().empty()) {
-        state.SkipWithError("no temporary folder could be made");
+        failed(state, "no temporary folder could be made");
         return;
     }
     // The game keeps its save key in the user's configuration folder: not the
@@ -151,9 +115,9 @@ void LongRunPeakMemory(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
     Replay shot;
     try {
-        shot = Replay::readFile(KB_REPLAY);
+        shot = Replay::readFile(s_shot);
     } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+        failed(state, e.what());
         return;
     }
     long shortRun = 0, longRun = 0;
@@ -162,7 +126,7 @@ void LongRunPeakMemory(benchmark::State& state) {
             shortRun = peakKilobytes(folder.path(), shot, SHORT_RUN);
             longRun = peakKilobytes(folder.path(), shot, LONG_RUN);
         } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
+            failed(state, e.what());
             break;
         }
     }
@@ -175,3 +139,16 @@ void LongRunPeakMemory(benchmark::State& state) {
 BENCHMARK(LongRunPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+// long_run_bench [benchmark options] [SHOT]
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        benchmark::ReportUnrecognizedArguments(argc, argv);
+        return 2;
+    }
+    if (argc == 2) s_shot = argv[1];
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return s_failed ? 1 : 0;
+}

@@ -2,8 +2,13 @@
 
 #include <framework/App.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace shot {
 
@@ -69,6 +74,21 @@ std::string wrapped(const std::string& text) {
     return out + line;
 }
 
+// What ends the run: a game leaves on the back key, which a window hands
+// over with Escape.
+bool endsTheRun(const Event& event) {
+    return (event.kind == Event::KEY_DOWN || event.kind == Event::KEY_UP) &&
+           (event.key == App::KEY_BACK || event.key == App::KEY_ESCAPE);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 }  // namespace
 
 Cut cutAtWin(const framework::Replay& recording, long long win, long long again) {
@@ -81,14 +101,48 @@ Cut cutAtWin(const framework::Replay& recording, long long win, long long again)
     const Event* firstLeftOut = nullptr;
     // The touch that began the next attempt: the last to go down before it.
     const Event* playedAgain = nullptr;
+    // What is down once the kept lines have been handed over: each finger
+    // where it last was, and the keys, as the reader counts them.
+    std::map<int, Event> fingersDown;
+    std::set<App::KeyType> keysDown;
     for (const Event& event : recording.events()) {
-        if (event.frame <= win) {
+        if (event.frame < win || (event.frame == win && !endsTheRun(event))) {
             cut.shot.add(event);
+            if (event.kind == Event::TOUCH_DOWN || event.kind == Event::TOUCH_MOVE)
+                fingersDown[event.finger] = event;
+            else if (event.kind == Event::TOUCH_UP)
+                fingersDown.erase(event.finger);
+            else if (event.kind == Event::FORGET)
+                fingersDown.clear();
+            else if (event.kind == Event::KEY_DOWN)
+                keysDown.insert(event.key);
+            else if (event.kind == Event::KEY_UP)
+                keysDown.erase(event.key);
             continue;
         }
         if (!firstLeftOut) firstLeftOut = &event;
         if (event.kind == Event::TOUCH_DOWN && again > 0 && event.frame <= again)
             playedAgain = &event;
+    }
+    // Let go after the win's tick, so that the attempt plays as it did.
+    const long long letGo = win + 1;
+    std::vector<std::string> released;
+    if (!fingersDown.empty())
+        released.push_back(
+            fingersDown.size() == 1 ? "a finger" : std::to_string(fingersDown.size()) + " fingers");
+    for (const auto& down : fingersDown) {
+        Event up = down.second;
+        up.frame = letGo;
+        up.kind = Event::TOUCH_UP;
+        cut.shot.add(up);
+    }
+    for (App::KeyType key : keysDown) {
+        Event up;
+        up.frame = letGo;
+        up.kind = Event::KEY_UP;
+        up.key = key;
+        cut.shot.add(up);
+        released.push_back(keyWords(key));
     }
     bool stepsLeftOut = false;
     for (const auto& step : recording.steps()) {
@@ -100,19 +154,42 @@ Cut cutAtWin(const framework::Replay& recording, long long win, long long again)
     const long long end = cut.shot.settledFrame() + 1;
     cut.shot.setEnd(end);
 
+    std::vector<std::string> told;
     if (firstLeftOut)
-        cut.told = eventWords(*firstLeftOut, firstLeftOut == playedAgain) +
-                   " and what followed it were left out";
+        told.push_back(eventWords(*firstLeftOut, firstLeftOut == playedAgain) +
+                       " and what followed it were left out");
     else if (stepsLeftOut)
-        cut.told = "the time steps after frame " + std::to_string(win) + " were left out";
-    else
-        cut.told = "nothing was cut";
+        told.push_back("the time steps after frame " + std::to_string(win) + " were left out");
+    if (!released.empty())
+        told.push_back(listed(released) + ", still down at the win, " +
+                       (fingersDown.size() + keysDown.size() == 1 ? "was" : "were") +
+                       " let go at frame " + std::to_string(letGo));
+    if (told.empty()) told.push_back("nothing was cut");
     const std::string settled = std::to_string(end) + ", where the level has settled";
     if (!recording.end())
-        cut.told += "; an end line was added at frame " + settled;
+        told.push_back("an end line was added at frame " + settled);
     else if (recording.end() != end)
-        cut.told += "; the recording's end" + atFrame(recording.end()) + " was moved to " + settled;
+        told.push_back("the recording's end" + atFrame(recording.end()) + " was moved to " +
+                       settled);
+    cut.unchanged = !firstLeftOut && !stepsLeftOut && released.empty() && recording.end() == end;
+    for (const std::string& part : told) cut.told += (cut.told.empty() ? "" : "; ") + part;
     return cut;
+}
+
+bool settledAtEnd(const framework::Replay& recording, long long frames) {
+    // A frame without a step of its own takes one display refresh, and the
+    // game counts a step of more than a tenth of a second as a tenth.
+    const std::int64_t refresh = 16667, longest = 100000;
+    long long lastTouch = 0;
+    for (const Event& event : recording.events())
+        if (event.kind == Event::TOUCH_DOWN || event.kind == Event::TOUCH_MOVE ||
+            event.kind == Event::TOUCH_UP || event.kind == Event::FORGET)
+            lastTouch = event.frame;
+    std::int64_t since = 0;
+    const std::int64_t needed = framework::Replay::SETTLE_FRAMES * refresh;
+    for (long long frame = lastTouch + 1; frame <= frames && since < needed; ++frame)
+        since += std::min(recording.step(frame, refresh), longest);
+    return since >= needed;
 }
 
 std::string cutComment(const Cut& cut, const std::string& from, long long win) {

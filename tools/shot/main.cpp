@@ -1,78 +1,59 @@
-// The shot tool of scripts/keep-shot.sh:
-//   shot-tool check RECORDING               reads it, as a run of it would, and
-//                                           gives the frame where a run of it
-//                                           has settled
-//   shot-tool cut RECORDING WIN OUT [AGAIN]  writes its first winning attempt
-//                                           to OUT and says what it left out
-//   shot-tool summary SUMMARY               the summary without its timings
-// A file that cannot be read or written: its problem on standard error, and
-// the status 1; a wrong command line: the status 2.
+// The shot tool of scripts/keep-shot.sh, which builds it beside the program
+// and hands it the shot with every path made whole:
+//   shot-tool keep --program FILE --data DIR --key-file FILE --replays DIR
+//                  --references DIR --repository DIR RECORDING
+// It keeps the recording's first winning attempt as REPLAYS/win.txt, with the
+// references of its run (Keep.h); the status is 0 when it was kept, 1 when it
+// was not, 128 + N when signal N came, and 2 for a wrong command line.
+// SHOT_TOOL_SIGNAL_AT in the environment is for tests (Signals.h).
 
-#include "ShotCut.h"
+#include "Keep.h"
+#include "Signals.h"
 
-#include <framework/linux/Replay.h>
-#include <framework/linux/RunSummary.h>
-#include <io/FileKind.h>
-#include <io/detail.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <exception>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace {
 
 const char USAGE[] =
-    "Usage: shot-tool check RECORDING\n"
-    "       shot-tool cut RECORDING WIN OUTPUT [AGAIN]\n"
-    "       shot-tool summary SUMMARY\n"
-    "WIN: the frame in whose tick the game first reported the win; AGAIN: the one\n"
-    "in which it reported the next attempt.\n";
-
-// A run's summary is a few lines.
-const io::FileKind SUMMARY_FILE{"Summary file", 1 << 20};
-
-bool frameNumber(const char* text, long long* frame) {
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || n < 1) return false;
-    *frame = n;
-    return true;
-}
+    "Usage: shot-tool keep --program FILE --data DIR --key-file FILE --replays DIR\n"
+    "                      --references DIR --repository DIR RECORDING\n"
+    "Keeps the recording's first winning attempt as the level's shot, with the\n"
+    "references of its run (as scripts/keep-shot.sh does, which calls it).\n";
 
 int run(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "check" && argc == 3) {
-        std::cout << framework::Replay::readFile(argv[2]).settledFrame() << "\n";
-        return std::cout.flush() ? 0 : 1;
+    if (argc < 2 || std::strcmp(argv[1], "keep") != 0) return 2;
+    shot::KeepOptions options;
+    struct {
+        const char* name;
+        std::string* value;
+    } const named[] = {
+        {"--program", &options.program},       {"--data", &options.data},
+        {"--key-file", &options.keys},         {"--replays", &options.replays},
+        {"--references", &options.references}, {"--repository", &options.repository}};
+    for (int i = 2; i < argc; ++i) {
+        bool taken = false;
+        for (const auto& option : named)
+            if (std::strcmp(argv[i], option.name) == 0 && i + 1 < argc) {
+                *option.value = argv[++i];
+                taken = true;
+            }
+        if (taken) continue;
+        if (argv[i][0] == '-' || !options.shot.empty()) return 2;
+        options.shot = argv[i];
     }
-    long long win = 0, again = 0;
-    if (command == "cut" && (argc == 5 || argc == 6) && frameNumber(argv[3], &win) &&
-        (argc == 5 || frameNumber(argv[5], &again))) {
-        const shot::Cut cut = shot::cutAtWin(framework::Replay::readFile(argv[2]), win, again);
-        const std::string text = cut.shot.text(shot::cutComment(cut, argv[2], win));
-        io::detail::replaceFile(argv[4], text.data(), text.size());
-        std::cout << cut.told << "\n";
-        return std::cout.flush() ? 0 : 1;
-    }
-    if (command == "summary" && argc == 3) {
-        std::cout << framework::RunSummary::withoutTimings(
-            io::readRegularFile(argv[2], SUMMARY_FILE));
-        return std::cout.flush() ? 0 : 1;
-    }
-    std::cerr << USAGE;
-    return 2;
+    for (const auto& option : named)
+        if (option.value->empty()) return 2;
+    if (options.shot.empty()) return 2;
+    shot::signals::install();
+    return shot::keep(options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
-        return 1;
-    }
+    const int status = run(argc, argv);
+    if (status == 2) std::cerr << USAGE;
+    return status;
 }
