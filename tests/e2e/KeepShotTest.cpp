@@ -554,8 +554,7 @@ TEST(KeepShot, ARunCutShortKeepsNothing) {
 // Started under nohup, or as a background job of a script, keep-shot and the
 // program it plays keep the signal that was ignored ignored: a hang-up or
 // an interrupt of its whole process group while the kept shot is played
-// ends neither. (A program that ends its run on it all the same cuts the
-// run short, and nothing is kept.)
+// ends neither, and the shot is kept from the whole run.
 TEST(KeepShot, ASignalIgnoredWhenItStartedStaysIgnored) {
     const std::string setsid = "/usr/bin/setsid";
     if (!fs::exists(setsid)) GTEST_SKIP() << "no " << setsid << " for a process group of its own";
@@ -563,13 +562,11 @@ TEST(KeepShot, ASignalIgnoredWhenItStartedStaysIgnored) {
     const struct {
         const char* what;
         std::vector<std::string> before;
-        int signal;
         const char* name;
     } cases[] = {
-        {"under nohup, its group hung up", {setsid, "--wait", "nohup"}, SIGHUP, "HUP"},
+        {"under nohup, its group hung up", {setsid, "--wait", "nohup"}, "HUP"},
         {"as a background job, its group sent SIGINT",
          {setsid, "--wait", "env", "--ignore-signal=INT,QUIT"},
-         SIGINT,
          "INT"},
     };
     for (const auto& c : cases) {
@@ -586,16 +583,10 @@ TEST(KeepShot, ASignalIgnoredWhenItStartedStaysIgnored) {
         const GameRun run = keepShot(folder, INTO_THE_FOLDER, how);
         if (run.logs("env: unrecognized option"))
             GTEST_SKIP() << "no env --ignore-signal for a background job's signals: " << run.log;
-        if (run.status == 0) {
-            EXPECT_EQ(readText(folder + "/reference/win-summary.txt"), reference);
-            EXPECT_EQ(readText(folder + "/replays/win.txt"), readText(SHOT));
-        } else {
-            EXPECT_EQ(run.status, 1) << run.log;
-            EXPECT_THAT(run.log, HasSubstr("the run was cut short at frame "));
-            EXPECT_THAT(run.log, HasSubstr(" (signal " + std::to_string(c.signal) +
-                                           "); nothing was kept\n"));
-            expectOldFiles(folder);
-        }
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_THAT(run.log, HasSubstr("Kept it as replays/win.txt"));
+        EXPECT_EQ(readText(folder + "/reference/win-summary.txt"), reference);
+        EXPECT_EQ(readText(folder + "/replays/win.txt"), readText(SHOT));
         expectNothingLeft(folder, tmp);
     }
 }
