@@ -1,4 +1,4 @@
-#include "ErrorText.h"
+#include <lua/ErrorText.h>
 
 #include <lang/string.h>
 

@@ -5,7 +5,7 @@
 #include <lua/LuaTable.h>
 
 #include "ChunkReader.h"
-#include "ErrorText.h"
+#include <lua/ErrorText.h>
 #include "TableText.h"
 
 #include <io/InputStream.h>

@@ -2,7 +2,7 @@
 #include <lua/LuaState.h>
 
 #include "ChunkReader.h"
-#include "ErrorText.h"
+#include <lua/ErrorText.h>
 
 #include <io/InputStream.h>
 

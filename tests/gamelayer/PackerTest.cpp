@@ -1,6 +1,7 @@
 // The packer's command line, checked against independent tools so that a
 // fault shared by the packer and the game's reader cannot hide.
 
+#include "../HostileText.h"
 #include "ChainSupport.h"
 #include "GameTest.h"
 #include "Packer.h"
@@ -246,6 +247,24 @@ TEST_F(PackerTest, ASourceThatDoesNotCompileIsNamedAndNothingIsPacked) {
     EXPECT_EQ(packHere({"unpack", "--no-check", "--key-file", KB_GAMELAYER_KEYS, folder + "/x.lua"})
                   .status,
               2);
+}
+
+// The compiler's message quotes the source, which reaches the build's console
+// only as text to read.
+TEST_F(PackerTest, WordsOfASourceAreShownInItsCompileError) {
+    const std::string bad = folder + "/level1.lua";
+    const std::string packed = folder + "/packed.lua";
+    for (const hostile::Word& word : hostile::words(1 << 20)) {
+        SCOPED_TRACE(word.what);
+        writeText(bad, "x = 1\ny = \"" + word.text + "\n");
+        const PackerRun run = packHere({"pack", "--key-file", KB_GAMELAYER_KEYS, packed, bad});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors.rfind(bad + ":2: unfinished string near '\"", 0), 0u)
+            << lang::string::shown(run.errors, 400);
+        const size_t told = hostile::told(word);
+        EXPECT_TRUE(hostile::showsOnlyText(run.errors, told ? told + 1 : 0));
+        EXPECT_FALSE(std::filesystem::exists(packed));
+    }
 }
 
 // What the game would refuse is not packed, as the build packs: the file is

@@ -1,5 +1,7 @@
 #include "LuaSourceCheck.h"
 
+#include <lua/ErrorText.h>
+
 #include <lauxlib.h>
 #include <lua.h>
 
@@ -23,7 +25,8 @@ std::string luaSourceProblem(const std::string& text, const std::string& path) {
     if (luaL_loadbuffer(state.get(), text.data(), text.size(), CHUNK_NAME) == 0)
         return std::string();
     const char* message = lua_tostring(state.get(), -1);
-    std::string problem = message ? message : "it does not compile";
+    // The message quotes the source, which may hold what a terminal acts on.
+    std::string problem = lua::shownError(message ? message : "it does not compile");
     if (problem.compare(0, SHOWN_NAME.size() + 1, SHOWN_NAME + ":") == 0)
         return path + problem.substr(SHOWN_NAME.size());
     return path + ": " + problem;
