@@ -22,6 +22,9 @@ std::u32string toUTF32string(const std::string& utf8);
 std::string toUTF8string(const std::u16string& utf16);
 std::string toUTF8string(const std::u32string& utf32);
 
+// Names as a message lists them: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names);
+
 // Text from a file as a message may quote it: what a terminal would act on
 // (control characters, invalid UTF-8, the bidirectional overrides) and the
 // byte-order mark, which shows as nothing, become

@@ -94,6 +94,13 @@ std::string toUTF8string(const std::u32string& utf32) {
     return result;
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at p, and its code point; 0

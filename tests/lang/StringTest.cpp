@@ -47,6 +47,13 @@ TEST(String, Split) {
         EXPECT_EQ(lang::string::split(c.text, c.delimiter), c.pieces) << c.text;
 }
 
+TEST(String, Listed) {
+    EXPECT_EQ(lang::string::listed({}), "");
+    EXPECT_EQ(lang::string::listed({"a"}), "a");
+    EXPECT_EQ(lang::string::listed({"a", "b"}), "a and b");
+    EXPECT_EQ(lang::string::listed({"a", "b", "c"}), "a, b and c");
+}
+
 TEST(String, Utf8ToCodePoints) {
     const std::pair<std::string, std::u32string> cases[] = {
         {"A\xC3\xA9", U"\x41\xE9"},

@@ -66,11 +66,6 @@ bool hasComment(const std::string& text) {
     return false;
 }
 
-bool sameRun(const Replay& a, const Replay& b) {
-    return a.events() == b.events() && a.steps() == b.steps() && a.end() == b.end() &&
-           a.screen() == b.screen();
-}
-
 // What the recording's last attempt did, when no attempt won.
 std::string doesNotWin(const std::string& shot, const Replay& recording, const Played& played) {
     const SummaryText& summary = played.summary;
@@ -105,8 +100,8 @@ int keepShot(const KeepOptions& options) {
     Replay recording;
     std::string text;
     try {
-        recording = Replay::readFile(shot);
         text = io::readRegularFile(shot, io::REPLAY_FILE);
+        recording = Replay::parse(text, shot);
     } catch (const std::exception& e) {
         throw Refused(shot + " cannot be read: " + e.what() + "; nothing was kept");
     }
@@ -138,7 +133,7 @@ int keepShot(const KeepOptions& options) {
     const std::string replayTarget = options.replays + "/win.txt";
     std::string keptText;
     // A shot kept again as it stands keeps its text, and its comment with it.
-    if (cut.unchanged && sameRun(Replay::parse(text, shot), cut.shot)) {
+    if (cut.unchanged) {
         keptText = text;
     } else {
         keptText = cut.shot.text(cutComment(cut, shot, win));

@@ -1,6 +1,7 @@
 #include "ShotCut.h"
 
 #include <framework/App.h>
+#include <lang/string.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,14 +82,6 @@ bool endsTheRun(const Event& event) {
            (event.key == App::KEY_BACK || event.key == App::KEY_ESCAPE);
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 }  // namespace
 
 Cut cutAtWin(const framework::Replay& recording, long long win, long long again) {
@@ -161,7 +154,7 @@ Cut cutAtWin(const framework::Replay& recording, long long win, long long again)
     else if (stepsLeftOut)
         told.push_back("the time steps after frame " + std::to_string(win) + " were left out");
     if (!released.empty())
-        told.push_back(listed(released) + ", still down at the win, " +
+        told.push_back(lang::string::listed(released) + ", still down at the win, " +
                        (fingersDown.size() + keysDown.size() == 1 ? "was" : "were") +
                        " let go at frame " + std::to_string(letGo));
     if (told.empty()) told.push_back("nothing was cut");

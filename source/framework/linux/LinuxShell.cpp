@@ -22,6 +22,7 @@
 #include <lang/Format.h>
 #include <lang/Termination.h>
 #include <lang/log.h>
+#include <lang/string.h>
 #include <pf/linux/LocalNotificationsImpl.h>
 #include <pf/linux/NotificationCenter.h>
 #include <pf/linux/WebViewHost.h>
@@ -189,14 +190,6 @@ private:
     struct sigaction m_old[kSignalCount];
     bool m_installed[kSignalCount];
 };
-
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
 
 std::string signalText(int signal) {
     return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
@@ -450,7 +443,8 @@ void LinuxShell::tellSecondSignal() const {
     if (m_replayRecorder && !m_replayWritten) unwritten.push_back("the recorded replay");
     if (!m_options.summaryFile.empty() && !m_summaryWritten) unwritten.push_back("the summary");
     if (unwritten.empty()) return publishLines(s_step.load() + 1, std::string(", and ") + saves);
-    publishLines(s_step.load() + 1, std::string("; ") + saves + ", and " + listed(unwritten) +
+    publishLines(s_step.load() + 1, std::string("; ") + saves + ", and " +
+                                        lang::string::listed(unwritten) +
                                         (unwritten.size() > 1 ? " were" : " was") + " not written");
 }
 
@@ -563,7 +557,7 @@ void LinuxShell::matchReplayScreen(int width, int height, int orientation) {
                           std::to_string(orientation) + positions);
         else if (from.orientation != orientation)
             why.push_back("the game is told another orientation" + positions);
-        what = "on this run's " + screenText(screen) + " " + listed(why) +
+        what = "on this run's " + screenText(screen) + " " + lang::string::listed(why) +
                ", so it may play otherwise; ";
         if (turned && m_orientation == from.orientation) {
             what += "this game does not start in orientation " + std::to_string(m_orientation) +
