@@ -92,6 +92,9 @@ TEST(ShotCut, KeepsTheLinesUpToTheWinAndEndsWhereTheLevelHasSettled) {
          "2 fingers and key CONTROL, still down at the win, were let go at frame 161; an end "
          "line was added at frame 762, where the level has settled",
          false},
+        {"a shot kept before that let go of a click, cut again",
+         std::string(PULL) + "150 down 240 60\n161 up 240 60\n762 end\n", WIN, 0,
+         std::string(PULL) + "150 down 240 60\n161 up 240 60\n762 end\n", "nothing was cut", true},
         // The window forgot the finger: the game no longer has it down.
         {"a finger the window forgot", std::string(PULL) + "150 down 240 60\n155 forget\n", WIN, 0,
          std::string(PULL) + "150 down 240 60\n155 forget\n756 end\n",

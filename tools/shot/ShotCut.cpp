@@ -147,6 +147,15 @@ Cut cutAtWin(const framework::Replay& recording, long long win, long long again)
     const long long end = cut.shot.settledFrame() + 1;
     cut.shot.setEnd(end);
 
+    // A shot kept before, cut again: what its cut let go after the win is
+    // left out and let go again, and it comes out as it was.
+    cut.unchanged = cut.shot.events() == recording.events() &&
+                    cut.shot.steps() == recording.steps() && cut.shot.end() == recording.end() &&
+                    cut.shot.screen() == recording.screen();
+    if (cut.unchanged) {
+        cut.told = "nothing was cut";
+        return cut;
+    }
     std::vector<std::string> told;
     if (firstLeftOut)
         told.push_back(eventWords(*firstLeftOut, firstLeftOut == playedAgain) +
@@ -164,7 +173,6 @@ Cut cutAtWin(const framework::Replay& recording, long long win, long long again)
     else if (recording.end() != end)
         told.push_back("the recording's end" + atFrame(recording.end()) + " was moved to " +
                        settled);
-    cut.unchanged = !firstLeftOut && !stepsLeftOut && released.empty() && recording.end() == end;
     for (const std::string& part : told) cut.told += (cut.told.empty() ? "" : "; ") + part;
     return cut;
 }
