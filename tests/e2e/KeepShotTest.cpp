@@ -599,11 +599,11 @@ TEST(KeepShot, ASignalDuringOrAfterItsRenamesEndsItOnceTheShotIsKept) {
     const struct {
         const char* step;
         int signal;
-        const char* name;
+        const char* said;
     } cases[] = {
-        {"renaming", SIGINT, "signal 2 (Interrupt)"},
-        {"renamed", SIGTERM, "signal 15 (Terminated)"},
-        {"cleaning", SIGHUP, "signal 1 (Hangup)"},
+        {"renaming", SIGINT, ", though signal 2 (Interrupt) came while they were."},
+        {"renamed", SIGTERM, ", though signal 15 (Terminated) came while they were."},
+        {"cleaning", SIGHUP, " before signal 1 (Hangup) came."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -617,8 +617,8 @@ TEST(KeepShot, ASignalDuringOrAfterItsRenamesEndsItOnceTheShotIsKept) {
         const GameRun run = keepShot(folder, INTO_THE_FOLDER, how);
         EXPECT_EQ(run.status, 128 + c.signal) << run.log;
         EXPECT_THAT(run.log, HasSubstr("Kept it as replays/win.txt, a run of "));
-        EXPECT_THAT(run.log, HasSubstr("\nAll three were put in place, though " +
-                                       std::string(c.name) + " came while they were.\n"));
+        EXPECT_THAT(run.log,
+                    HasSubstr("\nAll three were put in place" + std::string(c.said) + "\n"));
         EXPECT_EQ(readText(folder + "/reference/win-summary.txt"), reference);
         EXPECT_EQ(readText(folder + "/replays/win.txt"), readText(SHOT));
         EXPECT_TRUE(fs::exists(folder + "/reference/win-last-frame.png"));

@@ -175,6 +175,7 @@ int keepShot(const KeepOptions& options) {
     signals::stopWhenReceived();
     // From here a signal is held: the files go in place together, or none.
     staging.putInPlace();
+    const bool whileRenamed = signals::received() != 0;
 
     std::string next;
     std::error_code here;
@@ -192,8 +193,10 @@ int keepShot(const KeepOptions& options) {
     staging.cleanUp();
     work.remove();
     if (const int signal = signals::received()) {
-        say("All three were put in place, though " + signals::named(signal) +
-            " came while they were.");
+        say(whileRenamed
+                ? "All three were put in place, though " + signals::named(signal) +
+                      " came while they were."
+                : "All three were put in place before " + signals::named(signal) + " came.");
         return 128 + signal;
     }
     return 0;
