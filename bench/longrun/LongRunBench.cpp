@@ -31,7 +31,7 @@ namespace {
 
 using framework::Replay;
 
-const long long SHORT_RUN = 9000;  // 2.5 minutes at 60 frames a second
+const long long SHORT_RUN = 9000;   // 2.5 minutes at 60 frames a second
 const long long LONG_RUN = 180000;  // 50 minutes
 
 // The shot the runs play: the committed one unless the command line names

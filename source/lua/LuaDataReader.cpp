@@ -1,3 +1,4 @@
+#include <lua/ErrorText.h>
 #include <lua/LuaDataReader.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -5,7 +6,6 @@
 #include <lua/LuaTable.h>
 
 #include "ChunkReader.h"
-#include <lua/ErrorText.h>
 #include "TableText.h"
 
 #include <io/InputStream.h>

@@ -1,8 +1,8 @@
+#include <lua/ErrorText.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
 #include "ChunkReader.h"
-#include <lua/ErrorText.h>
 
 #include <io/InputStream.h>
 
