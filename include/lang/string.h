@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lang {
@@ -21,6 +22,10 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 std::u32string toUTF32string(const std::string& utf8);
 std::string toUTF8string(const std::u16string& utf16);
 std::string toUTF8string(const std::u32string& utf32);
+
+// Whether text begins, or ends, with part.
+bool startsWith(std::string_view text, std::string_view part);
+bool endsWith(std::string_view text, std::string_view part);
 
 // Names as a message lists them: "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& names);

@@ -6,10 +6,7 @@ namespace lua {
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using lang::string::endsWith;
 
 std::string escapedLines(const std::string& text) {
     std::string result;

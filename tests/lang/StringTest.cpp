@@ -54,6 +54,17 @@ TEST(String, Listed) {
     EXPECT_EQ(lang::string::listed({"a", "b", "c"}), "a, b and c");
 }
 
+TEST(String, StartsAndEndsWith) {
+    using lang::string::endsWith;
+    using lang::string::startsWith;
+    EXPECT_TRUE(startsWith("won, score 10", "won"));
+    EXPECT_FALSE(startsWith("wo", "won"));
+    EXPECT_TRUE(startsWith("", ""));
+    EXPECT_TRUE(endsWith("score 10 (new best)", " (new best)"));
+    EXPECT_FALSE(endsWith("best)", " (new best)"));
+    EXPECT_FALSE(endsWith("a'b", "'b'"));
+}
+
 TEST(String, Utf8ToCodePoints) {
     const std::pair<std::string, std::u32string> cases[] = {
         {"A\xC3\xA9", U"\x41\xE9"},

@@ -26,6 +26,7 @@ namespace shot {
 namespace {
 
 using framework::Replay;
+using lang::string::startsWith;
 
 void say(const std::string& text) {
     const std::string line = text + "\n";
@@ -37,10 +38,6 @@ void say(const std::string& text) {
         if (n <= 0) return;
         done += size_t(n);
     }
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The level a recording's comment names ("#   level: level1", as the

@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include <lang/string.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +28,8 @@ std::string workingFolder() {
 
 std::string shownPath(const std::string& path) {
     const std::string folder = workingFolder() + "/";
-    return folder.size() > 1 && path.compare(0, folder.size(), folder) == 0
-               ? path.substr(folder.size())
-               : path;
+    return folder.size() > 1 && lang::string::startsWith(path, folder) ? path.substr(folder.size())
+                                                                       : path;
 }
 
 std::string absolutePath(const std::string& path) {

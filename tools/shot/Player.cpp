@@ -6,6 +6,7 @@
 
 #include <framework/linux/Replay.h>
 #include <io/FileKind.h>
+#include <lang/string.h>
 
 #include <cstdlib>
 
@@ -36,7 +37,8 @@ std::string cutShort(const Played& played, const framework::Replay& replay) {
     if (!signal) signal = signalIn(saidCut);
     const bool early = frames >= 0 && frames < replay.lastFrame() && !quit;
     if (!signal && saidCut.empty() && !(early && run.status == 0)) return "";
-    if (!signal && run.log.end().rfind("signal ", 0) == 0) signal = signalIn(run.log.end());
+    if (!signal && lang::string::startsWith(run.log.end(), "signal "))
+        signal = signalIn(run.log.end());
     std::string told = "the run was cut short";
     if (frames >= 0) told += " at frame " + std::to_string(frames);
     if (signal)

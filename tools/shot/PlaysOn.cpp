@@ -6,6 +6,7 @@
 #include "WorkFolder.h"
 
 #include <framework/linux/Replay.h>
+#include <lang/string.h>
 
 #include <cstdlib>
 
@@ -16,9 +17,7 @@ namespace {
 // An outcome as two runs of one shot share it: a best score is new once.
 std::string withoutNewBest(std::string outcome) {
     const std::string newBest = " (new best)";
-    if (outcome.size() >= newBest.size() &&
-        outcome.compare(outcome.size() - newBest.size(), newBest.size(), newBest) == 0)
-        outcome.resize(outcome.size() - newBest.size());
+    if (lang::string::endsWith(outcome, newBest)) outcome.resize(outcome.size() - newBest.size());
     return outcome;
 }
 

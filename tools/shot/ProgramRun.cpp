@@ -2,6 +2,8 @@
 
 #include "Signals.h"
 
+#include <lang/string.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,9 +28,7 @@ const char REPORT[] = "[DEBUG] (Shell): Frame ";
 const char REPORTED[] = ": the game reported ";
 const char RUN_ENDS[] = "[INFO] (Shell): The run ends: ";
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
+using lang::string::startsWith;
 
 }  // namespace
 

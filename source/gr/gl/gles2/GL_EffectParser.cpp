@@ -26,9 +26,7 @@ bool isWord(const std::string& token) {
 }
 
 // Tokens are quoted escaped and cut short: a file may hold anything.
-std::string shown(const std::string& token) {
-    return lang::string::shown(token);
-}
+using lang::string::shown;
 
 // A file named by an effect is named as it is in the messages about it (the
 // file system's among them): one whose name would act on the terminal that
